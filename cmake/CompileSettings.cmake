@@ -1,0 +1,34 @@
+# One interface target carries the compile settings every target of the project links.
+add_library(tarvelin_options INTERFACE)
+target_compile_features(tarvelin_options INTERFACE cxx_std_20)
+target_compile_options(tarvelin_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_definitions(tarvelin_options INTERFACE
+  TARVELIN_VERSION="${PROJECT_VERSION}"
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
+  QT_NO_FOREACH)
+if(TARVELIN_WERROR)
+  target_compile_options(tarvelin_options INTERFACE -Werror)
+endif()
+
+if(TARVELIN_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TARVELIN_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TARVELIN_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TARVELIN_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# Adds a GoogleTest executable for one module; tests run from the build folder.
+# Usage: tarvelin_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+function(tarvelin_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE tarvelin_options ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE
+    TARVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    TARVELIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,120 @@
+#include "platform/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace tv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Counts up and reports every value to the main thread.
+class TCounter final : public TWorkerThread {
+ public:
+  using TWorkerThread::TWorkerThread;
+  std::vector<int> seen;  // main thread only
+  std::vector<bool> starts;
+  std::atomic<int> produced{0};
+  std::atomic<int> cancelled{0};
+
+ protected:
+  void Execute() override {
+    while (CheckPoint()) {
+      const int v = ++produced;
+      if (!Synchronize([this, v] { seen.push_back(v); })) ++cancelled;
+      if (!Sleep(5)) break;
+    }
+  }
+  void OnStart(bool first) override { starts.push_back(first); }
+};
+
+TEST(Worker, CreatedSuspendedRunsNothingUntilStarted) {
+  TManualDispatcher d;
+  auto w = std::make_shared<TCounter>(d);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(w->HasStarted());
+  EXPECT_EQ(w->produced.load(), 0);
+  EXPECT_TRUE(w->TerminateAndWait(100ms));
+}
+
+TEST(Worker, HandlerCallsRunOnThePumpingThreadInOrder) {
+  TManualDispatcher d;
+  auto w = std::make_shared<TCounter>(d);
+  w->Start();
+  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() >= 5; }, 2s));
+  for (size_t i = 0; i < w->seen.size(); ++i) EXPECT_EQ(w->seen[i], static_cast<int>(i) + 1);
+  EXPECT_EQ(w->starts, std::vector<bool>{true});
+  w->Terminate();
+  EXPECT_TRUE(w->WaitFor(1s));
+}
+
+TEST(Worker, CallArrivingWhileStoppedIsParkedUntilStart) {
+  TManualDispatcher d;
+  auto w = std::make_shared<TCounter>(d);
+  w->Start();
+  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() >= 1; }, 2s));
+  // Let the worker queue its next call, then stop before the main thread runs it.
+  for (int i = 0; i < 200 && d.Pending() == 0; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_GT(d.Pending(), 0u);
+  w->Stop();
+  const size_t before = w->seen.size();
+  d.PumpFor(100ms);
+  EXPECT_EQ(w->seen.size(), before) << "no handler may run while stopped";
+  w->Start();
+  EXPECT_EQ(w->starts, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() > before; }, 2s));
+  EXPECT_EQ(w->seen[before], static_cast<int>(before) + 1) << "the parked call runs first, nothing lost";
+  EXPECT_TRUE(w->TerminateAndWait(1s));
+}
+
+TEST(Worker, TerminationCancelsAPendingCallWhichThenNeverRuns) {
+  TManualDispatcher d;
+  auto w = std::make_shared<TCounter>(d);
+  w->Start();
+  std::this_thread::sleep_for(20ms);  // the worker now waits in Synchronize
+  ASSERT_GT(d.Pending(), 0u);
+  EXPECT_TRUE(w->TerminateAndWait(1s));
+  EXPECT_EQ(w->cancelled.load(), 1);
+  d.PumpOnce();
+  EXPECT_TRUE(w->seen.empty());
+}
+
+TEST(Worker, OwnerMayDropTheWorkerWhileItRuns) {
+  TManualDispatcher d;
+  std::weak_ptr<TCounter> weak;
+  {
+    auto w = std::make_shared<TCounter>(d);
+    weak = w;
+    w->Start();
+    std::this_thread::sleep_for(10ms);
+    w->Terminate();
+  }
+  d.DropAll();
+  for (int i = 0; i < 100 && !weak.expired(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(weak.expired()) << "the body frees the worker when it ends";
+}
+
+class TSleeper final : public TWorkerThread {
+ public:
+  using TWorkerThread::TWorkerThread;
+ protected:
+  void Execute() override {
+    while (CheckPoint() && Sleep(60000)) {
+    }
+  }
+};
+
+TEST(Worker, TerminationWakesALongSleepAtOnce) {
+  TManualDispatcher d;
+  auto w = std::make_shared<TSleeper>(d);
+  w->Start();
+  std::this_thread::sleep_for(20ms);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(w->TerminateAndWait(1s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);
+}
+
+}  // namespace
+}  // namespace tv
