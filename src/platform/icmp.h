@@ -1,0 +1,67 @@
+#pragma once
+// ICMP echo and host-name resolution: the network primitives of the probe engine.
+//
+// Implementations: the Linux one (icmp_linux.cpp: an ICMP datagram "ping" socket where
+// net.ipv4.ping_group_range allows it, else a raw socket) picked by CreateIcmpHandle(), and the
+// system resolver (getaddrinfo, gethostbyname_r, getnameinfo) behind SystemResolver(). Tests
+// substitute fakes of IIcmpHandle and IResolver.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+// One resolved IPv4 address: IP in network byte order (first octet in the lowest byte).
+struct TIPEntry {
+  uint32_t IP = 0;
+  std::string Text;
+};
+inline constexpr uint32_t kNoAddress = 0xFFFFFFFFu;  // with Text "-": a hop that did not answer
+using TIPEntryList = std::vector<TIPEntry>;
+
+// Stored in TEchoReply::Status before every echo; still there when no reply was written.
+inline constexpr uint32_t kStatusSentinel = 2147483647u;
+
+// Code kinds of the name and text tables.
+enum TCodeKind : uint8_t { kKindResolve = 0, kKindReply = 1, kKindEchoCall = 2 };
+
+struct TEchoReply {
+  uint32_t Address = 0;        // who answered (network order), 0 when nobody did
+  uint32_t Status = 0;         // 0, or an IP_ status 11001..11050
+  uint32_t RoundTripTime = 0;  // whole milliseconds
+  uint8_t Ttl = 0;             // TTL of the packet that answered, 0 when unknown
+};
+
+// One thread's echo handle. Not shared between threads, except Wake().
+class IIcmpHandle {
+ public:
+  virtual ~IIcmpHandle() = default;
+  // One blocking echo without payload. Returns 0 when a reply (echo reply or a router's ICMP
+  // error about this echo) was received, its Status telling which; 11010 with Status 11010 on
+  // time-out; else an error code (10009 for a handle that could not be opened).
+  virtual uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int timeoutMs) = 0;
+  // Any thread: makes a blocked SendEcho return at once (and every later one) with an error.
+  virtual void Wake() = 0;
+};
+using TIcmpFactory = std::function<std::unique_ptr<IIcmpHandle>()>;
+
+// Opens the real handle (never null; an unusable one answers 10009).
+std::unique_ptr<IIcmpHandle> CreateIcmpHandle();
+
+class IResolver {
+ public:
+  virtual ~IResolver() = default;
+  virtual uint32_t ResolveHostByAddrInfo(const std::string& host, TIPEntryList& out) = 0;
+  virtual uint32_t ResolveHostByName(const std::string& host, TIPEntryList& out) = 0;
+  virtual uint32_t ReverseLookup(uint32_t ip, std::string& name) = 0;
+};
+IResolver& SystemResolver();
+
+std::string IPToStr(uint32_t ip);
+std::string IcmpStatusName(uint32_t code, uint8_t kind);
+std::string IcmpStatusText(uint32_t code, uint8_t kind);
+
+}  // namespace tv

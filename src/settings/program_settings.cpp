@@ -1,0 +1,7 @@
+#include "program_settings.h"
+
+namespace tv {
+
+TProgramSettings ProgramSettings;
+
+}  // namespace tv

@@ -1,0 +1,65 @@
+#pragma once
+// The program-wide settings values with their compiled-in initial values.
+// The main window writes them and the probe engine's workers read them while running, so the
+// values a worker reads are atomic; clamping to sane ranges happens where a value is used.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace tv {
+
+inline constexpr int kPageCount = 6;  // 0 the overall page, 1..5 the graph pages
+
+struct TPageLogSettings {
+  bool Enable = true;
+  std::string FileName;  // may hold "%s" for the program folder
+};
+
+struct TProgramSettings {
+  int32_t ClustersCount = 0;
+  uint16_t LanguageIndex = 0;
+  bool DebugMode = false;
+  std::string ClustersDate;
+  bool AutoCheckUpdate = true;
+  bool SendStatistics = true;
+  bool DownloadOnline = true;
+  std::array<bool, kPageCount> Labels{false, true, true, true, true, true};
+  std::array<std::atomic<int32_t>, kPageCount> Delays{500, 500, 500, 500, 500, 500};
+  bool AutoStartEnable = true;
+  std::array<bool, kPageCount> AutoStartPlotters{true, false, false, false, false, false};
+  std::string FontName = "Segoe UI";
+  int32_t FontSize = 9;
+  uint8_t FontStyle = 0;  // bit 0 bold, bit 1 italic, bit 2 underline
+  uint8_t SortField = 2;
+  bool LoggingEnable = false;
+  std::array<TPageLogSettings, kPageCount> Logs{{
+      {true, "%s/Log/OverallGraph.csv"},
+      {true, "%s/Log/Graph1.csv"},
+      {true, "%s/Log/Graph2.csv"},
+      {true, "%s/Log/Graph3.csv"},
+      {true, "%s/Log/Graph4.csv"},
+      {true, "%s/Log/Graph5.csv"},
+  }};
+  std::array<bool, kPageCount> YScales{true, true, true, true, true, true};
+  std::array<int32_t, kPageCount> UserYScaleInterval{150, 150, 150, 150, 150, 150};
+  std::array<int32_t, kPageCount> XScales{1, 1, 1, 1, 1, 1};
+  std::array<int32_t, kPageCount> UserXScaleInterval{30, 30, 30, 30, 30, 30};
+  std::array<uint8_t, kPageCount> UserXScaleAbbr{0, 0, 0, 0, 0, 0};
+  std::array<bool, kPageCount> TracerListEnable{true, true, true, true, true, true};  // pages 1..5 used
+  std::array<std::atomic<bool>, kPageCount> TracerGetDns{true, true, true, true, true, true};
+
+  std::atomic<int32_t> PingTimeout{1500};
+  std::atomic<uint8_t> PingTtl{64};
+  std::atomic<int32_t> PingAverageSmoothingWindow{20};
+  std::atomic<int32_t> TracingTimeout{1500};
+  std::atomic<uint8_t> TracingTtl{64};
+  std::atomic<int32_t> TracingAttemptCount{3};
+  std::atomic<int32_t> TracingBadRouteMax{3};
+};
+
+// The one instance the program reads.
+extern TProgramSettings ProgramSettings;
+
+}  // namespace tv
