@@ -51,6 +51,16 @@ using TIcmpFactory = std::function<std::unique_ptr<IIcmpHandle>()>;
 // Opens the real handle (never null; an unusable one answers 10009).
 std::unique_ptr<IIcmpHandle> CreateIcmpHandle();
 
+// Which socket the real handle uses. Auto takes the datagram ("ping") socket when
+// net.ipv4.ping_group_range lets this process open one, else a raw socket (CAP_NET_RAW).
+enum class TIcmpSocketMode : uint8_t { Auto, Datagram, Raw };
+std::unique_ptr<IIcmpHandle> CreateIcmpHandle(TIcmpSocketMode mode);
+
+// Why the last ICMP handle could not be opened, in plain words for the user (for example
+// "ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range"); empty when the
+// last open worked or none failed. Thread-safe; the caller decides to show it once.
+std::string IcmpUnavailableReason();
+
 class IResolver {
  public:
   virtual ~IResolver() = default;

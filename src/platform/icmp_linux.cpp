@@ -1,0 +1,408 @@
+// One blocking ICMP echo over a Linux datagram ("ping") socket or, when the process may not
+// open one, a raw ICMP socket. See icmp.h for the contract the probe threads rely on.
+
+#include "platform/icmp_linux.h"
+
+#include <arpa/inet.h>
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace tv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// From <linux/icmp.h>, which clashes with the C library's headers.
+constexpr int kIcmpFilter = 1;
+struct TIcmpFilter {
+  uint32_t data;
+};
+
+constexpr uint8_t kEchoReply = 0;
+constexpr uint8_t kDestUnreachable = 3;
+constexpr uint8_t kSourceQuench = 4;
+constexpr uint8_t kRedirect = 5;
+constexpr uint8_t kEchoRequest = 8;
+constexpr uint8_t kTimeExceeded = 11;
+constexpr uint8_t kParameterProblem = 12;
+
+constexpr uint32_t kStatusTimedOut = 11010;
+constexpr uint32_t kStatusNetUnreachable = 11002;
+constexpr uint32_t kStatusHostUnreachable = 11003;
+constexpr uint32_t kBadHandle = 10009;
+constexpr uint32_t kInterrupted = 10004;
+
+std::mutex g_reasonMutex;
+std::string g_reason;
+
+void SetReason(std::string text) {
+  std::lock_guard lock(g_reasonMutex);
+  g_reason = std::move(text);
+}
+
+uint16_t Checksum(const uint8_t* data, size_t len) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 1 < len; i += 2) sum += uint32_t(data[i]) << 8 | data[i + 1];
+  if (len & 1) sum += uint32_t(data[len - 1]) << 8;
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return uint16_t(~sum);
+}
+
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+uint32_t ElapsedMs(Clock::time_point t0) {
+  // Whole milliseconds rounded down, as callers compare against integer time-outs.
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+}
+
+std::atomic<uint32_t> g_idCounter{0};
+
+}  // namespace
+
+uint32_t WsaCodeFromErrno(int err) {
+  switch (err) {
+    case EINTR: return 10004;
+    case EBADF: return 10009;
+    case EPERM:
+    case EACCES: return 10013;
+    case EFAULT: return 10014;
+    case EINVAL: return 10022;
+    case EMFILE:
+    case ENFILE: return 10024;
+    case EMSGSIZE: return 10040;
+    case EPROTONOSUPPORT: return 10043;
+    case ESOCKTNOSUPPORT: return 10044;
+    case EAFNOSUPPORT: return 10047;
+    case EADDRNOTAVAIL: return 10049;
+    case ENETDOWN: return 10050;
+    case ENETUNREACH: return 10051;
+    case ENOMEM:
+    case ENOBUFS: return 10055;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case EHOSTDOWN: return 10064;
+    case EHOSTUNREACH: return 10065;
+    default: return 10000;  // no Windows-style equivalent: "WSA_BASEERR"
+  }
+}
+
+uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
+  switch (type) {
+    case kDestUnreachable:
+      switch (code) {
+        case 0: case 6: case 9: case 11: return 11002;
+        case 1: case 7: case 8: case 10: case 12: case 13: case 14: case 15: return 11003;
+        case 2: return 11004;
+        case 3: return 11005;
+        case 4: return 11009;
+        case 5: return 11012;
+        default: return 11050;
+      }
+    case kTimeExceeded: return code == 1 ? 11014 : 11013;
+    case kParameterProblem: return 11015;
+    case kSourceQuench: return 11016;
+    case kRedirect:
+    case kEchoReply:
+    case kEchoRequest: return 0;
+    default: return 11050;
+  }
+}
+
+TIcmpSocket::TIcmpSocket(TIcmpSocketMode mode) {
+  if (Open(mode)) {
+    SetReason({});
+    return;
+  }
+  if (openError_ == EACCES || openError_ == EPERM) {
+    SetReason("ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range");
+  } else {
+    SetReason("ICMP socket could not be opened (error " + std::to_string(openError_) + ")");
+  }
+}
+
+TIcmpSocket::~TIcmpSocket() {
+  if (fd_ >= 0) close(fd_);
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+bool TIcmpSocket::Open(TIcmpSocketMode mode) {
+  int fd = -1;
+  if (mode != TIcmpSocketMode::Raw) {
+    fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd >= 0) {
+      mode_ = TIcmpSocketMode::Datagram;
+    } else {
+      openError_ = errno;
+      if (mode == TIcmpSocketMode::Datagram || (openError_ != EACCES && openError_ != EPERM))
+        return false;
+    }
+  }
+  if (fd < 0) {
+    fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0) {
+      openError_ = errno;
+      return false;
+    }
+    mode_ = TIcmpSocketMode::Raw;
+  }
+  int on = 1;
+  bool ok = true;
+  if (mode_ == TIcmpSocketMode::Datagram) {
+    // Without IP_RECVERR the kernel drops time-exceeded and unreachable messages for this
+    // socket instead of queueing them; IP_RECVTTL hands us the answering packet's TTL.
+    ok = setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on) == 0 &&
+         setsockopt(fd, SOL_IP, IP_RECVTTL, &on, sizeof on) == 0;
+  } else {
+    // A raw socket sees every ICMP packet of the host; keep only the kinds we can match.
+    TIcmpFilter filter{~((1u << kEchoReply) | (1u << kDestUnreachable) | (1u << kSourceQuench) |
+                         (1u << kTimeExceeded) | (1u << kParameterProblem))};
+    ok = setsockopt(fd, SOL_RAW, kIcmpFilter, &filter, sizeof filter) == 0;
+    id_ = uint16_t((uint32_t(getpid()) ^ (g_idCounter.fetch_add(1) * 0x9E37u)) & 0xFFFF);
+  }
+  if (ok) wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (!ok || wakeFd_ < 0) {
+    openError_ = errno;
+    close(fd);
+    mode_ = TIcmpSocketMode::Auto;
+    return false;
+  }
+  fd_ = fd;
+  openError_ = 0;
+  return true;
+}
+
+void TIcmpSocket::Wake() {
+  woken_ = true;
+  if (wakeFd_ >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+  }
+}
+
+// Replies and errors that arrived after an earlier echo gave up; reading the error queue also
+// clears the socket's pending error, which would otherwise fail the next send.
+void TIcmpSocket::DrainStale() {
+  uint8_t buf[1500];
+  uint8_t control[512];
+  for (int i = 0; i < 256; ++i) {
+    iovec iov{buf, sizeof buf};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    if (recvmsg(fd_, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR) break;
+  }
+  for (int i = 0; i < 256; ++i) {
+    if (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) < 0 && errno != EINTR && errno != EHOSTUNREACH &&
+        errno != ENETUNREACH)
+      break;
+  }
+}
+
+uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int timeoutMs) {
+  reply.Address = 0;
+  reply.RoundTripTime = 0;
+  reply.Ttl = 0;
+  if (fd_ < 0) return kBadHandle;
+  if (woken_) return kInterrupted;
+  if (ttl == 0) ttl = 1;  // IP_TTL refuses 0
+  if (timeoutMs < 1) timeoutMs = 1;
+
+  if (ttl != lastTtl_) {
+    int value = ttl;
+    if (setsockopt(fd_, IPPROTO_IP, IP_TTL, &value, sizeof value) != 0) return WsaCodeFromErrno(errno);
+    lastTtl_ = ttl;
+  }
+  DrainStale();
+
+  const uint16_t seq = ++seq_;
+  uint8_t packet[8] = {kEchoRequest, 0, 0, 0, uint8_t(id_ >> 8), uint8_t(id_), uint8_t(seq >> 8), uint8_t(seq)};
+  if (mode_ == TIcmpSocketMode::Raw) {
+    uint16_t sum = Checksum(packet, sizeof packet);
+    packet[2] = uint8_t(sum >> 8);
+    packet[3] = uint8_t(sum);
+  }  // the kernel fills in id and checksum of a datagram socket's echo
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = ip;
+
+  const Clock::time_point t0 = Clock::now();
+  const Clock::time_point deadline = t0 + std::chrono::milliseconds(timeoutMs);
+  ssize_t sent;
+  do {
+    sent = sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) {
+    const int err = errno;
+    if (err == ENETUNREACH || err == EHOSTUNREACH) {
+      // The local routing table refuses the destination: report it like a router would.
+      reply.Status = err == ENETUNREACH ? kStatusNetUnreachable : kStatusHostUnreachable;
+      return reply.Status;
+    }
+    return WsaCodeFromErrno(err);
+  }
+
+  for (;;) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) break;
+    const auto leftNs = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec ts{time_t(leftNs / 1000000000), long(leftNs % 1000000000)};
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int n = ppoll(fds, 2, &ts, nullptr);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WsaCodeFromErrno(errno);
+    }
+    if (n == 0) break;
+    if (fds[1].revents) return kInterrupted;
+
+    int matched = 0;
+    uint32_t code = 0;
+    if (mode_ == TIcmpSocketMode::Datagram) {
+      if (fds[0].revents & POLLERR) matched = ReadDatagramError(ip, seq, reply, &code);
+      if (matched == 0 && (fds[0].revents & POLLIN)) matched = ReadDatagramReply(seq, reply);
+    } else {
+      matched = ReadRaw(ip, seq, reply);
+    }
+    if (matched < 0) return code;
+    if (matched > 0) {
+      reply.RoundTripTime = ElapsedMs(t0);
+      return 0;
+    }
+  }
+  reply.Status = kStatusTimedOut;
+  return kStatusTimedOut;
+}
+
+int TIcmpSocket::ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply, uint32_t* code) {
+  uint8_t buf[576];
+  alignas(cmsghdr) uint8_t control[512];
+  sockaddr_in from{};
+  iovec iov{buf, sizeof buf};
+  msghdr msg{};
+  msg.msg_name = &from;
+  msg.msg_namelen = sizeof from;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  const ssize_t len = recvmsg(fd_, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+  if (len < 0) return 0;
+
+  const sock_extended_err* ee = nullptr;
+  int ttl = 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_IP) continue;
+    if (c->cmsg_type == IP_RECVERR) ee = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+    if (c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+  }
+  // The queued data is our own request: only an error about this echo answers it.
+  if (!ee || len < 8 || buf[0] != kEchoRequest || Get16(buf + 6) != seq) return 0;
+  if (msg.msg_namelen >= sizeof from && from.sin_addr.s_addr != ip) return 0;
+  if (ee->ee_origin == SO_EE_ORIGIN_ICMP) {
+    const uint32_t status = IcmpErrorStatus(ee->ee_type, ee->ee_code);
+    if (status == 0) return 0;
+    sockaddr_in offender{};
+    std::memcpy(&offender, SO_EE_OFFENDER(ee), sizeof offender);
+    reply.Status = status;
+    reply.Address = offender.sin_addr.s_addr;
+    reply.Ttl = uint8_t(ttl);
+    return 1;
+  }
+  if (ee->ee_origin == SO_EE_ORIGIN_LOCAL) {
+    if (ee->ee_errno == ENETUNREACH || ee->ee_errno == EHOSTUNREACH) {
+      reply.Status = ee->ee_errno == ENETUNREACH ? kStatusNetUnreachable : kStatusHostUnreachable;
+      *code = reply.Status;
+    } else {
+      *code = WsaCodeFromErrno(int(ee->ee_errno));
+    }
+    return -1;
+  }
+  return 0;
+}
+
+int TIcmpSocket::ReadDatagramReply(uint16_t seq, TEchoReply& reply) {
+  uint8_t buf[1500];
+  alignas(cmsghdr) uint8_t control[256];
+  sockaddr_in from{};
+  iovec iov{buf, sizeof buf};
+  msghdr msg{};
+  msg.msg_name = &from;
+  msg.msg_namelen = sizeof from;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  // A pending socket error fails a plain read with EHOSTUNREACH: that is news for the error
+  // queue, which the next poll reports, not a failure of this echo.
+  const ssize_t len = recvmsg(fd_, &msg, MSG_DONTWAIT);
+  if (len < 8 || buf[0] != kEchoReply || Get16(buf + 6) != seq) return 0;
+  int ttl = 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+  }
+  reply.Status = 0;
+  reply.Address = from.sin_addr.s_addr;
+  reply.Ttl = uint8_t(ttl);
+  return 1;
+}
+
+int TIcmpSocket::ReadRaw(uint32_t ip, uint16_t seq, TEchoReply& reply) {
+  uint8_t buf[1500];
+  sockaddr_in from{};
+  socklen_t fromLen = sizeof from;
+  const ssize_t n = recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  if (n < 20) return 0;
+  const size_t len = size_t(n);
+  const size_t ihl = size_t(buf[0] & 0x0F) * 4;
+  if (ihl < 20 || len < ihl + 8) return 0;
+  const uint8_t* icmp = buf + ihl;
+  const uint8_t type = icmp[0];
+  if (type == kEchoReply) {
+    if (Get16(icmp + 4) != id_ || Get16(icmp + 6) != seq) return 0;
+    reply.Status = 0;
+  } else {
+    const uint32_t status = IcmpErrorStatus(type, icmp[1]);
+    if (status == 0) return 0;
+    // The error quotes the IP header and the first 8 bytes of the packet it is about.
+    const uint8_t* inner = icmp + 8;
+    const size_t innerAvail = len - ihl - 8;
+    if (innerAvail < 20) return 0;
+    const size_t innerIhl = size_t(inner[0] & 0x0F) * 4;
+    if (innerIhl < 20 || innerAvail < innerIhl + 8 || inner[9] != IPPROTO_ICMP) return 0;
+    uint32_t innerDst;
+    std::memcpy(&innerDst, inner + 16, 4);
+    const uint8_t* echo = inner + innerIhl;
+    if (innerDst != ip || echo[0] != kEchoRequest || Get16(echo + 4) != id_ || Get16(echo + 6) != seq)
+      return 0;
+    reply.Status = status;
+  }
+  std::memcpy(&reply.Address, buf + 12, 4);
+  reply.Ttl = buf[8];
+  return 1;
+}
+
+std::unique_ptr<IIcmpHandle> CreateIcmpHandle(TIcmpSocketMode mode) {
+  return std::make_unique<TIcmpSocket>(mode);
+}
+
+std::unique_ptr<IIcmpHandle> CreateIcmpHandle() {
+  return CreateIcmpHandle(TIcmpSocketMode::Auto);
+}
+
+std::string IcmpUnavailableReason() {
+  std::lock_guard lock(g_reasonMutex);
+  return g_reason;
+}
+
+}  // namespace tv
