@@ -4,7 +4,9 @@
 // All calls happen on the main thread.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/datetime.h"
 
@@ -53,6 +55,59 @@ class ITreeNode {
   // Appends a child line without a check box (state image 0, image index -1).
   virtual void AddChild(const std::string& text) = 0;
   virtual void DeleteChild(int index) = 0;
+};
+
+// A list view of rows: column 0 is the row's caption, columns 1.. its cells; each row carries an
+// image index. Rows are addressed by their position in the view. Serves the message list
+// (lvAllMess), the metric table (lvAllMetric) and the hop lists (lvTracer1..lvTracer5).
+class IListView {
+ public:
+  virtual ~IListView() = default;
+  // Brackets several changes so the view repaints once.
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  virtual int Count() const = 0;
+  virtual void AddItem(const std::string& caption, const std::vector<std::string>& cells, int imageIndex) = 0;
+  // column 0 is the caption.
+  virtual void SetCell(int row, int column, const std::string& text) = 0;
+  virtual void DeleteItem(int row) = 0;
+  virtual void Clear() = 0;
+  virtual void MakeVisible(int row) = 0;
+  // Puts the rows in a new order: row i afterwards is the row order[i] before.
+  virtual void Reorder(const std::vector<int>& order) = 0;
+};
+
+// The panels of the main window's status bar: 0 the sent counter, 1 the lost counter, 2 the
+// status text.
+class IStatusPanels {
+ public:
+  virtual ~IStatusPanels() = default;
+  virtual int PanelCount() const = 0;
+  virtual void SetPanelText(int panel, const std::string& text) = 0;
+};
+
+// The chart series a cluster holds on a page, by the role of the page template they copy.
+enum class TSeriesRole { Ping, Label, Cursor, Event };
+
+// What the main window offers the probe engine.
+class IMainWindowHooks {
+ public:
+  virtual ~IMainWindowHooks() = default;
+  // The bottom (time) axis of a page's chart (TMain.PageChart); null when there is none.
+  virtual IChartAxis* PageBottomAxis(int page) = 0;
+  // The page the user is looking at (0..7).
+  virtual int ActivePage() const = 0;
+  // A sample was added or a page's statistics reset (TMain.OnPingResult).
+  virtual void OnPingResult(int clusterIndex, int page) = 0;
+  // A page's counters changed (TMain.ShowPingCounters).
+  virtual void ShowPingCounters(int clusterIndex, int page) = 0;
+  // The hop list view of graph page 1..5 (TMain.PageTracerList); null when there is none.
+  virtual IListView* PageTracerList(int page) = 0;
+  // A new series on the page's chart for the cluster, copying the page template of the role,
+  // titled with the cluster's name; Ping and Cursor take the colour. Null when the page has no
+  // series of that role. The series leaves its chart when it is destroyed.
+  virtual std::unique_ptr<ISeries> CreateSeries(int page, TSeriesRole role, int clusterIndex,
+                                                const std::string& title, TColor color) = 0;
 };
 
 }  // namespace tv

@@ -1,0 +1,27 @@
+#include "probe_texts.h"
+
+#include "platform/icmp.h"
+
+namespace tv {
+
+TCodeTexts CodeTexts(uint32_t code, uint8_t kind, int timeoutMs) {
+  TCodeTexts t{IcmpStatusName(code, kind), IcmpStatusText(code, kind)};
+  if (kind == kKindReply && code == 11010 && !t.Text.empty()) t.Text += " " + std::to_string(timeoutMs) + " ms";
+  return t;
+}
+
+std::string CodeLine(uint32_t code, uint8_t kind, int timeoutMs) {
+  const TCodeTexts t = CodeTexts(code, kind, timeoutMs);
+  return t.Text.empty() ? t.Name : t.Name + ": " + t.Text;
+}
+
+std::string PanelPrefix(int panel, unsigned languageIndex) {
+  const bool ru = languageIndex == 0;
+  switch (panel) {
+    case 0: return ru ? "Запросы: " : "Requests: ";
+    case 1: return ru ? "Ошибки: " : "Errors: ";
+    default: return {};
+  }
+}
+
+}  // namespace tv

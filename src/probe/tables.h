@@ -1,0 +1,113 @@
+#pragma once
+// The tables between the probe engine and the main window's views: the error list of the
+// overall page (TMessInfo), the metric table (TMetricInfo) and the per-page status-bar texts
+// (TPanelsText). Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "probe/views.h"
+#include "settings/program_settings.h"
+
+namespace tv {
+
+// Gives a cluster's display name by its index.
+using TClusterNameFn = std::function<std::string(int clusterIndex)>;
+
+struct TMessRow {
+  TDateTime Time = 0;
+  int32_t ClusterIndex = 0;
+  int32_t Code = 0;
+  uint8_t Kind = 0;
+  std::string Address;
+  std::string CodeName;
+  std::string Description;
+};
+
+// "hh:nn:ss  dd/mm/yyyy", as the error list shows a time.
+std::string FormatMessageTime(TDateTime t);
+
+class TMessInfo {
+ public:
+  TMessInfo(IListView* view, TClusterNameFn clusterName);
+  ~TMessInfo();
+  TMessInfo(const TMessInfo&) = delete;
+  TMessInfo& operator=(const TMessInfo&) = delete;
+
+  void Add(int clusterIndex, uint32_t code, uint8_t kind, TDateTime time, const std::string& address);
+  void Clear();
+
+  int Count() const { return static_cast<int>(rows_.size()); }
+  const std::vector<TMessRow>& Rows() const { return rows_; }
+
+ private:
+  std::vector<TMessRow> rows_;  // kept for the life of the table: the list is never capped
+  IListView* view_;
+  TClusterNameFn clusterName_;
+};
+
+struct TMetricRow {
+  bool Shown = false;
+  int32_t Online = 0;
+  int32_t Average = 0;
+  int32_t Uniformity = 0;  // percent; negative = no value yet
+  int32_t Density = 0;     // percent; negative = no value yet
+};
+
+// Cell texts of the metric table.
+std::string FormatOnlineCell(int32_t online);
+std::string FormatPercentCell(int32_t percent);
+
+class TMetricInfo {
+ public:
+  TMetricInfo(IListView* view, int sortColumn, int clusterCount, TClusterNameFn clusterName);
+
+  void Update(int clusterIndex, int32_t online, double average, double uniformity, double density);
+  void Show(int clusterIndex);
+  void Hide(int clusterIndex);
+  void Remove(int clusterIndex);
+  void Clear();
+  bool IsShown(int clusterIndex) const;
+  void SetSortColumn(int column);
+  void Sort();
+
+  int SortColumn() const { return sortColumn_; }
+  // The stored values of a cluster's row (for the view's hints); null beyond the rows.
+  const TMetricRow* Row(int clusterIndex) const;
+  // Cluster indexes in the order the view shows them.
+  const std::vector<int>& Order() const { return order_; }
+
+ private:
+  bool Valid(int clusterIndex) const { return clusterIndex >= 0 && clusterIndex < static_cast<int>(rows_.size()); }
+  int Position(int clusterIndex) const;
+  void AddItem(int clusterIndex, const std::vector<std::string>& cells);
+  void DeleteItem(int clusterIndex);
+
+  IListView* view_;
+  int sortColumn_;
+  std::vector<TMetricRow> rows_;
+  std::vector<int> order_;  // the shown rows, by cluster index, in view order
+  TClusterNameFn clusterName_;
+};
+
+// The status-bar texts of every chart page; the active page's texts are on show.
+class TPanelsText {
+ public:
+  TPanelsText(IStatusPanels* panels, std::function<int()> activePage);
+
+  void SetText(int panel, const std::string& text);
+  void Show(int page);
+
+  const std::string& Text(int page, int panel) const;
+
+ private:
+  IStatusPanels* panels_;
+  std::function<int()> activePage_;
+  std::array<std::vector<std::string>, kPageCount> texts_;
+};
+
+}  // namespace tv
