@@ -1,6 +1,7 @@
 #include "probe_texts.h"
 
 #include "platform/icmp.h"
+#include "settings/language.h"
 
 namespace tv {
 
@@ -16,12 +17,13 @@ std::string CodeLine(uint32_t code, uint8_t kind, int timeoutMs) {
 }
 
 std::string PanelPrefix(int panel, unsigned languageIndex) {
-  const bool ru = languageIndex == 0;
   switch (panel) {
-    case 0: return ru ? "Запросы: " : "Requests: ";
-    case 1: return ru ? "Ошибки: " : "Errors: ";
+    case 0: return std::string(MessageText(TMsg::Requests, languageIndex));
+    case 1: return std::string(MessageText(TMsg::Errors, languageIndex));
     default: return {};
   }
 }
+
+std::string PanelPrefix(int panel) { return PanelPrefix(panel, LanguageIndex.load()); }
 
 }  // namespace tv

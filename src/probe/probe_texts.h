@@ -20,5 +20,7 @@ std::string CodeLine(uint32_t code, uint8_t kind, int timeoutMs);
 
 // The language's prefix of status panel 0 ("Requests: ") and 1 ("Errors: "); empty otherwise.
 std::string PanelPrefix(int panel, unsigned languageIndex);
+// The same in the current interface language.
+std::string PanelPrefix(int panel);
 
 }  // namespace tv

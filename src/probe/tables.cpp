@@ -216,7 +216,7 @@ void TPanelsText::SetText(int panel, const std::string& text) {
   if (page < 0 || page >= kPageCount) return;
   auto& texts = texts_[static_cast<size_t>(page)];
   if (panel < 0 || panel > 2 || panel >= static_cast<int>(texts.size())) return;
-  const std::string value = PanelPrefix(panel, ProgramSettings.LanguageIndex) + text;
+  const std::string value = PanelPrefix(panel) + text;
   if (texts[static_cast<size_t>(panel)] == value) return;
   texts[static_cast<size_t>(panel)] = value;
   if (panels_) panels_->SetPanelText(panel, value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/icmp.h"
+#include "settings/language.h"
 #include "probe_fakes.h"
 
 namespace tv {
@@ -132,7 +133,7 @@ TEST(StatusTexts, PrefixesPerPageAndNoRewriteOfTheSameText) {
   FakeStatusPanels panels;
   int active = 1;
   TPanelsText texts(&panels, [&] { return active; });
-  ProgramSettings.LanguageIndex = 1;
+  LanguageIndex = 1;
   texts.SetText(0, "12");
   texts.SetText(1, "3");
   texts.SetText(2, "status");
@@ -144,14 +145,14 @@ TEST(StatusTexts, PrefixesPerPageAndNoRewriteOfTheSameText) {
   texts.SetText(0, "12");
   EXPECT_EQ(panels.writes, 3) << "an unchanged text leaves the panel alone";
 
-  ProgramSettings.LanguageIndex = 0;
+  LanguageIndex = 0;
   active = 0;
   texts.SetText(0, "7");
   EXPECT_EQ(panels.texts[0], "Запросы: 7");
   texts.Show(1);
   EXPECT_EQ(panels.texts[0], "Requests: 12");
   EXPECT_EQ(texts.Text(0, 0), "Запросы: 7");
-  ProgramSettings.LanguageIndex = 1;
+  LanguageIndex = 1;
 }
 
 }  // namespace
