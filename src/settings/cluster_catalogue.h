@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/program_settings.h"
@@ -53,5 +55,12 @@ struct TClusterChoice {
   TClusterList Clusters;
   bool Offered = false;      // the user was asked whether to take a newer catalogue
 };
+
+// A catalogue date "dd.mm.yyyy" as a day count, or nothing when it is not a real calendar date.
+std::optional<int64_t> ParseListDate(std::string_view text);
+// 1 when the first date is strictly later than the second; 0 when not or when either is unreadable.
+int CompareListDates(std::string_view first, std::string_view second);
+// "#RRGGBB" (the last six characters count; a pair that is not hexadecimal reads as 0) to a colour.
+TColor HexToColor(std::string_view text);
 
 }  // namespace tv

@@ -15,7 +15,21 @@ inline constexpr int kPageCount = 6;  // 0 the overall page, 1..5 the graph page
 struct TPageLogSettings {
   bool Enable = true;
   std::string FileName;  // may hold "%s" for the program folder
+  bool operator==(const TPageLogSettings&) const = default;
 };
+
+// "%s" stands for the program folder and is replaced when a log is opened, so a moved program
+// folder takes its logs along.
+inline std::array<TPageLogSettings, kPageCount> DefaultLogSettings() {
+  return {{
+      {true, "%s/Log/OverallGraph.csv"},
+      {true, "%s/Log/Graph1.csv"},
+      {true, "%s/Log/Graph2.csv"},
+      {true, "%s/Log/Graph3.csv"},
+      {true, "%s/Log/Graph4.csv"},
+      {true, "%s/Log/Graph5.csv"},
+  }};
+}
 
 struct TProgramSettings {
   int32_t ClustersCount = 0;
@@ -34,14 +48,7 @@ struct TProgramSettings {
   uint8_t FontStyle = 0;  // bit 0 bold, bit 1 italic, bit 2 underline
   uint8_t SortField = 2;
   bool LoggingEnable = false;
-  std::array<TPageLogSettings, kPageCount> Logs{{
-      {true, "%s/Log/OverallGraph.csv"},
-      {true, "%s/Log/Graph1.csv"},
-      {true, "%s/Log/Graph2.csv"},
-      {true, "%s/Log/Graph3.csv"},
-      {true, "%s/Log/Graph4.csv"},
-      {true, "%s/Log/Graph5.csv"},
-  }};
+  std::array<TPageLogSettings, kPageCount> Logs = DefaultLogSettings();
   std::array<bool, kPageCount> YScales{true, true, true, true, true, true};
   std::array<int32_t, kPageCount> UserYScaleInterval{150, 150, 150, 150, 150, 150};
   std::array<int32_t, kPageCount> XScales{1, 1, 1, 1, 1, 1};

@@ -1,0 +1,84 @@
+#include "settings/settings_model.h"
+
+namespace tv {
+
+TSettingsValues CaptureSettingsValues(const TProgramSettings& s) {
+  TSettingsValues v;
+  v.LanguageIndex = s.LanguageIndex;
+  v.DebugMode = s.DebugMode;
+  v.AutoCheckUpdate = s.AutoCheckUpdate;
+  v.SendStatistics = s.SendStatistics;
+  v.DownloadOnline = s.DownloadOnline;
+  v.Labels = s.Labels;
+  for (int p = 0; p < kPageCount; ++p) {
+    v.Delays[p] = s.Delays[p].load();
+    v.TracerGetDns[p] = s.TracerGetDns[p].load();
+  }
+  v.AutoStartEnable = s.AutoStartEnable;
+  v.AutoStartPlotters = s.AutoStartPlotters;
+  v.FontName = s.FontName;
+  v.FontSize = s.FontSize;
+  v.FontStyle = s.FontStyle;
+  v.SortField = s.SortField;
+  v.LoggingEnable = s.LoggingEnable;
+  v.Logs = s.Logs;
+  v.YScales = s.YScales;
+  v.UserYScaleInterval = s.UserYScaleInterval;
+  v.XScales = s.XScales;
+  v.UserXScaleInterval = s.UserXScaleInterval;
+  v.UserXScaleAbbr = s.UserXScaleAbbr;
+  v.TracerListEnable = s.TracerListEnable;
+  v.PingTimeout = s.PingTimeout;
+  v.PingTtl = s.PingTtl;
+  v.PingAverageSmoothingWindow = s.PingAverageSmoothingWindow;
+  v.TracingTimeout = s.TracingTimeout;
+  v.TracingTtl = s.TracingTtl;
+  v.TracingAttemptCount = s.TracingAttemptCount;
+  v.TracingBadRouteMax = s.TracingBadRouteMax;
+  return v;
+}
+
+void StoreSettingsValues(const TSettingsValues& v, TProgramSettings& s) {
+  s.LanguageIndex = v.LanguageIndex;
+  s.DebugMode = v.DebugMode;
+  s.AutoCheckUpdate = v.AutoCheckUpdate;
+  s.SendStatistics = v.SendStatistics;
+  s.DownloadOnline = v.DownloadOnline;
+  s.Labels = v.Labels;
+  for (int p = 0; p < kPageCount; ++p) {
+    s.Delays[p] = v.Delays[p];
+    s.TracerGetDns[p] = v.TracerGetDns[p];
+  }
+  s.AutoStartEnable = v.AutoStartEnable;
+  s.AutoStartPlotters = v.AutoStartPlotters;
+  s.FontName = v.FontName;
+  s.FontSize = v.FontSize;
+  s.FontStyle = v.FontStyle;
+  s.SortField = v.SortField;
+  s.LoggingEnable = v.LoggingEnable;
+  s.Logs = v.Logs;
+  s.YScales = v.YScales;
+  s.UserYScaleInterval = v.UserYScaleInterval;
+  s.XScales = v.XScales;
+  s.UserXScaleInterval = v.UserXScaleInterval;
+  s.UserXScaleAbbr = v.UserXScaleAbbr;
+  s.TracerListEnable = v.TracerListEnable;
+}
+
+void StoreProbeParameters(const TSettingsValues& v, TProgramSettings& s) {
+  s.PingTimeout = v.PingTimeout;
+  s.PingTtl = v.PingTtl;
+  s.PingAverageSmoothingWindow = v.PingAverageSmoothingWindow;
+  s.TracingTimeout = v.TracingTimeout;
+  s.TracingTtl = v.TracingTtl;
+  s.TracingAttemptCount = v.TracingAttemptCount;
+  s.TracingBadRouteMax = v.TracingBadRouteMax;
+}
+
+std::string ExpandLogFileName(const std::string& stored, const std::string& programFolder) {
+  std::string result = stored;
+  if (auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, programFolder);
+  return result;
+}
+
+}  // namespace tv

@@ -1,0 +1,119 @@
+#pragma once
+// Every value the settings file holds, as plain structs: what the main window hands over when the
+// settings are saved and what it applies after they are read. Nothing here touches a widget.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "settings/cluster_catalogue.h"
+#include "settings/program_settings.h"
+
+namespace tv {
+
+inline constexpr int kListColumnCount = 5;
+using TColumnWidths = std::array<int32_t, kListColumnCount>;
+
+// Column widths may be -1 (fit the contents) or -2 (fit the header) besides real widths.
+inline constexpr int32_t kMinColumnWidth = -2;
+
+// The chart colours of the design and of the "Return by default" action.
+inline constexpr TColor kDefaultBackgroundEndColor = 0xC8FFFF;
+inline constexpr TColor kDefaultBackgroundStartColor = 0xFFFFFF;
+inline constexpr TColor kDefaultLegendColor = 0xFFFFFF;
+
+// Window, panel, list and chart values. Geometry is the window's normal (not maximized) frame.
+struct TWindowState {
+  int32_t WindowLeft = 0;
+  int32_t WindowTop = 0;
+  int32_t WindowWidth = 982;
+  int32_t WindowHeight = 545;
+  bool WindowStateMax = false;
+  int32_t LeftPanelWidth = 220;
+
+  // Overall page.
+  bool ShowLegend = true;
+  int32_t MetricListWidth = 420;
+  TColumnWidths MetricColumnsWidth{80, 70, 90, 90, 80};
+  int32_t ErrorListHeight = 130;
+  TColumnWidths ErrorColumnsWidth{130, 80, 90, 260, 300};
+  TColor LegendColor = kDefaultLegendColor;
+
+  // Per page; GraphHeight and TracerColumnsWidth are used on pages 1..5 only.
+  std::array<TColor, kPageCount> BackgroundEndColor;
+  std::array<TColor, kPageCount> BackgroundStartColor;
+  std::array<int32_t, kPageCount> GraphHeight;
+  std::array<TColumnWidths, kPageCount> TracerColumnsWidth;
+
+  TWindowState() {
+    BackgroundEndColor.fill(kDefaultBackgroundEndColor);
+    BackgroundStartColor.fill(kDefaultBackgroundStartColor);
+    GraphHeight.fill(330);
+    TracerColumnsWidth.fill(TColumnWidths{40, 130, 220, 70, 70});
+  }
+  bool operator==(const TWindowState&) const = default;
+};
+
+// A plain copy of the ProgramSettings values the file keeps (ProgramSettings itself holds atomics).
+struct TSettingsValues {
+  uint16_t LanguageIndex = 0;
+  bool DebugMode = false;
+  bool AutoCheckUpdate = true;
+  bool SendStatistics = true;
+  bool DownloadOnline = true;
+  std::array<bool, kPageCount> Labels{false, true, true, true, true, true};
+  std::array<int32_t, kPageCount> Delays{500, 500, 500, 500, 500, 500};
+  bool AutoStartEnable = true;
+  std::array<bool, kPageCount> AutoStartPlotters{true, false, false, false, false, false};
+  std::string FontName = "Segoe UI";
+  int32_t FontSize = 9;
+  uint8_t FontStyle = 0;  // bit 0 bold, bit 1 italic, bit 2 underline
+  uint8_t SortField = 2;
+  bool LoggingEnable = false;
+  std::array<TPageLogSettings, kPageCount> Logs = DefaultLogSettings();
+  std::array<bool, kPageCount> YScales{true, true, true, true, true, true};
+  std::array<int32_t, kPageCount> UserYScaleInterval{150, 150, 150, 150, 150, 150};
+  std::array<int32_t, kPageCount> XScales{1, 1, 1, 1, 1, 1};
+  std::array<int32_t, kPageCount> UserXScaleInterval{30, 30, 30, 30, 30, 30};
+  std::array<uint8_t, kPageCount> UserXScaleAbbr{0, 0, 0, 0, 0, 0};
+  std::array<bool, kPageCount> TracerListEnable{true, true, true, true, true, true};
+  std::array<bool, kPageCount> TracerGetDns{true, true, true, true, true, true};
+
+  int32_t PingTimeout = 1500;
+  uint8_t PingTtl = 64;
+  int32_t PingAverageSmoothingWindow = 20;
+  int32_t TracingTimeout = 1500;
+  uint8_t TracingTtl = 64;
+  int32_t TracingAttemptCount = 3;
+  int32_t TracingBadRouteMax = 3;
+
+  bool operator==(const TSettingsValues&) const = default;
+};
+
+struct TSettingsModel {
+  TWindowState Window;
+  TSettingsValues Values;
+  bool operator==(const TSettingsModel&) const = default;
+};
+
+// Copies the program-wide values (everything but ClustersCount and ClustersDate).
+TSettingsValues CaptureSettingsValues(const TProgramSettings& from);
+// Stores every value except the probe parameters, which must wait until the clusters exist
+// (the statistics take their smoothing factor from the window length at creation).
+void StoreSettingsValues(const TSettingsValues& from, TProgramSettings& to);
+// Stores the ping and tracing parameters.
+void StoreProbeParameters(const TSettingsValues& from, TProgramSettings& to);
+
+// Validation limits shared with the options grid.
+inline constexpr int32_t kMinProbeTimeout = 100;
+inline constexpr int32_t kMinSmoothingWindow = 5;
+inline constexpr int32_t kMinTracingAttempts = 1;
+inline constexpr int32_t kMinBadRouteMax = 1;
+inline constexpr int32_t kDefaultDelay = 500;
+inline constexpr int32_t kMaxTimeSpanPreset = 9;  // -1 is the custom span
+inline constexpr uint8_t kMaxSpanUnit = 2;        // 0 seconds, 1 minutes, 2 hours
+
+// The log file name with its "%s" placeholder replaced by the program folder (first one only).
+std::string ExpandLogFileName(const std::string& stored, const std::string& programFolder);
+
+}  // namespace tv
