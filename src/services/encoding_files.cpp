@@ -1,0 +1,136 @@
+#include "encoding_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace tv {
+namespace {
+
+[[noreturn]] void ThrowErrno(int err, const std::string& what, const std::string& name) {
+  throw std::system_error(err, std::generic_category(), what + " \"" + name + "\"");
+}
+
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int get() const { return fd_; }
+  // Closes now so that a failing close (delayed write errors on some file systems) is seen.
+  int Close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+// Returns 0 or the errno of the failing write.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+std::string ParentFolder(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+void ReplaceFile(const std::string& name, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = name + ".tmp-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1));
+  TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) ThrowErrno(errno, "cannot create", temp);
+  // Keep the permissions of the file being replaced.
+  struct stat old {};
+  if (::stat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
+  int err = WriteAll(fd.get(), bytes);
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (fd.Close() != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), name.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    ThrowErrno(err, "cannot write", name);
+  }
+  // Make the rename itself durable; a failure here loses nothing already written.
+  TFd dir(::open(ParentFolder(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+void AppendFile(const std::string& name, std::string_view bytes) {
+  TFd fd(::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (fd.get() < 0) ThrowErrno(errno, "cannot open", name);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) ThrowErrno(errno, "cannot open", name);
+  int err = WriteAll(fd.get(), bytes);
+  if (err == 0 && ::fdatasync(fd.get()) != 0) err = errno;
+  if (err != 0) {
+    // Leave no torn tail behind the earlier contents.
+    if (::ftruncate(fd.get(), st.st_size) != 0) {
+    }
+    ThrowErrno(err, "cannot write", name);
+  }
+  if (fd.Close() != 0) ThrowErrno(errno, "cannot write", name);
+}
+
+}  // namespace
+
+bool FileExistsEx(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ReadFileRaw(const std::string& name) {
+  TFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) ThrowErrno(errno, "cannot open", name);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) ThrowErrno(errno, "cannot open", name);
+  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, "cannot read", name);
+  constexpr uint64_t kLimit = 0xFFFFFFFFull;
+  if (static_cast<uint64_t>(st.st_size) >= kLimit) ThrowErrno(EFBIG, "cannot read", name);
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, "cannot read", name);
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+    if (data.size() >= kLimit) ThrowErrno(EFBIG, "cannot read", name);
+  }
+  return data;
+}
+
+void WriteFileRaw(const std::string& name, std::string_view bytes, bool append) {
+  if (append && FileExistsEx(name)) {
+    AppendFile(name, bytes);
+  } else {
+    ReplaceFile(name, bytes);
+  }
+}
+
+}  // namespace tv
