@@ -1,0 +1,82 @@
+#include "online.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tv {
+
+namespace {
+constexpr int32_t kSlice = 500;
+}
+
+TOnlineThread::TOnlineThread(IDispatcher& dispatcher, std::string url, int32_t intervalMs, TOnlineFetch fetch)
+    : TWorkerThread(dispatcher), URL(std::move(url)), Interval(intervalMs), fetch_(std::move(fetch)) {}
+
+void TOnlineThread::Execute() {
+  while (CheckPoint()) {
+    text_.clear();
+    // Stop and termination both give the transfer up: a stopped poller must not sit in a
+    // slow download, and shutdown must not wait for one.
+    if (fetch_) text_ = fetch_(URL, [this] { return Terminated() || IsSuspended(); });
+    if (Terminated()) return;
+    if (!Synchronize([this] {
+          if (OnData) OnData(text_);
+        }))
+      return;
+    if (!Pause()) return;
+  }
+}
+
+bool TOnlineThread::Pause() {
+  const int32_t interval = std::max<int32_t>(Interval, 1);
+  if (interval < 1000) return Sleep(interval);
+  for (int32_t done = 0; done < interval; done += kSlice) {
+    if (!Sleep(kSlice)) return false;
+  }
+  return true;
+}
+
+TOnline::TOnline(IDispatcher& dispatcher, const std::string& url, int32_t intervalMs, TOnlineFetch fetch)
+    : thread_(std::make_shared<TOnlineThread>(dispatcher, url, intervalMs, std::move(fetch))) {
+  thread_->OnData = [this](const std::string& text) { OnData(text); };
+}
+
+TOnline::~TOnline() {
+  thread_->OnData = nullptr;
+  thread_->Terminate();
+  // The body ends within a poll of its abort check; it holds itself alive until then.
+  thread_->WaitFor(std::chrono::milliseconds(1000));
+  document_.reset();
+}
+
+void TOnline::Start() {
+  if (thread_->IsSuspended()) thread_->Start();
+}
+
+void TOnline::Stop() {
+  if (!thread_->IsSuspended()) thread_->Stop();
+  document_.reset();
+}
+
+bool TOnline::IsRunning() const { return !thread_->IsSuspended(); }
+
+int32_t TOnline::OnlineCount(const std::string& apiKey) {
+  if (apiKey.empty() || !document_) return -1;
+  const IJsonValue member = document_->Get(apiKey);
+  if (!member) return -1;
+  const int64_t v = member->ToInteger();
+  // A count beyond 32 bits is no count we can show.
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return -1;
+  return static_cast<int32_t>(v);
+}
+
+void TOnline::OnData(const std::string& text) {
+  // Fetched before a Stop: the option is off now, so the counts stay unknown.
+  if (!IsRunning()) return;
+  if (text.empty()) return;
+  TJsonParseResult result;
+  ParseJsonChecked(text, result);
+  if (result.Value && !result.Failed) document_ = result.Value;
+}
+
+}  // namespace tv
