@@ -4,6 +4,7 @@
 #include "platform/icmp_linux.h"
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -167,6 +168,19 @@ bool TIcmpSocket::Open(TIcmpSocketMode mode) {
                          (1u << kTimeExceeded) | (1u << kParameterProblem))};
     ok = setsockopt(fd, SOL_RAW, kIcmpFilter, &filter, sizeof filter) == 0;
     id_ = uint16_t((uint32_t(getpid()) ^ (g_idCounter.fetch_add(1) * 0x9E37u)) & 0xFFFF);
+    // Echo replies to other handles (every ping thread has one) are dropped in the kernel, so
+    // a thread wakes only for its own; the rarer error messages are matched in user space.
+    sock_filter code[] = {
+        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),          // X = IP header length
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),           // ICMP type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEchoReply, 0, 3),
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),           // echo id
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id_, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFF),
+    };
+    sock_fprog program{uint16_t(sizeof code / sizeof code[0]), code};
+    ok = ok && setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
   }
   if (ok) wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (!ok || wakeFd_ < 0) {
