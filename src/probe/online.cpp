@@ -12,12 +12,26 @@ constexpr int32_t kSlice = 500;
 TOnlineThread::TOnlineThread(IDispatcher& dispatcher, std::string url, int32_t intervalMs, TOnlineFetch fetch)
     : TWorkerThread(dispatcher), URL(std::move(url)), Interval(intervalMs), fetch_(std::move(fetch)) {}
 
+void TOnlineThread::CancelFetch() {
+  std::lock_guard lock(cancelMutex_);
+  if (cancel_) cancel_->Cancel();
+}
+
 void TOnlineThread::Execute() {
   while (CheckPoint()) {
     text_.clear();
-    // Stop and termination both give the transfer up: a stopped poller must not sit in a
-    // slow download, and shutdown must not wait for one.
-    if (fetch_) text_ = fetch_(URL, [this] { return Terminated() || IsSuspended(); });
+    std::shared_ptr<THttpCancel> cancel = std::make_shared<THttpCancel>();
+    {
+      std::lock_guard lock(cancelMutex_);
+      cancel_ = cancel;
+    }
+    // A termination requested before the cancel existed could not reach it.
+    if (Terminated()) return;
+    if (fetch_) text_ = fetch_(URL, cancel);
+    {
+      std::lock_guard lock(cancelMutex_);
+      cancel_.reset();
+    }
     if (Terminated()) return;
     if (!Synchronize([this] {
           if (OnData) OnData(text_);
@@ -54,7 +68,10 @@ void TOnline::Start() {
 }
 
 void TOnline::Stop() {
-  if (!thread_->IsSuspended()) thread_->Stop();
+  if (!thread_->IsSuspended()) {
+    thread_->Stop();
+    thread_->CancelFetch();
+  }
   document_.reset();
 }
 

@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include <mutex>
+
 #include "json/json.h"
+#include "platform/http_client.h"
 #include "platform/worker.h"
 
 namespace tv {
@@ -22,12 +25,12 @@ class IOnlineCounts {
   virtual int32_t OnlineCount(const std::string& apiKey) = 0;
 };
 
-// One GET of the document: the body, or "" on any failure. `aborted` turns true when the
-// transfer is to be given up at once.
-using TOnlineFetch = std::function<std::string(const std::string& url, const std::function<bool()>& aborted)>;
+// One GET of the document: the body, or "" on any failure. The transfer is given up at once
+// when `cancel` is cancelled.
+using TOnlineFetch = std::function<std::string(const std::string& url, const std::shared_ptr<THttpCancel>& cancel)>;
 
 // The real fetch: the program's HTTP GET with the request settings every caller uses.
-std::string HttpOnlineFetch(const std::string& url, const std::function<bool()>& aborted);
+std::string HttpOnlineFetch(const std::string& url, const std::shared_ptr<THttpCancel>& cancel);
 
 class TOnlineThread final : public TWorkerThread {
  public:
@@ -38,13 +41,20 @@ class TOnlineThread final : public TWorkerThread {
   // Main thread only; cleared by the owner before it lets go.
   std::function<void(const std::string& text)> OnData;
 
+  // Any thread: gives up the transfer in progress (a stopped poller must not sit in a slow
+  // download, and shutdown must not wait for one).
+  void CancelFetch();
+
  protected:
   void Execute() override;
+  void WakeBlocking() override { CancelFetch(); }
 
  private:
   bool Pause();
   TOnlineFetch fetch_;
   std::string text_;
+  std::mutex cancelMutex_;
+  std::shared_ptr<THttpCancel> cancel_;
 };
 
 class TOnline final : public IOnlineCounts {

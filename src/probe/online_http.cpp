@@ -1,8 +1,13 @@
 #include "online.h"
+#include "services/http.h"
 
 namespace tv {
 
-// Wired to the program's HTTP functions once they are in the build.
-std::string HttpOnlineFetch(const std::string&, const std::function<bool()>&) { return {}; }
+std::string HttpOnlineFetch(const std::string& url, const std::shared_ptr<THttpCancel>& cancel) {
+  RIRequest request = DefaultRequest(url);
+  request.Cancel = cancel;
+  const RIStringResult result = HttpGetString(request);
+  return result.Error ? std::string() : result.Body;
+}
 
 }  // namespace tv

@@ -1,4 +1,5 @@
 #include "probe/cluster.h"
+#include "probe/cluster_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,54 @@ TEST(ClusterLifetime, DestroyingWithACallPendingRunsNoHandler) {
   for (auto& w : threads) {
     if (auto t = w.lock()) EXPECT_TRUE(t->WaitFor(2s));
   }
+}
+
+TEST(ClusterFactory, BuildsSeriesHiddenOrShownAndSuspendedThreads) {
+  struct RecordingHooks : FakeHooks {
+    std::unique_ptr<ISeries> CreateSeries(int page, TSeriesRole role, int index, const std::string& title,
+                                          TColor color) override {
+      calls.push_back(std::to_string(page) + ":" + std::to_string(static_cast<int>(role)) + ":" +
+                      std::to_string(index) + ":" + title + ":" + std::to_string(color));
+      return std::make_unique<FakeSeries>();
+    }
+    std::vector<std::string> calls;
+  } hooks;
+  TManualDispatcher dispatcher;
+  testing::FakeResolver resolver;
+  TClusterEntry a{.Name = "RU1", .Api = "RU1", .Place = "Russia: Moscow", .Address = "ru1.test"};
+  a.Color.fill(0xFF);
+  a.Visible = {true, true, false, false, false, false};
+  TClusterEntry b{.Name = "CH1", .Api = "", .Place = "China: Shanghai", .Address = "ch1.test"};
+  b.Color.fill(0x00FF00);
+  FakeOnline online;
+  auto clusters = CreateClusters({a, b}, {.Dispatcher = &dispatcher, .Hooks = &hooks, .Online = &online,
+                                          .Resolver = &resolver});
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(hooks.calls.size(), 2u * (2 + 5 * 4));
+  EXPECT_EQ(hooks.calls[0], "0:0:0:RU1:255");
+  EXPECT_EQ(hooks.calls[1], "0:1:0:RU1:255");
+  EXPECT_EQ(hooks.calls[2], "1:0:0:RU1:255");
+  EXPECT_EQ(hooks.calls[5], "1:3:0:RU1:255");
+  const TCluster& ru = *clusters[0];
+  EXPECT_EQ(ru.Index, 0);
+  EXPECT_EQ(clusters[1]->Index, 1);
+  EXPECT_EQ(ru.PingInfo[4]->Name, "RU1");
+  EXPECT_EQ(ru.Address, "ru1.test");
+  EXPECT_EQ(ru.Online, &online);
+  for (int p = 0; p < kPageCount; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(ru.Series[p].Visible, a.Visible[p]);
+    EXPECT_EQ(ru.Series[p].PingSeries->Active(), a.Visible[p]);
+    EXPECT_FALSE(clusters[1]->Series[p].PingSeries->Active());
+    ASSERT_TRUE(ru.PingThreads[p]);
+    EXPECT_TRUE(ru.PingThreads[p]->IsSuspended());
+    EXPECT_EQ(ru.PingThreads[p]->Host, "ru1.test");
+    EXPECT_EQ(static_cast<bool>(ru.Tracers[p]), p > 0);
+    EXPECT_EQ(static_cast<bool>(ru.DnsThreads[p]), p > 0);
+    EXPECT_EQ(static_cast<bool>(ru.HopLists[p]), p > 0);
+    EXPECT_EQ(static_cast<bool>(ru.Series[p].EventSeries), p > 0);
+  }
+  EXPECT_TRUE(ru.Series[0].LabelSeries->Active()) << "labels follow the holder";
 }
 
 }  // namespace
