@@ -1,0 +1,324 @@
+#include "http.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "services/encoding.h"
+
+namespace tv {
+namespace {
+
+bool IsSuccessCode(long code) { return code >= 200 && code <= 299; }
+
+// Waits the pause after a failed attempt; true when the caller cancelled meanwhile.
+bool PauseAfterFailure(const THttpCancel& cancel) {
+  return cancel.WaitFor(std::chrono::milliseconds(kHttpRetryPauseMs));
+}
+
+std::shared_ptr<THttpCancel> CancelOf(const std::shared_ptr<THttpCancel>& given) {
+  return given ? given : std::make_shared<THttpCancel>();
+}
+
+// Owns a file descriptor of the partial download.
+class TPartFile {
+ public:
+  explicit TPartFile(const std::string& name)
+      : fd_(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+  ~TPartFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TPartFile(const TPartFile&) = delete;
+  TPartFile& operator=(const TPartFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  bool Write(std::string_view data) {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Flushes to disk and closes; false when either fails.
+  bool Finish() {
+    const bool synced = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return synced && closed;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+RIURI SplitURL(const std::string& url) {
+  RIURI uri;
+  std::string_view rest = url;
+  const size_t schemeEnd = rest.find("://");
+  if (schemeEnd != std::string_view::npos &&
+      std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(schemeEnd), [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+      })) {
+    uri.Protocol = rest.substr(0, schemeEnd);
+    rest.remove_prefix(schemeEnd + 3);
+  }
+  const size_t authorityEnd = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, authorityEnd);
+  std::string_view path = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+  path = path.substr(0, path.find('#'));
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    const std::string_view userInfo = authority.substr(0, at);
+    const size_t colon = userInfo.find(':');
+    uri.User = userInfo.substr(0, colon);
+    if (colon != std::string_view::npos) uri.Password = userInfo.substr(colon + 1);
+    authority.remove_prefix(at + 1);
+  }
+  if (!authority.empty() && authority.front() == '[') {
+    const size_t close = authority.find(']');
+    uri.Host = authority.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    if (close != std::string_view::npos && close + 1 < authority.size() && authority[close + 1] == ':') {
+      uri.Port = authority.substr(close + 2);
+    }
+  } else {
+    const size_t colon = authority.rfind(':');
+    uri.Host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) uri.Port = authority.substr(colon + 1);
+  }
+  uri.Path = path.empty() || path.front() == '?' ? "/" + std::string(path) : std::string(path);
+  std::string upper = uri.Protocol;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  uri.Https = upper.find("HTTPS") != std::string::npos;
+  return uri;
+}
+
+RIRequest InitRequestSettings(const std::string& url, const std::string& userAgent,
+                              const std::string& acceptLanguage, const std::string& accept,
+                              int32_t connectTimeout, int32_t readTimeout, bool flag, int32_t attempts) {
+  RIRequest request;
+  request.Url = url;
+  request.UserAgent = userAgent;
+  request.AcceptLanguage = acceptLanguage;
+  request.Accept = accept;
+  request.ConnectTimeout = connectTimeout;
+  request.ReadTimeout = readTimeout;
+  request.Flag = flag;
+  request.Attempts = attempts;
+  request.Https = SplitURL(url).Https;
+  return request;
+}
+
+RIRequest DefaultRequest(const std::string& url) {
+  return InitRequestSettings(url, kHttpUserAgent, kHttpAcceptLanguage, kHttpAccept, kHttpConnectTimeout,
+                             kHttpReadTimeout, true, kHttpAttempts);
+}
+
+RIFileRequest InitFileRequest(const std::string& url, int32_t bufferSize, const std::string& userAgent,
+                              int32_t connectTimeout, int32_t sendReceiveTimeout, bool flag,
+                              int32_t attempts, TByteCountEvent onTotalSize, TByteCountEvent onProgress,
+                              TNotifyEvent onDone) {
+  RIFileRequest request;
+  request.Url = url;
+  request.BufferSize = bufferSize;
+  request.UserAgent = userAgent;
+  request.ConnectTimeout = connectTimeout;
+  request.SendReceiveTimeout = sendReceiveTimeout;
+  request.Flag = flag;
+  request.Attempts = attempts;
+  request.OnTotalSize = std::move(onTotalSize);
+  request.OnProgress = std::move(onProgress);
+  request.OnDone = std::move(onDone);
+  request.Https = SplitURL(url).Https;
+  return request;
+}
+
+RIStringResult HttpGet(const RIRequest& request) {
+  RIStringResult result;
+  try {
+    if (request.Attempts <= 0) {
+      // No request is made; that is no success.
+      result.Error = true;
+      result.Status = -1;
+      return result;
+    }
+    const auto cancel = CancelOf(request.Cancel);
+    THttpTransfer transfer;
+    transfer.Url = request.Url;
+    if (!request.UserAgent.empty()) transfer.Headers.push_back("User-Agent: " + request.UserAgent);
+    if (!request.AcceptLanguage.empty()) {
+      transfer.Headers.push_back("Accept-Language: " + request.AcceptLanguage);
+    }
+    // An empty value removes the Accept header libcurl would otherwise send.
+    transfer.Headers.push_back(request.Accept.empty() ? "Accept:" : "Accept: " + request.Accept);
+    transfer.ConnectTimeoutMs = request.ConnectTimeout;
+    transfer.StallTimeoutMs = request.ReadTimeout;
+    transfer.CaFile = request.CaFile;
+    transfer.Cancel = cancel;
+    transfer.OnData = [&result](std::string_view chunk) {
+      result.Body.append(chunk);
+      return true;
+    };
+
+    for (int32_t attempt = 0; attempt < request.Attempts; ++attempt) {
+      if (cancel->IsCancelled()) {
+        result.Error = true;
+        result.Status = kCurlAbortedByCallback;
+        break;
+      }
+      result.Error = false;
+      result.Body.clear();
+      result.HttpCode = 0;
+      try {
+        const THttpOutcome outcome = HttpTransfer(transfer);
+        result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
+        if (outcome.CurlCode != 0) {
+          result.Error = true;
+          result.Status = outcome.CurlCode;
+        } else if (!IsSuccessCode(outcome.HttpCode)) {
+          result.Error = true;
+          result.Status = result.HttpCode;
+        } else {
+          break;
+        }
+      } catch (...) {
+        result.Error = true;
+        result.Status = -1;
+      }
+      if (PauseAfterFailure(*cancel)) {
+        result.Error = true;
+        result.Status = kCurlAbortedByCallback;
+        break;
+      }
+    }
+    result.Empty = result.Body.empty();
+    if (!result.Error) result.Status = 200;
+  } catch (...) {
+    result.Error = true;
+    result.Status = -1;
+    result.Empty = result.Body.empty();
+  }
+  return result;
+}
+
+RIStringResult HttpGetString(const RIRequest& request) {
+  RIStringResult result = HttpGet(request);
+  if (!result.Error && !result.Empty) {
+    try {
+      result.Body = TEncoding::ConvertToAnsi(result.Body, &TEncoding::GetUTF8());
+    } catch (...) {
+      result.Error = true;
+      result.Status = -1;
+    }
+  }
+  return result;
+}
+
+RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string& fileName) {
+  RIFileResult result;
+  const std::string partName = fileName + ".part";
+  try {
+    const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+    std::error_code ec;
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (ec || fileName.empty()) {
+      result.Error = true;
+      result.Size = -1;
+      return result;
+    }
+    if (request.Attempts <= 0) {
+      result.Error = true;
+      result.Status = -1;
+      return result;
+    }
+    const auto cancel = CancelOf(request.Cancel);
+    THttpTransfer transfer;
+    transfer.Url = request.Url;
+    if (!request.UserAgent.empty()) transfer.Headers.push_back("User-Agent: " + request.UserAgent);
+    transfer.ConnectTimeoutMs = request.ConnectTimeout;
+    transfer.StallTimeoutMs = request.SendReceiveTimeout;
+    transfer.BufferSize = request.BufferSize;
+    transfer.CaFile = request.CaFile;
+    transfer.Cancel = cancel;
+
+    for (int32_t attempt = 0; attempt < request.Attempts; ++attempt) {
+      if (cancel->IsCancelled()) {
+        result.Error = true;
+        result.Status = kCurlAbortedByCallback;
+        break;
+      }
+      result.Error = false;
+      result.HttpCode = 0;
+      try {
+        // Every attempt starts from an empty file: a retry never appends to a failed one's bytes.
+        TPartFile part(partName);
+        if (!part.ok()) throw std::system_error(errno, std::generic_category(), partName);
+        int64_t written = 0;
+        bool accepted = false;
+        bool writeFailed = false;
+        transfer.OnResponse = [&](long code, int64_t length) {
+          accepted = IsSuccessCode(code);
+          if (accepted && request.OnTotalSize) request.OnTotalSize(length < 0 ? 0 : length);
+        };
+        transfer.OnData = [&](std::string_view chunk) {
+          if (!accepted) return true;  // an error page is not the file
+          if (!part.Write(chunk)) {
+            writeFailed = true;
+            return false;
+          }
+          written += static_cast<int64_t>(chunk.size());
+          if (request.OnProgress) request.OnProgress(written);
+          return true;
+        };
+        const THttpOutcome outcome = HttpTransfer(transfer);
+        result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
+        const bool finished = part.Finish();
+        if (outcome.CurlCode != 0 || writeFailed) {
+          result.Error = true;
+          result.Status = outcome.CurlCode != 0 ? outcome.CurlCode : kCurlWriteError;
+        } else if (!IsSuccessCode(outcome.HttpCode)) {
+          result.Error = true;
+          result.Status = result.HttpCode;
+        } else if (!finished || std::rename(partName.c_str(), fileName.c_str()) != 0) {
+          result.Error = true;
+          result.Status = -1;
+        } else {
+          result.Size = written;
+          if (request.OnDone) request.OnDone();
+          break;
+        }
+      } catch (...) {
+        result.Error = true;
+        result.Status = -1;
+      }
+      if (PauseAfterFailure(*cancel)) {
+        result.Error = true;
+        result.Status = kCurlAbortedByCallback;
+        break;
+      }
+    }
+    if (result.Error) {
+      std::remove(partName.c_str());
+      result.Size = 0;
+    } else {
+      result.Status = 200;
+    }
+  } catch (...) {
+    std::remove(partName.c_str());
+    result.Error = true;
+    result.Status = -1;
+    result.Size = 0;
+  }
+  return result;
+}
+
+}  // namespace tv

@@ -1,0 +1,407 @@
+#include "services/http.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "services/encoding_files.h"
+#include "services/http_endpoints.h"
+#include "support/http_server.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using test::THttpRoute;
+using test::TTestHttpServer;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+RIRequest Quick(const std::string& url, int attempts = 1) {
+  RIRequest r = DefaultRequest(url);
+  r.Attempts = attempts;
+  r.ReadTimeout = 1000;
+  return r;
+}
+
+class Http : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tv_http_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  size_t FilesInDir() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+
+  TTestHttpServer server_;
+  fs::path dir_;
+};
+
+TEST_F(Http, SendsTheStandardHeadersInOrder) {
+  server_.SetRoute("/h", {.Body = "ok"});
+  const RIStringResult result = HttpGet(DefaultRequest(server_.Url("/h")));
+  EXPECT_FALSE(result.Error);
+  EXPECT_EQ(result.Status, 200);
+  EXPECT_EQ(result.HttpCode, 200);
+  EXPECT_EQ(result.Body, "ok");
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  const test::TRecordedRequest request = server_.Requests()[0];
+  EXPECT_EQ(request.Method, "GET");
+  EXPECT_EQ(request.Header("User-Agent"), kHttpUserAgent);
+  EXPECT_EQ(request.Header("Accept-Language"), kHttpAcceptLanguage);
+  EXPECT_EQ(request.Header("Accept"), kHttpAccept);
+  std::vector<std::string> order;
+  for (const auto& [name, value] : request.Headers) {
+    if (name == "User-Agent" || name == "Accept-Language" || name == "Accept") order.push_back(name);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"User-Agent", "Accept-Language", "Accept"}));
+}
+
+TEST_F(Http, EmptyHeaderValuesSendNoHeader) {
+  server_.SetRoute("/h", {.Body = "ok"});
+  const RIRequest request = InitRequestSettings(server_.Url("/h"), "", "", "", 5000, 3000, true, 1);
+  EXPECT_FALSE(HttpGet(request).Error);
+  const test::TRecordedRequest seen = server_.Requests().at(0);
+  EXPECT_FALSE(seen.HasHeader("User-Agent"));
+  EXPECT_FALSE(seen.HasHeader("Accept-Language"));
+  EXPECT_FALSE(seen.HasHeader("Accept"));
+}
+
+TEST_F(Http, BodiesInEveryFraming) {
+  const std::string body = "{\"online\": 1234}";
+  const std::vector<std::pair<std::string, THttpRoute>> routes{
+      {"/length", {.Body = body}},
+      {"/chunked", {.Body = body, .Chunked = true, .ChunkSize = 5}},
+      {"/close", {.Body = body, .SendContentLength = false}},
+      {"/redirect", {.RedirectTo = "/length"}},
+      {"/q?online=all", {.Body = body}},
+  };
+  for (const auto& [path, route] : routes) server_.SetRoute(path, route);
+  for (const auto& [path, route] : routes) {
+    SCOPED_TRACE(path);
+    const RIStringResult result = HttpGet(Quick(server_.Url(path)));
+    EXPECT_FALSE(result.Error);
+    EXPECT_EQ(result.Status, 200);
+    EXPECT_EQ(result.Body, body);
+    EXPECT_FALSE(result.Empty);
+  }
+}
+
+TEST_F(Http, EmptyBodyIsASuccessWithTheEmptyFlag) {
+  server_.SetRoute("/empty", {.Body = ""});
+  const RIStringResult result = HttpGetString(Quick(server_.Url("/empty")));
+  EXPECT_FALSE(result.Error);
+  EXPECT_EQ(result.Status, 200);
+  EXPECT_TRUE(result.Empty);
+  EXPECT_EQ(result.Body, "");
+}
+
+TEST_F(Http, GetStringDecodesUtf8AndDropsTheMark) {
+  server_.SetRoute("/bom", {.Body = "\xEF\xBB\xBF{\"name\": \"Москва\"}"});
+  server_.SetRoute("/bad", {.Body = "a\xFF" "b"});
+  EXPECT_EQ(HttpGetString(Quick(server_.Url("/bom"))).Body, "{\"name\": \"Москва\"}");
+  EXPECT_EQ(HttpGet(Quick(server_.Url("/bom"))).Body.substr(0, 3), "\xEF\xBB\xBF");  // raw keeps it
+  EXPECT_EQ(HttpGetString(Quick(server_.Url("/bad"))).Body, "a\xEF\xBF\xBD" "b");
+}
+
+TEST_F(Http, ErrorStatusesAreFailuresAfterEveryAttempt) {
+  for (int status : {404, 500}) {
+    SCOPED_TRACE(status);
+    const std::string path = "/status" + std::to_string(status);
+    server_.SetRoute(path, {.Status = status, .Body = "<html>error page</html>"});
+    const size_t before = server_.Requests().size();
+    const RIStringResult result = HttpGetString(Quick(server_.Url(path), 2));
+    EXPECT_TRUE(result.Error);
+    EXPECT_EQ(result.Status, status);
+    EXPECT_EQ(result.HttpCode, status);
+    EXPECT_EQ(result.Body, "<html>error page</html>");  // kept, not decoded
+    EXPECT_EQ(server_.Requests().size() - before, 2u);
+  }
+}
+
+TEST_F(Http, ABodyCutShortIsAFailure) {
+  server_.SetRoute("/cut", {.Body = std::string(1000, 'x'), .CloseAfter = 100});
+  const RIStringResult result = HttpGet(Quick(server_.Url("/cut")));
+  EXPECT_TRUE(result.Error);
+  EXPECT_EQ(result.Status, kCurlPartialFile);
+}
+
+TEST_F(Http, AStalledServerFailsAfterTheReadTimeout) {
+  server_.SetRoute("/stall", {.Body = "late", .StallBeforeHeadersMs = 60000});
+  const auto start = Clock::now();
+  const RIStringResult result = HttpGet(Quick(server_.Url("/stall"), 1));
+  const long long elapsed = MsSince(start);
+  EXPECT_TRUE(result.Error);
+  EXPECT_EQ(result.Status, kCurlOperationTimedOut);
+  // One second of silence, then the 500 ms pause.
+  EXPECT_GE(elapsed, 1400);
+  EXPECT_LT(elapsed, 5000);
+}
+
+TEST_F(Http, TwoFailedAttemptsOnAClosedPortPauseTwice) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(test::ClosedLoopbackPort()) + "/";
+  const auto start = Clock::now();
+  const RIStringResult result = HttpGet(DefaultRequest(url));
+  const long long elapsed = MsSince(start);
+  EXPECT_TRUE(result.Error);
+  EXPECT_EQ(result.Status, kCurlCouldNotConnect);
+  EXPECT_EQ(result.HttpCode, 0);
+  EXPECT_GE(elapsed, 1000);
+  EXPECT_LT(elapsed, 2500);
+}
+
+TEST_F(Http, NoAttemptsIsAnErrorWithoutTraffic) {
+  RIRequest request = DefaultRequest(server_.Url("/x"));
+  request.Attempts = 0;
+  const RIStringResult result = HttpGet(request);
+  EXPECT_TRUE(result.Error);
+  EXPECT_EQ(result.Status, -1);
+  EXPECT_EQ(server_.ConnectionCount(), 0);
+}
+
+TEST_F(Http, OnlyHttpAndHttpsAreFetched) {
+  std::ofstream(Path("local.txt")) << "secret";
+  const RIStringResult result = HttpGet(Quick("file://" + Path("local.txt")));
+  EXPECT_TRUE(result.Error);
+  EXPECT_NE(result.Body, "secret");
+}
+
+TEST_F(Http, CancelEndsASlowTransferAndThePause) {
+  server_.SetRoute("/slow", {.Body = std::string(200, 's'), .ChunkSize = 1, .ChunkDelayMs = 200});
+  for (int delayMs : {300, 0}) {
+    SCOPED_TRACE(delayMs);
+    RIRequest request = Quick(server_.Url("/slow"), 2);
+    request.Cancel = std::make_shared<THttpCancel>();
+    Clock::time_point cancelledAt;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      cancelledAt = Clock::now();
+      request.Cancel->Cancel();
+    });
+    const RIStringResult result = HttpGet(request);
+    const Clock::time_point returnedAt = Clock::now();
+    canceller.join();
+    EXPECT_TRUE(result.Error);
+    EXPECT_EQ(result.Status, kCurlAbortedByCallback);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - cancelledAt).count(), 1000);
+  }
+}
+
+TEST_F(Http, ParallelCallsShareNothing) {
+  for (int i = 0; i < 8; ++i) server_.SetRoute("/p" + std::to_string(i), {.Body = "body" + std::to_string(i)});
+  std::vector<RIStringResult> results(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] { results[i] = HttpGetString(Quick(server_.Url("/p" + std::to_string(i)))); });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(results[i].Body, "body" + std::to_string(i));
+}
+
+struct TDownloadLog {
+  std::vector<int64_t> totals;
+  std::vector<int64_t> progress;
+  int done = 0;
+};
+
+RIFileRequest DownloadRequest(const std::string& url, TDownloadLog& log, int attempts = 1) {
+  RIFileRequest request = InitFileRequest(
+      url, kHttpDownloadBufferSize, kHttpUserAgent, kHttpConnectTimeout, 1000, true, attempts,
+      [&log](int64_t n) { log.totals.push_back(n); }, [&log](int64_t n) { log.progress.push_back(n); },
+      [&log] { ++log.done; });
+  return request;
+}
+
+TEST_F(Http, DownloadReportsSizeAndProgress) {
+  std::string body(300000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
+  server_.SetRoute("/with", {.Body = body, .ChunkSize = 50000, .ChunkDelayMs = 5});
+  server_.SetRoute("/without", {.Body = body, .SendContentLength = false, .ChunkSize = 50000, .ChunkDelayMs = 5});
+  for (const auto& [path, announced] : {std::pair{"/with", int64_t{300000}}, std::pair{"/without", int64_t{0}}}) {
+    SCOPED_TRACE(path);
+    TDownloadLog log;
+    const std::string target = Path(std::string("sub/dir") + path + ".bin");
+    const RIFileResult result = HttpDownloadToFile(DownloadRequest(server_.Url(path), log), target);
+    EXPECT_FALSE(result.Error);
+    EXPECT_EQ(result.Status, 200);
+    EXPECT_EQ(result.Size, 300000);
+    EXPECT_EQ(log.totals, std::vector<int64_t>{announced});
+    ASSERT_GE(log.progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(log.progress.begin(), log.progress.end(), std::less_equal<>()) &&
+                std::adjacent_find(log.progress.begin(), log.progress.end()) == log.progress.end());
+    EXPECT_EQ(log.progress.back(), 300000);
+    EXPECT_EQ(log.done, 1);
+    EXPECT_EQ(ReadFileRaw(target), body);
+    EXPECT_FALSE(fs::exists(target + ".part"));
+  }
+  EXPECT_EQ(server_.Requests().at(0).Header("User-Agent"), kHttpUserAgent);
+}
+
+TEST_F(Http, AFailedDownloadLeavesNoFileInPlace) {
+  server_.SetRoute("/cut", {.Body = std::string(1000, 'n'), .CloseAfter = 100});
+  server_.SetRoute("/missing", {.Status = 404, .Body = "<html>no such file</html>"});
+  for (const auto& [path, status] : {std::pair{"/cut", kCurlPartialFile}, std::pair{"/missing", 404}}) {
+    SCOPED_TRACE(path);
+    TDownloadLog log;
+    const std::string fresh = Path(std::string("fresh") + (path + 1));
+    const std::string existing = Path(std::string("existing") + (path + 1));
+    std::ofstream(existing) << "old library";
+    const int connectionsBefore = server_.ConnectionCount();
+    RIFileResult result = HttpDownloadToFile(DownloadRequest(server_.Url(path), log, 2), fresh);
+    EXPECT_TRUE(result.Error);
+    EXPECT_EQ(result.Status, status);
+    EXPECT_EQ(result.Size, 0);
+    EXPECT_EQ(server_.ConnectionCount() - connectionsBefore, 2);
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(log.done, 0);
+    result = HttpDownloadToFile(DownloadRequest(server_.Url(path), log, 1), existing);
+    EXPECT_TRUE(result.Error);
+    EXPECT_EQ(ReadFileRaw(existing), "old library");
+  }
+  EXPECT_EQ(FilesInDir(), 2u);  // the two "existing" files, no partial ones
+}
+
+TEST_F(Http, ARetryStartsTheFileAfresh) {
+  // The first attempt is cut, the second whole: the file must not hold the first one's bytes.
+  server_.SetRoute("/flaky", {.Body = "0123456789", .CloseAfter = 4, .CloseAfterTimes = 1});
+  TDownloadLog log;
+  const RIFileResult result = HttpDownloadToFile(DownloadRequest(server_.Url("/flaky"), log, 2), Path("f.bin"));
+  EXPECT_EQ(server_.ConnectionCount(), 2);
+  EXPECT_FALSE(result.Error);
+  EXPECT_EQ(result.Size, 10);
+  EXPECT_EQ(ReadFileRaw(Path("f.bin")), "0123456789");
+  EXPECT_EQ(log.totals, (std::vector<int64_t>{10, 10}));  // once per attempt
+  EXPECT_EQ(log.progress.back(), 10);
+  EXPECT_EQ(log.done, 1);
+}
+
+TEST_F(Http, DownloadIntoAFolderThatCannotBeMade) {
+  std::ofstream(Path("file.txt")) << "x";
+  TDownloadLog log;
+  const RIFileResult result =
+      HttpDownloadToFile(DownloadRequest(server_.Url("/any"), log), Path("file.txt/sub/out.bin"));
+  EXPECT_TRUE(result.Error);
+  EXPECT_EQ(result.Size, -1);
+  EXPECT_EQ(server_.ConnectionCount(), 0);
+  EXPECT_TRUE(log.totals.empty());
+}
+
+TEST(HttpUri, SplitsUrls) {
+  struct Case {
+    std::string url;
+    RIURI expected;
+  };
+  const std::vector<Case> cases{
+      {"https://example.invalid/pub/api/v2/list.php?online=all",
+       {"https", "", "", "example.invalid", "", "/pub/api/v2/list.php?online=all", true}},
+      {"http://user:pw@127.0.0.1:8080/a/b.txt#frag", {"http", "user", "pw", "127.0.0.1", "8080", "/a/b.txt", false}},
+      {"HTTPS://host", {"HTTPS", "", "", "host", "", "/", true}},
+      {"http://[::1]:81/x", {"http", "", "", "::1", "81", "/x", false}},
+      {"http://host?q=1", {"http", "", "", "host", "", "/?q=1", false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const RIURI u = SplitURL(c.url);
+    EXPECT_EQ(u.Protocol, c.expected.Protocol);
+    EXPECT_EQ(u.User, c.expected.User);
+    EXPECT_EQ(u.Password, c.expected.Password);
+    EXPECT_EQ(u.Host, c.expected.Host);
+    EXPECT_EQ(u.Port, c.expected.Port);
+    EXPECT_EQ(u.Path, c.expected.Path);
+    EXPECT_EQ(u.Https, c.expected.Https);
+  }
+  EXPECT_TRUE(InitRequestSettings("https://h/", "", "", "", -1, -1, true, 2).Https);
+  EXPECT_FALSE(InitFileRequest("http://h/", 65536, "", -1, -1, true, 2).Https);
+}
+
+TEST(HttpEndpoints, DefaultsAndOverrides) {
+  unsetenv("TARVELIN_ONLINE_URL");
+  unsetenv("TARVELIN_ANALYTICS_URL");
+  EXPECT_EQ(ServiceUrl(TServiceEndpoint::Online, "/pub/api/v2/qov_online.php?online=all"),
+            "https://online.tarvelin.invalid/pub/api/v2/qov_online.php?online=all");
+  EXPECT_EQ(ServiceUrl(TServiceEndpoint::Analytics, "/collect?"), "");  // nothing is ever sent
+  setenv("TARVELIN_ONLINE_URL", "http://127.0.0.1:8080/", 1);
+  EXPECT_EQ(ServiceUrl(TServiceEndpoint::Online, "/x"), "http://127.0.0.1:8080/x");
+  unsetenv("TARVELIN_ONLINE_URL");
+  for (auto e : {TServiceEndpoint::Online, TServiceEndpoint::Update, TServiceEndpoint::Catalogue}) {
+    const std::string base(ServiceEndpointDefault(e));
+    EXPECT_NE(base.find(".invalid"), std::string::npos) << base;
+  }
+  EXPECT_EQ(ServiceEndpointVariable(TServiceEndpoint::Catalogue), "TARVELIN_CATALOGUE_URL");
+}
+
+// A python HTTPS server with a certificate the test makes; killed when the test ends.
+class HttpsServer {
+ public:
+  bool Start(const fs::path& dir) {
+    cert_ = (dir / "cert.pem").string();
+    const std::string key = (dir / "key.pem").string();
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                            "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert_ +
+                            "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    int out[2];
+    if (pipe(out) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      const std::string script = std::string(TARVELIN_TEST_DATA) + "/services/https_server.py";
+      execlp("python3", "python3", script.c_str(), cert_.c_str(), key.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    char buffer[32] = {};
+    const ssize_t n = read(out[0], buffer, sizeof buffer - 1);  // the port line, or EOF on failure
+    close(out[0]);
+    port_ = n > 0 ? std::atoi(buffer) : 0;
+    return port_ > 0;
+  }
+  ~HttpsServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+  const std::string& Cert() const { return cert_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string cert_;
+};
+
+TEST_F(Http, HttpsVerifiesThePeer) {
+  HttpsServer https;
+  if (!https.Start(dir_)) GTEST_SKIP() << "openssl or python3 missing";
+  RIRequest request = Quick(https.Url());
+  EXPECT_TRUE(request.Https);
+  const RIStringResult untrusted = HttpGet(request);
+  EXPECT_TRUE(untrusted.Error);
+  EXPECT_EQ(untrusted.Status, 60);  // the peer's certificate is not trusted
+  request.CaFile = https.Cert();
+  const RIStringResult trusted = HttpGetString(request);
+  EXPECT_FALSE(trusted.Error) << trusted.Status;
+  EXPECT_EQ(trusted.Body, "secure hello");
+}
+
+}  // namespace
+}  // namespace tv
