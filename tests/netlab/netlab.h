@@ -30,6 +30,8 @@
 //   "hosts: files" and resolv.conf "nameserver 127.0.0.1", so lookups never leave the host).
 // - RunIn(ns, fn) runs fn on a new thread inside ns and joins it; threads that fn starts stay in
 //   ns. Exceptions from fn are rethrown; gtest assertions inside fn work as anywhere else.
+//   Sockets and /proc/sys follow the thread's namespace, but /proc/net is the main thread's:
+//   read /proc/thread-self/net instead.
 // - TNetnsScope moves the current thread into a namespace until it goes out of scope.
 // - RunProcess(ns, fn) forks a child that enters ns and sees /etc/netns/<ns>/* over /etc (as
 //   `ip netns exec` does), so the C library resolver reads the test's hosts file. fn writes its

@@ -241,6 +241,37 @@ TEST_P(IcmpNetwork, LateReplyIsNotMistakenForTheNextOne) {
   });
 }
 
+// Handles of several threads share the host's ICMP traffic; each must take only its own
+// answers even when their sequence numbers run in step.
+TEST_P(IcmpNetwork, ConcurrentHandlesTakeOnlyTheirOwnReplies) {
+  netlab::TEchoResponder responder(*net_, 20);
+  struct TTarget {
+    const char* address;
+    bool slow;  // behind the responder's delay
+  } const targets[] = {{netlab::kServer, true}, {netlab::kHop1, false}, {netlab::kHop2, false}};
+  net_->RunIn(net_->Client(), [&] {
+    std::vector<std::thread> threads;
+    for (const auto& target : targets) {
+      threads.emplace_back([&, target] {
+        TIcmpSocket socket(GetParam());
+        ASSERT_TRUE(socket.IsOpen());
+        for (int i = 0; i < 10; ++i) {
+          TEchoReply reply = Prefilled();
+          ASSERT_EQ(socket.SendEcho(Addr(target.address), reply, 64, 1000), 0u);
+          EXPECT_EQ(reply.Status, 0u);
+          EXPECT_EQ(IPToStr(reply.Address), target.address);
+          if (target.slow) {
+            EXPECT_GE(reply.RoundTripTime, 20u);
+          } else {
+            EXPECT_LT(reply.RoundTripTime, 20u);
+          }
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+  });
+}
+
 TEST_P(IcmpNetwork, WakeInterruptsABlockedEchoAtOnce) {
   net_->Sysctl(net_->Server(), "net/ipv4/icmp_echo_ignore_all", "1");
   WithHandle([&](TIcmpSocket& socket) {
