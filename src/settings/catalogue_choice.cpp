@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "services/http.h"
+#include "services/http_endpoints.h"
 #include "settings/embedded_catalogue.h"
 #include "settings/messages.h"
 #include "settings/settings_file.h"
@@ -52,6 +54,16 @@ TJsonParseResult LoadLocalClustersList(const std::string& programFolder) {
   bytes << in.rdbuf();
   if (!in || in.bad()) return {};
   return ParseCatalogueText(bytes.str());
+}
+
+std::string CatalogueDownloadUrl() { return ServiceUrl(TServiceEndpoint::Catalogue, kCatalogueDownloadPath); }
+
+TJsonParseResult DownloadClustersList(const std::string& url) {
+  if (url.empty()) return {};
+  // The status is not examined: an error page is simply not a catalogue.
+  RIStringResult fetched = HttpGetString(DefaultRequest(url));
+  if (fetched.Error || fetched.Empty) return {};
+  return ParseCatalogueText(fetched.Body);
 }
 
 std::optional<TCatalogue> ReadCatalogue(const TJsonParseResult& source) {

@@ -34,6 +34,12 @@ struct TCatalogue {
 };
 std::optional<TCatalogue> ReadCatalogue(const TJsonParseResult& source);
 
+// The catalogue repository's copy: the configured catalogue endpoint + kCatalogueDownloadPath;
+// empty when no endpoint is configured.
+std::string CatalogueDownloadUrl();
+// Fetches and parses the catalogue with the standard request; an empty result on any failure.
+TJsonParseResult DownloadClustersList(const std::string& url);
+
 // The three catalogue sources; each gives an empty or failed result when it has nothing.
 struct TCatalogueSources {
   std::function<TJsonParseResult()> Local;

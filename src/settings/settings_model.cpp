@@ -1,10 +1,13 @@
 #include "settings/settings_model.h"
 
+#include "settings/language.h"
+
 namespace tv {
 
 TSettingsValues CaptureSettingsValues(const TProgramSettings& s) {
   TSettingsValues v;
-  v.LanguageIndex = s.LanguageIndex;
+  // The interface reads the language-wide index; the copy in ProgramSettings follows it.
+  v.LanguageIndex = LanguageIndex.load();
   v.DebugMode = s.DebugMode;
   v.AutoCheckUpdate = s.AutoCheckUpdate;
   v.SendStatistics = s.SendStatistics;
@@ -40,6 +43,7 @@ TSettingsValues CaptureSettingsValues(const TProgramSettings& s) {
 
 void StoreSettingsValues(const TSettingsValues& v, TProgramSettings& s) {
   s.LanguageIndex = v.LanguageIndex;
+  LanguageIndex = v.LanguageIndex;
   s.DebugMode = v.DebugMode;
   s.AutoCheckUpdate = v.AutoCheckUpdate;
   s.SendStatistics = v.SendStatistics;

@@ -96,9 +96,10 @@ struct TSettingsModel {
   bool operator==(const TSettingsModel&) const = default;
 };
 
-// Copies the program-wide values (everything but ClustersCount and ClustersDate).
+// Copies the program-wide values (everything but ClustersCount and ClustersDate); the language
+// is the interface's LanguageIndex.
 TSettingsValues CaptureSettingsValues(const TProgramSettings& from);
-// Stores every value except the probe parameters, which must wait until the clusters exist
+// Stores every value (the language also into LanguageIndex) except the probe parameters, which must wait until the clusters exist
 // (the statistics take their smoothing factor from the window length at creation).
 void StoreSettingsValues(const TSettingsValues& from, TProgramSettings& to);
 // Stores the ping and tracing parameters.
