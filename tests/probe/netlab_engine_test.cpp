@@ -2,6 +2,7 @@
 // Every test skips without root (no network namespaces).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "platform/dispatcher.h"
 #include "probe/cluster.h"
 #include "probe/csv_log.h"
+#include "engine_run.h"
 #include "probe_fakes.h"
 
 namespace tv {
@@ -178,6 +180,42 @@ TEST(NetlabHopNames, NamesComeFromTheNamespaceHostsFile) {
   ProgramSettings.TracingTimeout = 1500;
   EXPECT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output, "r1.lab.test|-|---------------|");
+}
+
+TEST(NetlabEndToEnd, ThreeClustersOnTheOverallPage) {
+  std::string why;
+  auto net = netlab::TTestNetwork::TryCreate({}, &why);
+  if (!net) GTEST_SKIP() << why;
+  const auto csv = std::filesystem::temp_directory_path() /
+                   ("tarvelin_e2e_" + std::to_string(::getpid()) + "/Log/OverallGraph.csv");
+  std::filesystem::remove_all(csv.parent_path().parent_path());
+  const auto f = testing::RunThreeClusters(*net, 6s, 100, 300, csv);
+  std::filesystem::remove_all(csv.parent_path().parent_path());
+  ASSERT_EQ(f.Clusters.size(), 3u);
+
+  const auto& a = f.Clusters[0];
+  EXPECT_GE(a.Samples, 25);
+  EXPECT_EQ(a.Lost, 0);
+  EXPECT_GE(a.Average, 40);
+  EXPECT_LE(a.Average, 42);
+  EXPECT_GT(a.Uniformity, 0.9);
+  EXPECT_GT(a.Density, 0.9);
+
+  const auto& b = f.Clusters[1];
+  const int results = b.Samples + b.Lost;
+  EXPECT_GE(results, 8);
+  EXPECT_EQ(b.Lost, results / 4) << "every 4th echo is lost, no more, no less";
+
+  const auto& c = f.Clusters[2];
+  EXPECT_EQ(c.Samples, 0);
+  EXPECT_GE(c.Lost, 5);
+  const auto& codes = f.MessageCodes.at(2);
+  EXPECT_EQ(static_cast<int>(codes.size()), c.Lost) << "one message row per loss";
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 11003), codes.end()) << "the router's unreachable answers";
+  for (uint8_t kind : f.MessageKinds.at(2)) EXPECT_EQ(kind, kKindReply);
+  EXPECT_EQ(f.MessageCodes.count(0), 0u);
+
+  EXPECT_EQ(f.CsvLines, f.ExpectedCsvLines) << "header plus one line per sample and per loss";
 }
 
 }  // namespace
