@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "probe/ping_thread.h"
+
+namespace tv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real echo handle and resolver against this machine's own loopback address.
+TEST(PingThreadLoopback, EchoesReachTheLoopbackAddressWithTheRealHandle) {
+  {
+    auto probe = CreateIcmpHandle();
+    TEchoReply reply;
+    reply.Status = kStatusSentinel;
+    if (probe->SendEcho(0x0100007Fu, reply, 64, 500) == 10009)
+      GTEST_SKIP() << "ICMP not usable here: " << IcmpUnavailableReason();
+  }
+  TManualDispatcher dispatcher;
+  TProgramSettings settings;
+  settings.PingTimeout = 1000;
+  auto thread = std::make_shared<TPingThread>(dispatcher, 0, "127.0.0.1", 0, TPingThread::DefaultIcmpFactory(),
+                                              SystemResolver(), settings);
+  thread->Interval = 20;
+  std::vector<std::string> resolved;
+  std::vector<std::string> results;
+  thread->OnResolved = [&](int32_t, const std::string& address, uint32_t error, const TIPEntryList& list) {
+    resolved.push_back(address + " " + std::to_string(error) + " " + std::to_string(list.size()));
+  };
+  thread->OnEchoResult = [&](int32_t, const std::string& address, uint32_t error, const TEchoReply& reply) {
+    results.push_back(address + " " + std::to_string(error) + " " + std::to_string(reply.Status) + " " +
+                      IPToStr(reply.Address));
+    EXPECT_LT(reply.RoundTripTime, 1000u);
+    EXPECT_GT(reply.Ttl, 0);
+  };
+  thread->Start();
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return results.size() >= 3; }, 5s));
+  EXPECT_TRUE(thread->TerminateAndWait(2s));
+  EXPECT_EQ(resolved, std::vector<std::string>{"127.0.0.1 0 1"});
+  for (const auto& r : results) EXPECT_EQ(r, "127.0.0.1 0 0 127.0.0.1");
+}
+
+}  // namespace
+}  // namespace tv
