@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   iproute2 nftables procps
   xvfb xauth
-  python3
+  python3 openssl
   fping mtr-tiny traceroute
 )
 
