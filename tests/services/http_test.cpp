@@ -144,15 +144,19 @@ TEST_F(Http, ABodyCutShortIsAFailure) {
 }
 
 TEST_F(Http, AStalledServerFailsAfterTheReadTimeout) {
-  server_.SetRoute("/stall", {.Body = "late", .StallBeforeHeadersMs = 60000});
-  const auto start = Clock::now();
-  const RIStringResult result = HttpGet(Quick(server_.Url("/stall"), 1));
-  const long long elapsed = MsSince(start);
-  EXPECT_TRUE(result.Error);
-  EXPECT_EQ(result.Status, kCurlOperationTimedOut);
-  // One second of silence, then the 500 ms pause.
-  EXPECT_GE(elapsed, 1400);
-  EXPECT_LT(elapsed, 5000);
+  server_.SetRoute("/stall-head", {.Body = "late", .StallBeforeHeadersMs = 60000});
+  server_.SetRoute("/stall-body", {.Body = "late", .ChunkSize = 2, .ChunkDelayMs = 60000});
+  for (const char* path : {"/stall-head", "/stall-body"}) {
+    SCOPED_TRACE(path);
+    const auto start = Clock::now();
+    const RIStringResult result = HttpGet(Quick(server_.Url(path), 1));
+    const long long elapsed = MsSince(start);
+    EXPECT_TRUE(result.Error);
+    EXPECT_EQ(result.Status, kCurlOperationTimedOut);
+    // One second of silence, then the 500 ms pause.
+    EXPECT_GE(elapsed, 1400);
+    EXPECT_LT(elapsed, 5000);
+  }
 }
 
 TEST_F(Http, TwoFailedAttemptsOnAClosedPortPauseTwice) {
@@ -290,6 +294,18 @@ TEST_F(Http, ARetryStartsTheFileAfresh) {
   EXPECT_EQ(log.totals, (std::vector<int64_t>{10, 10}));  // once per attempt
   EXPECT_EQ(log.progress.back(), 10);
   EXPECT_EQ(log.done, 1);
+}
+
+TEST_F(Http, AThrowingCallbackFailsTheAttempt) {
+  server_.SetRoute("/file", {.Body = std::string(1000, 'f')});
+  TDownloadLog log;
+  RIFileRequest request = DownloadRequest(server_.Url("/file"), log, 1);
+  request.OnProgress = [](int64_t) { throw std::runtime_error("progress bar gone"); };
+  const RIFileResult result = HttpDownloadToFile(request, Path("out.bin"));
+  EXPECT_TRUE(result.Error);
+  EXPECT_EQ(result.Status, -1);
+  EXPECT_EQ(log.done, 0);
+  EXPECT_EQ(FilesInDir(), 0u);
 }
 
 TEST_F(Http, DownloadIntoAFolderThatCannotBeMade) {
