@@ -1,0 +1,597 @@
+#include "ui/chart_view.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/chart_axis_math.h"
+
+namespace tv {
+
+// ---------------------------------------------------------------------------------------
+// Colours
+
+QColor ToQColor(TColor c) {
+  if (c == kColorDefault || c == kColorNone || (c & 0xFF000000u) != 0) return QColor();
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+TColor ToTColor(const QColor& c) {
+  return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
+         (static_cast<TColor>(c.blue()) << 16);
+}
+
+// ---------------------------------------------------------------------------------------
+// One point of an area: its own colour travels with it when the container sorts.
+
+struct TAreaPoint {
+  double key = 0;
+  double value = 0;
+  QRgb colour = 0;  // alpha 0: the series' own colour
+
+  TAreaPoint() = default;
+  TAreaPoint(double k, double v, QRgb c) : key(k), value(v), colour(c) {}
+  double sortKey() const { return key; }
+  static TAreaPoint fromSortKey(double sortKey) { return TAreaPoint(sortKey, 0, 0); }
+  static bool sortKeyIsMainKey() { return true; }
+  double mainKey() const { return key; }
+  double mainValue() const { return value; }
+  QCPRange valueRange() const { return QCPRange(value, value); }
+};
+
+}  // namespace tv
+
+Q_DECLARE_TYPEINFO(tv::TAreaPoint, Q_PRIMITIVE_TYPE);
+
+namespace tv {
+
+// Inverted-stairs area without outline: interval i, [x(i-1), x(i)], is filled from 0 to
+// y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
+class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
+ public:
+  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable1D<TAreaPoint>(keyAxis, valueAxis) {
+    setSelectable(QCP::stNone);
+  }
+
+  QCPDataContainer<TAreaPoint>& Data() { return *mDataContainer; }
+  const QCPDataContainer<TAreaPoint>& Data() const { return *mDataContainer; }
+
+  QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
+    return mDataContainer->keyRange(foundRange, inSignDomain);
+  }
+  QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain, const QCPRange& inKeyRange) const override {
+    QCPRange r = mDataContainer->valueRange(foundRange, inSignDomain, inKeyRange);
+    if (foundRange) r.expand(0.0);
+    return r;
+  }
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    QCPAxis* keyAxis = mKeyAxis.data();
+    QCPAxis* valueAxis = mValueAxis.data();
+    if (!keyAxis || !valueAxis || mDataContainer->size() < 2) return;
+    const QCPRange range = keyAxis->range();
+    auto it = mDataContainer->findBegin(range.lower, true);
+    const auto end = mDataContainer->findEnd(range.upper, true);
+    if (it == mDataContainer->constBegin()) ++it;
+    const double zero = valueAxis->coordToPixel(0);
+    const QRgb own = brush().color().rgb();
+    applyDefaultAntialiasingHint(painter);
+    painter->setPen(Qt::NoPen);
+
+    // Neighbouring intervals of one colour and height become one rectangle, so that a long
+    // loss or a day of samples costs a handful of fills rather than one per sample.
+    QRectF pending;
+    QRgb pendingColour = 0;
+    auto flush = [&] {
+      if (pending.isNull()) return;
+      painter->setBrush(QColor::fromRgb(pendingColour));
+      painter->drawRect(pending);
+      pending = QRectF();
+    };
+    for (; it != end; ++it) {
+      if (std::isnan(it->value) || it->value == 0) continue;
+      const auto prev = it - 1;
+      const double x1 = keyAxis->coordToPixel(prev->key);
+      const double x2 = keyAxis->coordToPixel(it->key);
+      const double y = valueAxis->coordToPixel(it->value);
+      const QRgb colour = qAlpha(it->colour) != 0 ? it->colour : own;
+      const QRectF r(QPointF(std::min(x1, x2), std::min(y, zero)), QPointF(std::max(x1, x2), std::max(y, zero)));
+      if (!pending.isNull() && colour == pendingColour && std::abs(r.top() - pending.top()) < 0.5 &&
+          std::abs(r.bottom() - pending.bottom()) < 0.5 && r.left() <= pending.right() + 0.5) {
+        pending.setRight(std::max(pending.right(), r.right()));
+        continue;
+      }
+      flush();
+      pending = r;
+      pendingColour = colour;
+    }
+    flush();
+  }
+
+  void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(brush());
+    painter->drawRect(rect.adjusted(0, rect.height() / 4, 0, -rect.height() / 4));
+  }
+};
+
+// Lines and marked points; marked points also draw their text marks.
+class TChartGraph final : public QCPGraph {
+ public:
+  TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, const TChartSeries* series)
+      : QCPGraph(keyAxis, valueAxis), series_(series) {
+    setSelectable(QCP::stNone);
+  }
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    QCPGraph::draw(painter);
+    if (series_->Kind() == TSeriesKind::MarkedPoint) DrawMarks(painter);
+  }
+
+ private:
+  void DrawMarks(QCPPainter* painter) const {
+    const QCPRange range = keyAxis()->range();
+    const auto begin = mDataContainer->constBegin();
+    const auto end = mDataContainer->findEnd(range.upper, false);
+    const QFontMetrics fm(series_->MarksFont());
+    painter->setFont(series_->MarksFont());
+    for (auto it = mDataContainer->findBegin(range.lower, false); it != end; ++it) {
+      if (std::isnan(it->value)) continue;
+      const QString text = series_->MarkText(static_cast<int>(it - begin));
+      if (text.isEmpty()) continue;
+      const QPointF p = coordsToPixels(it->key, it->value);
+      const QRectF box(p.x() + 8, p.y() - fm.height() / 2.0 - 2, fm.horizontalAdvance(text) + 6, fm.height() + 4);
+      painter->setPen(QPen(QColor(128, 128, 128)));
+      painter->drawLine(p, QPointF(box.left(), p.y()));
+      painter->setBrush(QColor(255, 255, 225));
+      painter->drawRect(box);
+      painter->setPen(QPen(QColor(0, 0, 0)));
+      painter->drawText(box, Qt::AlignCenter, text);
+    }
+  }
+
+  const TChartSeries* series_;
+};
+
+// Date-time ticks whose step is the smallest of a fixed ladder that is not below the
+// desired increment and keeps the labels apart.
+class TTimeTicker final : public QCPAxisTickerDateTime {
+ public:
+  explicit TTimeTicker(QCPAxis* axis) : axis_(axis) { setDateTimeSpec(Qt::UTC); }
+  void SetSeparation(int pct) { separationPct_ = pct; }
+  void SetDesiredSeconds(double s) { desiredSeconds_ = s; }
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    mDateStrategy = dsNone;
+    const QFontMetrics fm(axis_->tickLabelFont());
+    int labelWidth = 0;
+    for (double key : {range.lower, range.upper, std::floor(range.lower / 3600) * 3600 + 3599}) {
+      const QDateTime t = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(key * 1000.0), Qt::UTC);
+      labelWidth = std::max(labelWidth, fm.horizontalAdvance(t.toString(dateTimeFormat())));
+    }
+    const double pixels = axis_->axisRect() ? axis_->axisRect()->width() : 0;
+    return ChooseTickStep(range.size(), pixels, labelWidth, separationPct_, desiredSeconds_);
+  }
+
+ private:
+  QCPAxis* axis_;
+  int separationPct_ = 10;
+  double desiredSeconds_ = 2;
+};
+
+// ---------------------------------------------------------------------------------------
+// TChartSeries
+
+TChartSeries::TChartSeries(TChartView* view, const TSeriesTemplate& tmpl) : view_(view), tmpl_(tmpl) {
+  if (tmpl_.kind == TSeriesKind::InvertedStairsArea) {
+    area_ = new TColouredArea(view->xAxis, view->yAxis);
+  } else {
+    graph_ = new TChartGraph(view->xAxis, view->yAxis, this);
+  }
+  ApplyLook();
+}
+
+TChartSeries::~TChartSeries() {
+  if (view_) view_->Detach(this);
+}
+
+QCPAbstractPlottable* TChartSeries::Plottable() const {
+  return graph_ ? static_cast<QCPAbstractPlottable*>(graph_) : static_cast<QCPAbstractPlottable*>(area_);
+}
+
+void TChartSeries::ApplyLook() {
+  QCPAbstractPlottable* p = Plottable();
+  if (!p) return;
+  p->setName(tmpl_.title);
+  if (area_) {
+    area_->setPen(Qt::NoPen);
+    area_->setBrush(tmpl_.colour);
+  } else {
+    QPen pen(tmpl_.colour);
+    QCPScatterStyle marks(QCPScatterStyle::ssSquare, tmpl_.colour, tmpl_.colour, std::max(tmpl_.markSize, 1));
+    switch (tmpl_.kind) {
+      case TSeriesKind::StairsLine:
+        graph_->setLineStyle(QCPGraph::lsStepLeft);
+        break;
+      case TSeriesKind::InvertedStairsLine:
+        graph_->setLineStyle(QCPGraph::lsStepRight);
+        break;
+      case TSeriesKind::DottedLine:
+        graph_->setLineStyle(QCPGraph::lsLine);
+        pen.setStyle(Qt::DotLine);
+        break;
+      case TSeriesKind::MarkedPoint:
+        graph_->setLineStyle(QCPGraph::lsNone);
+        break;
+      case TSeriesKind::InvertedStairsArea:
+        break;
+    }
+    graph_->setPen(pen);
+    graph_->setBrush(Qt::NoBrush);
+    const bool showMarks = tmpl_.pointMarks || tmpl_.kind == TSeriesKind::MarkedPoint;
+    graph_->setScatterStyle(showMarks ? marks : QCPScatterStyle());
+  }
+  p->setVisible(active_);
+}
+
+void TChartSeries::Add(TDateTime x, double y, TColor color) {
+  if (color == kColorNone) {
+    AddNull(x, y);
+    return;
+  }
+  AddColoured(x, y, ToQColor(color));
+}
+
+void TChartSeries::AddColoured(TDateTime x, double y, const QColor& colour) {
+  if (!view_) return;
+  const double key = DaysToKey(x);
+  if (area_) {
+    area_->Data().add(TAreaPoint(key, y, colour.isValid() ? colour.rgba() : 0));
+  } else {
+    graph_->addData(key, y);
+  }
+  view_->RequestReplot();
+}
+
+void TChartSeries::AddNull(TDateTime x, double) {
+  if (!view_) return;
+  // A NaN value is where the drawing breaks the line; the Y of a null point is never shown.
+  const double key = DaysToKey(x);
+  if (area_) {
+    area_->Data().add(TAreaPoint(key, qQNaN(), 0));
+  } else {
+    graph_->addData(key, qQNaN());
+  }
+  view_->RequestReplot();
+}
+
+void TChartSeries::Clear() {
+  if (Count() == 0) return;
+  if (area_) area_->Data().clear();
+  else graph_->data()->clear();
+  view_->RequestReplot();
+}
+
+int TChartSeries::Count() const {
+  if (area_) return area_->Data().size();
+  return graph_ ? graph_->data()->size() : 0;
+}
+
+TDateTime TChartSeries::XValue(int index) const {
+  return KeyToDays(area_ ? area_->Data().at(index)->key : graph_->data()->at(index)->key);
+}
+
+double TChartSeries::YValue(int index) const {
+  return area_ ? area_->Data().at(index)->value : graph_->data()->at(index)->value;
+}
+
+bool TChartSeries::IsNull(int index) const { return std::isnan(YValue(index)); }
+
+QColor TChartSeries::PointColour(int index) const {
+  if (area_) {
+    const QRgb c = area_->Data().at(index)->colour;
+    if (qAlpha(c) != 0) return QColor::fromRgba(c);
+  }
+  return tmpl_.colour;
+}
+
+TDateTime TChartSeries::LastX() const { return Count() > 0 ? XValue(Count() - 1) : 0.0; }
+
+bool TChartSeries::LastIsNull() const { return Count() > 0 && IsNull(Count() - 1); }
+
+std::optional<double> TChartSeries::MinX() const {
+  if (Count() == 0) return std::nullopt;
+  return XValue(0);
+}
+
+std::optional<double> TChartSeries::MaxX() const {
+  if (Count() == 0) return std::nullopt;
+  return XValue(Count() - 1);
+}
+
+void TChartSeries::SetActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (!view_) return;
+  Plottable()->setVisible(active);
+  view_->RebuildLegend();
+  view_->RequestReplot();
+}
+
+void TChartSeries::SetTitle(const QString& title) {
+  if (title == tmpl_.title) return;
+  tmpl_.title = title;
+  if (!view_) return;
+  Plottable()->setName(title);
+  view_->RequestReplot();
+}
+
+void TChartSeries::SetColour(const QColor& colour) {
+  if (colour == tmpl_.colour) return;
+  tmpl_.colour = colour;
+  if (!view_) return;
+  ApplyLook();
+  view_->RequestReplot();
+}
+
+void TChartSeries::SetShowInLegend(bool show) {
+  if (show == tmpl_.showInLegend) return;
+  tmpl_.showInLegend = show;
+  if (!view_) return;
+  view_->RebuildLegend();
+  view_->RequestReplot();
+}
+
+void TChartSeries::SetMarksFont(const QFont& font) {
+  tmpl_.marksFont = font;
+  if (view_) view_->RequestReplot();
+}
+
+QString TChartSeries::MarkText(int index) const {
+  if (OnGetMarkText) return OnGetMarkText(*this, index);
+  return QString::number(YValue(index));
+}
+
+// ---------------------------------------------------------------------------------------
+// TChartAxis
+
+double TChartAxis::ToValue(double coord) const { return time_ ? KeyToDays(coord) : coord; }
+double TChartAxis::ToCoord(double value) const { return time_ ? DaysToKey(value) : value; }
+
+double TChartAxis::Minimum() const { return ToValue(axis_->range().lower); }
+double TChartAxis::Maximum() const { return ToValue(axis_->range().upper); }
+
+void TChartAxis::SetMinMax(double minimum, double maximum) {
+  const auto r = NormaliseRange(ToCoord(minimum), ToCoord(maximum), time_ ? 1.0 : 1e-3);
+  if (!r) return;
+  axis_->setRange(r->lo, r->hi);
+  view_->RequestReplot();
+}
+
+void TChartAxis::SetMinimum(double minimum) { SetMinMax(minimum, Maximum()); }
+void TChartAxis::SetMaximum(double maximum) { SetMinMax(Minimum(), maximum); }
+
+QFont TChartAxis::LabelsFont() const { return axis_->tickLabelFont(); }
+
+void TChartAxis::SetLabelsFont(const QFont& font) {
+  axis_->setTickLabelFont(font);
+  view_->RequestReplot();
+}
+
+// ---------------------------------------------------------------------------------------
+// TChartView
+
+TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
+  bottom_.reset(new TChartAxis(this, xAxis, true));
+  left_.reset(new TChartAxis(this, yAxis, false));
+  ticker_.reset(new TTimeTicker(xAxis));
+  ticker_->setDateTimeFormat(QStringLiteral("h:mm.ss"));
+  xAxis->setTicker(ticker_);
+  // Stairs and fills are axis-aligned: smoothing would only blur them and cost time.
+  setNotAntialiasedElements(QCP::aeAll);
+  axisRect()->setBackground(Qt::NoBrush);
+  legend->setVisible(false);
+  titleFont_ = font();
+  yAxis->setRange(0, 10);
+  const double now = DaysToKey(Now());
+  xAxis->setRange(now, now + 60);
+  addLayer(QStringLiteral("tvOrder"), layer(QStringLiteral("main")), QCustomPlot::limBelow);
+  layer(QStringLiteral("tvOrder"))->setVisible(false);
+  connect(this, &QCustomPlot::afterReplot, this, [this] { dirty_ = false; });
+  ApplyBackground();
+}
+
+TChartView::~TChartView() {
+  // The plottables belong to the plot and go with it; series that live on turn inert.
+  for (TChartSeries* s : series_) {
+    s->view_ = nullptr;
+    s->graph_ = nullptr;
+    s->area_ = nullptr;
+  }
+  series_.clear();
+}
+
+std::unique_ptr<TChartSeries> TChartView::AddSeries(const TSeriesTemplate& tmpl, int position) {
+  std::unique_ptr<TChartSeries> s(new TChartSeries(this, tmpl));
+  const int count = SeriesCount();
+  if (position < 0 || position > count) position = count;
+  series_.insert(series_.begin() + position, s.get());
+  RebuildOrder();
+  RequestReplot();
+  return s;
+}
+
+void TChartView::Detach(TChartSeries* series) {
+  const int index = IndexOf(series);
+  if (index >= 0) series_.erase(series_.begin() + index);
+  removePlottable(series->Plottable());
+  series->view_ = nullptr;
+  series->graph_ = nullptr;
+  series->area_ = nullptr;
+  RebuildLegend();
+  RequestReplot();
+}
+
+void TChartView::MoveSeries(TChartSeries* series, int position) {
+  const int from = IndexOf(series);
+  if (from < 0) return;
+  series_.erase(series_.begin() + from);
+  const int count = SeriesCount();
+  if (position < 0 || position > count) position = count;
+  series_.insert(series_.begin() + position, series);
+  RebuildOrder();
+  RequestReplot();
+}
+
+TChartSeries* TChartView::Series(int index) const {
+  if (index < 0 || index >= SeriesCount()) return nullptr;
+  return series_[static_cast<size_t>(index)];
+}
+
+int TChartView::IndexOf(const TChartSeries* series) const {
+  for (size_t i = 0; i < series_.size(); ++i) {
+    if (series_[i] == series) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TChartView::RebuildOrder() {
+  // A layer draws its children in insertion order: re-inserting every plottable in list
+  // order makes the front of the list the bottom of the drawing.
+  QCPLayer* parking = layer(QStringLiteral("tvOrder"));
+  QCPLayer* main = layer(QStringLiteral("main"));
+  for (const TChartSeries* s : series_) s->Plottable()->setLayer(parking);
+  for (const TChartSeries* s : series_) s->Plottable()->setLayer(main);
+  RebuildLegend();
+}
+
+void TChartView::RebuildLegend() {
+  legend->clearItems();
+  for (const TChartSeries* s : series_) {
+    if (s->Active() && s->ShowInLegend()) s->Plottable()->addToLegend(legend);
+  }
+}
+
+QString TChartView::Title() const { return title_ ? title_->text() : QString(); }
+
+void TChartView::SetTitle(const QString& title) {
+  if (title.isEmpty()) {
+    if (title_) {
+      plotLayout()->remove(title_);
+      plotLayout()->simplify();
+      title_ = nullptr;
+    }
+  } else if (!title_) {
+    plotLayout()->insertRow(0);
+    title_ = new QCPTextElement(this, title, titleFont_);
+    plotLayout()->addElement(0, 0, title_);
+  } else {
+    title_->setText(title);
+  }
+  RequestReplot();
+}
+
+void TChartView::SetTitleFont(const QFont& font) {
+  titleFont_ = font;
+  if (title_) title_->setFont(font);
+  RequestReplot();
+}
+
+bool TChartView::LegendVisible() const { return legend->visible(); }
+
+void TChartView::SetLegendVisible(bool visible) {
+  legend->setVisible(visible);
+  RequestReplot();
+}
+
+QColor TChartView::LegendColour() const { return legend->brush().color(); }
+
+void TChartView::SetLegendColour(const QColor& colour) {
+  legend->setBrush(colour);
+  RequestReplot();
+}
+
+QFont TChartView::LegendFont() const { return legend->font(); }
+
+void TChartView::SetLegendFont(const QFont& font) {
+  legend->setFont(font);
+  for (int i = 0; i < legend->itemCount(); ++i) legend->item(i)->setFont(font);
+  RequestReplot();
+}
+
+void TChartView::SetGradient(const QColor& endLeft, const QColor& startRight) {
+  gradientEnd_ = endLeft;
+  gradientStart_ = startRight;
+  ApplyBackground();
+  RequestReplot();
+}
+
+void TChartView::ApplyBackground() {
+  if (gradientEnd_ == gradientStart_) {
+    setBackground(QBrush(gradientEnd_));
+    return;
+  }
+  QLinearGradient g(0, 0, 1, 0);
+  g.setCoordinateMode(QGradient::ObjectMode);
+  g.setColorAt(0, gradientEnd_);
+  g.setColorAt(1, gradientStart_);
+  setBackground(QBrush(g));
+}
+
+bool TChartView::AxesVisible() const { return xAxis->visible(); }
+
+void TChartView::SetAxesVisible(bool visible) {
+  for (QCPAxis* a : {xAxis, yAxis}) {
+    a->setVisible(visible);
+    a->grid()->setVisible(visible);
+  }
+  RequestReplot();
+}
+
+void TChartView::SetBottomDateTime(const QString& format, int labelsSeparationPct, double desiredIncrementDays) {
+  ticker_->setDateTimeFormat(format);
+  ticker_->SetSeparation(labelsSeparationPct);
+  ticker_->SetDesiredSeconds(desiredIncrementDays * kSecondsPerDay);
+  RequestReplot();
+}
+
+QString TChartView::BottomDateTimeFormat() const { return ticker_->dateTimeFormat(); }
+
+std::optional<double> TChartView::MinXValue() const {
+  std::optional<double> r;
+  for (const TChartSeries* s : series_) {
+    if (!s->Active()) continue;
+    if (auto v = s->MinX(); v && (!r || *v < *r)) r = v;
+  }
+  return r;
+}
+
+std::optional<double> TChartView::MaxXValue() const {
+  std::optional<double> r;
+  for (const TChartSeries* s : series_) {
+    if (!s->Active()) continue;
+    if (auto v = s->MaxX(); v && (!r || *v > *r)) r = v;
+  }
+  return r;
+}
+
+void TChartView::RequestReplot() {
+  dirty_ = true;
+  if (isVisible()) replot(QCustomPlot::rpQueuedReplot);
+}
+
+QImage TChartView::Snapshot() {
+  replot(QCustomPlot::rpImmediateRefresh);
+  return grab().toImage();
+}
+
+void TChartView::showEvent(QShowEvent* event) {
+  QCustomPlot::showEvent(event);
+  if (dirty_) replot(QCustomPlot::rpQueuedReplot);
+}
+
+}  // namespace tv

@@ -1,0 +1,117 @@
+#include "ui/list_view.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace tv {
+
+TListView::TListView(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setSortingEnabled(false);
+  header()->setMouseTracking(true);
+  header()->viewport()->setMouseTracking(true);
+  header()->viewport()->installEventFilter(this);
+}
+
+TListView::~TListView() {
+  HintColumn = -1;
+  OnHeaderColumn = nullptr;
+  HotItem = nullptr;
+  EditItem = nullptr;
+  Editor = nullptr;
+}
+
+int TListView::HeaderColumnAt(const QPoint& pos) const {
+  const QHeaderView* h = header();
+  const int column = h->logicalIndexAt(pos);
+  if (column < 0) return -1;
+  // Near a section boundary the mouse is on a divider, not on a column.
+  const int margin = h->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, h);
+  const int left = h->sectionViewportPosition(column);
+  const int right = left + h->sectionSize(column);
+  if (pos.x() - left < margin || right - pos.x() <= margin) return -1;
+  return column;
+}
+
+bool TListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header()->viewport() && event->type() == QEvent::MouseMove && OnHeaderColumn) {
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    try {
+      OnHeaderColumn(HeaderColumnAt(pos), header()->viewport()->mapToGlobal(pos));
+    } catch (...) {
+      // An exception must not unwind through Qt's event dispatch.
+      if (OnError) OnError(std::current_exception());
+    }
+  }
+  return QTreeWidget::eventFilter(watched, event);
+}
+
+void TListView::BeginUpdate() {
+  if (updateDepth_++ == 0) setUpdatesEnabled(false);
+}
+
+void TListView::EndUpdate() {
+  if (updateDepth_ > 0 && --updateDepth_ == 0) setUpdatesEnabled(true);
+}
+
+void TListView::AddItem(const std::string& caption, const std::vector<std::string>& cells, int imageIndex) {
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, QString::fromStdString(caption));
+  for (size_t i = 0; i < cells.size(); ++i) item->setText(static_cast<int>(i) + 1, QString::fromStdString(cells[i]));
+  item->setData(0, Qt::UserRole, imageIndex);
+  addTopLevelItem(item);
+}
+
+void TListView::SetCell(int row, int column, const std::string& text) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item || column < 0) return;
+  const QString t = QString::fromStdString(text);
+  if (item->text(column) != t) item->setText(column, t);
+}
+
+void TListView::DeleteItem(int row) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return;
+  if (item == HotItem) HotItem = nullptr;
+  if (item == EditItem) EditItem = nullptr;
+  delete item;
+}
+
+void TListView::Clear() {
+  HotItem = nullptr;
+  EditItem = nullptr;
+  clear();
+}
+
+void TListView::MakeVisible(int row) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) scrollToItem(item);
+}
+
+void TListView::Reorder(const std::vector<int>& order) {
+  const int n = topLevelItemCount();
+  if (static_cast<int>(order.size()) != n) return;
+  std::vector<bool> seen(static_cast<size_t>(n), false);
+  for (int i : order) {
+    if (i < 0 || i >= n || seen[static_cast<size_t>(i)]) return;
+    seen[static_cast<size_t>(i)] = true;
+  }
+  QTreeWidgetItem* current = currentItem();
+  std::vector<QTreeWidgetItem*> rows(static_cast<size_t>(n));
+  for (int i = n - 1; i >= 0; --i) rows[static_cast<size_t>(i)] = takeTopLevelItem(i);
+  QList<QTreeWidgetItem*> sorted;
+  sorted.reserve(n);
+  for (int i : order) sorted.append(rows[static_cast<size_t>(i)]);
+  addTopLevelItems(sorted);
+  if (current) setCurrentItem(current);
+}
+
+void TListView::scrollContentsBy(int dx, int dy) {
+  // The editor sits over a row that is moving away: drop the edit.
+  if (Editor) Editor->hide();
+  EditItem = nullptr;
+  QTreeWidget::scrollContentsBy(dx, dy);
+}
+
+}  // namespace tv

@@ -1,0 +1,290 @@
+#include "ui/chart_view.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ui/chart_axis_math.h"
+#include "ui_test_util.h"
+
+namespace tv {
+namespace {
+
+using test::CountColour;
+using test::Near;
+
+const QColor kWhite(255, 255, 255);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 160, 0);
+const QColor kYellow(255, 255, 120);
+const QColor kLightGreen(160, 255, 160);
+
+// A chart on a plain white background with ten-second sample slots t(0), t(1), ...
+class ChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chart_.resize(600, 300);
+    chart_.SetGradient(kWhite, kWhite);
+    chart_.SetAxesVisible(true);
+    chart_.LeftAxis().SetMinMax(0, 10);
+    chart_.BottomAxis().SetMinMax(T(0) - 5 * kOneSecond, T(7) + 5 * kOneSecond);
+    chart_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart_));
+  }
+  static TDateTime T(int i) { return kBase + i * 10 * kOneSecond; }
+  int X(int i) const { return qRound(chart_.xAxis->coordToPixel(DaysToKey(T(i)))); }
+  int XMid(int i, int j) const { return (X(i) + X(j)) / 2; }
+  int Y(double v) const { return qRound(chart_.yAxis->coordToPixel(v)); }
+  QImage Shot() { return chart_.Snapshot(); }
+  // Pixels of a colour on a row band between two sample slots (ends left out).
+  int Between(const QImage& img, int i, int j, double value, QColor c) const {
+    return CountColour(img, QRect(QPoint(X(i) + 3, Y(value) - 1), QPoint(X(j) - 3, Y(value) + 1)), c);
+  }
+
+  static constexpr TDateTime kBase = 45413.5;  // 2024-05-01 12:00 local
+  TChartView chart_;
+};
+
+TEST_F(ChartTest, SeriesKeepsPointsNullsAndLastX) {
+  const TSeriesKind kinds[] = {TSeriesKind::StairsLine, TSeriesKind::InvertedStairsLine, TSeriesKind::DottedLine,
+                               TSeriesKind::MarkedPoint, TSeriesKind::InvertedStairsArea};
+  for (TSeriesKind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    auto s = chart_.AddSeries({.kind = kind});
+    ISeries& engine = *s;
+    EXPECT_EQ(engine.Count(), 0);
+    EXPECT_FALSE(engine.LastIsNull());
+    engine.Add(T(1), 20);
+    engine.Add(T(2), 30, 0x0000FF);
+    EXPECT_EQ(engine.Count(), 2);
+    EXPECT_NEAR(engine.LastX(), T(2), 1e-9);
+    engine.AddNull(T(3), 0);
+    EXPECT_TRUE(engine.LastIsNull());
+    EXPECT_NEAR(engine.LastX(), T(3), 1e-9);
+    engine.Add(T(4), 0, kColorNone);  // the core's way of saying "null point"
+    EXPECT_TRUE(engine.LastIsNull());
+    EXPECT_EQ(engine.Count(), 4);
+    engine.Add(T(5), 10);
+    EXPECT_FALSE(engine.LastIsNull());
+    engine.Clear();
+    EXPECT_EQ(engine.Count(), 0);
+  }
+}
+
+TEST_F(ChartTest, NullPointBreaksTheLineOverTheStoppedTime) {
+  auto s = chart_.AddSeries({.kind = TSeriesKind::InvertedStairsLine, .colour = kRed});
+  s->Add(T(0), 5);
+  s->Add(T(1), 5);
+  s->Add(T(2), 5);
+  s->AddNull(T(3), 0);  // page stopped after t(2), restarted at t(3)
+  s->Add(T(4), 5);
+  s->Add(T(5), 5);
+  const QImage img = Shot();
+  test::SaveShot(img, QStringLiteral("chart_null_gap"));
+  EXPECT_GT(Between(img, 1, 2, 5, kRed), 0);
+  EXPECT_EQ(Between(img, 2, 3, 5, kRed), 0) << "line drawn across the stopped time";
+  EXPECT_GT(Between(img, 3, 4, 5, kRed), 0) << "first interval after the restart missing";
+  EXPECT_GT(Between(img, 4, 5, 5, kRed), 0);
+}
+
+TEST_F(ChartTest, StairsTakeTheEarlierHeightAndInvertedStairsTheLater) {
+  struct Case {
+    TSeriesKind kind;
+    double shown, notShown;
+  };
+  for (const Case& c : {Case{TSeriesKind::StairsLine, 2, 8}, Case{TSeriesKind::InvertedStairsLine, 8, 2}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    auto s = chart_.AddSeries({.kind = c.kind, .colour = kRed});
+    s->Add(T(1), 2);
+    s->Add(T(2), 8);
+    s->Add(T(3), 8);
+    const QImage img = Shot();
+    EXPECT_GT(Between(img, 1, 2, c.shown, kRed), 0);
+    EXPECT_EQ(Between(img, 1, 2, c.notShown, kRed), 0);
+  }
+}
+
+TEST_F(ChartTest, AreaColoursEachIntervalByItsLaterPoint) {
+  auto s = chart_.AddSeries({.kind = TSeriesKind::InvertedStairsArea, .colour = kGreen});
+  s->Add(T(0), 0);
+  s->Add(T(1), 0);
+  s->Add(T(2), 6, ToTColor(kYellow));  // a rise: light yellow over [t1, t2]
+  s->Add(T(3), 0);
+  s->Add(T(4), 6);                     // a loss band in the series' own colour
+  s->AddNull(T(5), 0);
+  s->Add(T(6), 6, ToTColor(kLightGreen));
+  const QImage img = Shot();
+  test::SaveShot(img, QStringLiteral("chart_area_colours"));
+  struct Probe {
+    int i, j;
+    double y;
+    QColor expected;
+  };
+  const Probe probes[] = {
+      {0, 1, 3, kWhite},       {1, 2, 3, kYellow}, {1, 2, 8, kWhite},  {2, 3, 3, kWhite},
+      {3, 4, 3, kGreen},       {4, 5, 3, kWhite},  {5, 6, 3, kLightGreen},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << "interval " << p.i << "-" << p.j << " at " << p.y);
+    const QColor got = img.pixelColor(XMid(p.i, p.j), Y(p.y));
+    EXPECT_TRUE(Near(got, p.expected)) << got.name().toStdString();
+  }
+  EXPECT_EQ(s->PointColour(2), kYellow);
+  EXPECT_EQ(s->PointColour(4), kGreen);
+}
+
+TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
+  auto s = chart_.AddSeries({.kind = TSeriesKind::MarkedPoint, .title = QStringLiteral("RU1"), .colour = kRed});
+  s->Add(T(3), 5);
+  EXPECT_EQ(s->MarkText(0), QStringLiteral("5"));
+  s->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };
+  EXPECT_EQ(s->MarkText(0), QStringLiteral("RU1"));
+  const QImage img = Shot();
+  test::SaveShot(img, QStringLiteral("chart_mark"));
+  const QRect right(X(3) + 4, Y(5) - 12, 80, 24);
+  const QRect left(X(3) - 84, Y(5) - 12, 80, 24);
+  EXPECT_GT(CountColour(img, right, QColor(255, 255, 225), 2), 40);
+  EXPECT_EQ(CountColour(img, left, QColor(255, 255, 225), 2), 0);
+  s->SetActive(false);
+  EXPECT_EQ(CountColour(Shot(), right, QColor(255, 255, 225), 2), 0);
+}
+
+TEST_F(ChartTest, GradientRunsFromEndColourLeftToStartColourRight) {
+  chart_.SetGradient(QColor(255, 0, 0), QColor(0, 0, 255));
+  const QImage img = Shot();
+  test::SaveShot(img, QStringLiteral("chart_gradient"));
+  EXPECT_TRUE(Near(img.pixelColor(1, 2), QColor(255, 0, 0), 6));
+  EXPECT_TRUE(Near(img.pixelColor(img.width() - 2, 2), QColor(0, 0, 255), 6));
+  EXPECT_TRUE(Near(img.pixelColor(img.width() / 2, 2), QColor(128, 0, 128), 8));
+  chart_.SetGradient(QColor(10, 200, 10), QColor(10, 200, 10));
+  EXPECT_TRUE(Near(Shot().pixelColor(img.width() - 2, 2), QColor(10, 200, 10), 2));
+}
+
+TEST_F(ChartTest, TimeLabelsUseTheFormatAndNeverOverlap) {
+  chart_.SetBottomDateTime(QStringLiteral("h:mm.ss"), 10, 2 * kOneSecond);
+  const TDateTime nine = EncodeDateTime({2024, 5, 1, 9, 0, 0, 0});
+  const QRegularExpression format(QStringLiteral("^\\d{1,2}:\\d\\d\\.\\d\\d$"));
+  for (int spanSeconds : {20, 60, 3600, 6 * 3600}) {
+    SCOPED_TRACE(spanSeconds);
+    chart_.BottomAxis().SetMinMax(nine, nine + spanSeconds * kOneSecond);
+    Shot();
+    const QVector<double> ticks = chart_.xAxis->tickVector();
+    const QVector<QString> labels = chart_.xAxis->tickVectorLabels();
+    ASSERT_GE(ticks.size(), 2);
+    const double step = ticks[1] - ticks[0];
+    EXPECT_GE(step, 2.0);
+    EXPECT_EQ(std::fmod(ticks[0], step), 0.0) << "ticks not on whole steps";
+    const QFontMetrics fm(chart_.xAxis->tickLabelFont());
+    for (int i = 0; i < labels.size(); ++i) {
+      EXPECT_TRUE(format.match(labels[i]).hasMatch()) << labels[i].toStdString();
+      if (i == 0) continue;
+      const double gap = chart_.xAxis->coordToPixel(ticks[i]) - chart_.xAxis->coordToPixel(ticks[i - 1]);
+      const double halfWidths = (fm.horizontalAdvance(labels[i]) + fm.horizontalAdvance(labels[i - 1])) / 2.0;
+      EXPECT_GE(gap, halfWidths * 1.1) << labels[i - 1].toStdString() << " / " << labels[i].toStdString();
+    }
+  }
+  EXPECT_TRUE(chart_.xAxis->tickVectorLabels().contains(QStringLiteral("9:00.00")) ||
+              chart_.xAxis->tickVectorLabels().contains(QStringLiteral("10:00.00")));
+}
+
+TEST_F(ChartTest, AxisRefusesInvertedRangesAndWidensEmptyOnes) {
+  TChartAxis& left = chart_.LeftAxis();
+  left.SetMinMax(0, 150);
+  left.SetMinMax(100, 50);
+  EXPECT_EQ(left.Minimum(), 0);
+  EXPECT_EQ(left.Maximum(), 150);
+  left.SetMinMax(5, 5);
+  EXPECT_EQ(left.Minimum(), 5);
+  EXPECT_GT(left.Maximum(), 5);
+  IChartAxis& bottom = chart_.BottomAxis();
+  bottom.SetMinMax(T(0), T(6));
+  EXPECT_NEAR(bottom.Minimum(), T(0), 1e-9);
+  EXPECT_NEAR(bottom.Maximum(), T(6), 1e-9);
+  bottom.SetMinMax(T(6), T(0));
+  EXPECT_NEAR(bottom.Maximum(), T(6), 1e-9);
+}
+
+TEST_F(ChartTest, SeriesListOrderDecidesDrawingAndLegend) {
+  chart_.SetLegendVisible(true);
+  auto a = chart_.AddSeries({.title = QStringLiteral("A"), .showInLegend = true});
+  auto b = chart_.AddSeries({.title = QStringLiteral("B"), .showInLegend = true}, 0);
+  auto hidden = chart_.AddSeries({.title = QStringLiteral("label")}, 0);
+  auto c = chart_.AddSeries({.title = QStringLiteral("C"), .showInLegend = true}, 1);
+  auto legendNames = [&] {
+    QStringList names;
+    for (int i = 0; i < chart_.legend->itemCount(); ++i) {
+      names << static_cast<QCPPlottableLegendItem*>(chart_.legend->item(i))->plottable()->name();
+    }
+    return names;
+  };
+  EXPECT_EQ(chart_.IndexOf(hidden.get()), 0);
+  EXPECT_EQ(legendNames(), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+  // Drawing order follows the list: the front of the list is painted first.
+  QList<QCPLayerable*> drawn = chart_.layer(QStringLiteral("main"))->children();
+  EXPECT_LT(drawn.indexOf(c->Plottable()), drawn.indexOf(b->Plottable()));
+  EXPECT_LT(drawn.indexOf(b->Plottable()), drawn.indexOf(a->Plottable()));
+  b->SetActive(false);
+  EXPECT_EQ(legendNames(), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+  chart_.MoveSeries(a.get(), 0);
+  b->SetActive(true);
+  EXPECT_EQ(legendNames(), (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}));
+  c.reset();  // the engine drops a cluster's series
+  EXPECT_EQ(chart_.SeriesCount(), 3);
+  EXPECT_EQ(legendNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(ChartTest, SmallestAndLargestXCountActiveSeriesOnly) {
+  auto a = chart_.AddSeries({});
+  auto b = chart_.AddSeries({});
+  EXPECT_FALSE(chart_.MinXValue());
+  a->Add(T(2), 1);
+  a->Add(T(4), 1);
+  b->Add(T(1), 1);
+  b->AddNull(T(6), 0);
+  EXPECT_NEAR(*chart_.MinXValue(), T(1), 1e-9);
+  EXPECT_NEAR(*chart_.MaxXValue(), T(6), 1e-9);
+  b->SetActive(false);
+  EXPECT_NEAR(*chart_.MinXValue(), T(2), 1e-9);
+  EXPECT_NEAR(*chart_.MaxXValue(), T(4), 1e-9);
+}
+
+TEST(ChartReplot, ManyPointsInOneTurnGiveOneReplotAndHiddenChartsWait) {
+  TChartView chart;
+  chart.resize(400, 200);
+  QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
+  QTest::qWait(20);  // whatever the plot queues for itself at construction
+  const int atStart = static_cast<int>(replots.count());
+  auto s = chart.AddSeries({});
+  for (int i = 0; i < 200; ++i) s->Add(45000 + i * kOneSecond, i % 50);
+  QTest::qWait(20);
+  EXPECT_EQ(replots.count(), atStart) << "a hidden chart replotted";
+  EXPECT_TRUE(chart.ReplotPending());
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.ReplotPending(); }));
+  QTest::qWait(50);  // let showing and resizing settle
+  const int shown = static_cast<int>(replots.count());
+  for (int i = 200; i < 400; ++i) s->Add(45000 + i * kOneSecond, i % 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > shown; }));
+  QTest::qWait(30);
+  EXPECT_EQ(replots.count(), shown + 1);
+}
+
+TEST(ChartLifetime, SeriesOutlivingItsChartTurnsInert) {
+  auto chart = std::make_unique<TChartView>();
+  auto s = chart->AddSeries({.kind = TSeriesKind::InvertedStairsArea});
+  auto line = chart->AddSeries({});
+  s->Add(45000, 3);
+  line.reset();
+  EXPECT_EQ(chart->SeriesCount(), 1);
+  EXPECT_EQ(chart->plottableCount(), 1);
+  chart.reset();
+  s->Add(45001, 4);
+  s->SetActive(false);
+  s->SetTitle(QStringLiteral("gone"));
+  EXPECT_EQ(s->Count(), 0);
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,43 @@
+#include "ui_test_util.h"
+
+#include <QDir>
+#include <cstdlib>
+
+namespace tv::test {
+
+QString SaveShot(const QImage& image, const QString& name) {
+  const QString dir = QStringLiteral(TARVELIN_BINARY_DIR "/tests/ui/shots");
+  QDir().mkpath(dir);
+  const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+  image.save(path);
+  return path;
+}
+
+bool Near(QColor a, QColor b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
+  int n = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (Near(image.pixelColor(x, y), colour, tolerance)) ++n;
+    }
+  }
+  return n;
+}
+
+QRect InkBox(const QImage& image, const QRect& area, QColor background, int tolerance) {
+  QRect box;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (!Near(image.pixelColor(x, y), background, tolerance)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+}  // namespace tv::test
