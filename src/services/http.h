@@ -10,7 +10,10 @@
 //
 // Status: 200 when an attempt succeeded; otherwise the failure of the last attempt: the
 // transfer's error code (below 100: 7 refused, 28 timed out, 18 cut short ...), the server's
-// HTTP status when it answered with one outside 2xx, or -1 when a callback threw.
+// HTTP status when it answered with one outside 2xx, 42 when the caller cancelled, or -1 when
+// no attempt was made (attempts below 1) or a callback threw.
+//
+// The program's main calls HttpGlobalInit() (platform/http_client.h) before it starts threads.
 
 #include <cstdint>
 #include <functional>
