@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -72,11 +76,18 @@ TEST(NumFmt, RussianLocaleGivesCommaButFormattingStaysLocaleFree) {
     GTEST_SKIP() << "localedef could not build ru_RU (rc " << rc << ")";
   }
   ::setenv("LOCPATH", dir.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // glibc keeps a copy of LOCPATH from every locale load and never frees it; not our leak.
+  __lsan_disable();
+#endif
   EXPECT_EQ(DecimalSeparatorOf("ru_RU.UTF-8"), ",");
-  ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr);
+  EXPECT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr);
   EXPECT_EQ(FormatRounded(44.567, 2, "."), "44.57");
   EXPECT_EQ(FormatRounded(44.567, 2, DecimalSeparatorOf("ru_RU.UTF-8")), "44,57");
   std::setlocale(LC_ALL, "C");
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
   ::unsetenv("LOCPATH");
   std::filesystem::remove_all(dir);
 }
