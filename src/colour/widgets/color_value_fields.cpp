@@ -1,0 +1,38 @@
+#include "colour/widgets/color_value_fields.h"
+
+namespace tv::colour {
+
+ColorValueFields::ColorValueFields(QWidget* parent) : QObject(parent) {
+  for (const TFieldSpec& spec : FieldSpecs()) {
+    auto* edit = new ColorValueEdit(spec.id, parent);
+    fields_[static_cast<int>(spec.id)] = edit;
+    connect(edit, &ColorValueEdit::valueEdited, this, &ColorValueFields::convert);
+  }
+}
+
+void ColorValueFields::showColour(TFieldGroup group, Colour colour) {
+  TFieldTexts texts;
+  ColourToFieldTexts(group, colour, texts);
+  for (const TFieldSpec& spec : GroupFields(group))
+    field(spec.id)->setText(QString::fromStdString(texts[static_cast<int>(spec.id)]));
+}
+
+void ColorValueFields::showColour(Colour colour, std::optional<TFieldGroup> except) {
+  for (TFieldGroup group : {TFieldGroup::HSL, TFieldGroup::HSB, TFieldGroup::Lab, TFieldGroup::LCh,
+                            TFieldGroup::CMYK, TFieldGroup::RGB, TFieldGroup::Hex})
+    if (group != except) showColour(group, colour);
+}
+
+void ColorValueFields::convert(TFieldId id) {
+  const TFieldGroup group = FieldSpec(id).group;
+  TFieldTexts texts;
+  for (const TFieldSpec& spec : GroupFields(group))
+    texts[static_cast<int>(spec.id)] = field(spec.id)->text().toStdString();
+  // a text that does not parse (a lone "-" while a negative value is typed) waits for more
+  const auto colour = FieldsToColour(group, texts);
+  if (!colour) return;
+  for (const TFieldSpec& spec : GroupFields(group)) field(spec.id)->markConverted();
+  emit colourEdited(*colour, group);
+}
+
+}  // namespace tv::colour
