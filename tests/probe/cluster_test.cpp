@@ -319,7 +319,9 @@ TEST(ClusterLifetime, DestroyingWithACallPendingRunsNoHandler) {
   EXPECT_EQ(hooks.results, results);
   EXPECT_EQ(hooks.counters, counters);
   for (auto& w : threads) {
-    if (auto t = w.lock()) EXPECT_TRUE(t->WaitFor(2s));
+    if (auto t = w.lock()) {
+      EXPECT_TRUE(t->WaitFor(2s));
+    }
   }
 }
 

@@ -16,7 +16,9 @@ using testing::FakeResolver;
 class DnsThreadTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (dns) EXPECT_TRUE(dns->TerminateAndWait(2s));
+    if (dns) {
+      EXPECT_TRUE(dns->TerminateAndWait(2s));
+    }
   }
   void Make() {
     dns = std::make_shared<TDNSThread>(dispatcher, &hops, 1, resolver);

@@ -36,7 +36,9 @@ class TracerTest : public ::testing::Test {
     resolver.hosts["cluster.test"] = {{kTarget, IPToStr(kTarget)}};
   }
   void TearDown() override {
-    if (tracer) EXPECT_TRUE(tracer->TerminateAndWait(2s));
+    if (tracer) {
+      EXPECT_TRUE(tracer->TerminateAndWait(2s));
+    }
   }
 
   void Make() {
