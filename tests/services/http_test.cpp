@@ -1,6 +1,7 @@
 #include "services/http.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -317,6 +318,40 @@ TEST_F(Http, DownloadIntoAFolderThatCannotBeMade) {
   EXPECT_EQ(result.Size, -1);
   EXPECT_EQ(server_.ConnectionCount(), 0);
   EXPECT_TRUE(log.totals.empty());
+}
+
+// In a private network namespace, a rule that drops SYNs to one port makes a peer that never
+// answers the connect; the connect time-out must end the attempt. Needs root (skips without).
+TEST(HttpConnect, AnUnansweredConnectEndsAtTheConnectTimeout) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    long long report[2] = {-1, -1};
+    if (unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up >/dev/null 2>&1") == 0 &&
+        std::system("nft add table inet tvtest && "
+                    "nft add chain inet tvtest in '{ type filter hook input priority 0; }' && "
+                    "nft add rule inet tvtest in tcp dport 9 drop >/dev/null 2>&1") == 0) {
+      RIRequest request = DefaultRequest("http://127.0.0.1:9/");
+      request.ConnectTimeout = 500;
+      request.Attempts = 1;
+      const auto start = Clock::now();
+      report[0] = HttpGet(request).Status;
+      report[1] = MsSince(start);
+    }
+    if (write(out[1], report, sizeof report) != sizeof report) _exit(1);
+    _exit(0);
+  }
+  close(out[1]);
+  long long report[2] = {-1, -1};
+  const ssize_t got = read(out[0], report, sizeof report);
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  if (got != sizeof report || report[0] == -1) GTEST_SKIP() << "needs root, ip and nft for a private network namespace";
+  EXPECT_EQ(report[0], kCurlOperationTimedOut);
+  EXPECT_GE(report[1], 1000);  // 500 ms connect time-out + 500 ms pause
+  EXPECT_LT(report[1], 3000);
 }
 
 TEST(HttpUri, SplitsUrls) {
