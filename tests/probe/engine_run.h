@@ -53,6 +53,25 @@ class TRunHooks : public IMainWindowHooks {
   std::map<int, int> samples;
 };
 
+// Times every main-thread call it passes on.
+class TTimingDispatcher : public IDispatcher {
+ public:
+  explicit TTimingDispatcher(IDispatcher& inner) : inner_(inner) {}
+  void Post(std::function<void()> fn) override {
+    inner_.Post([this, fn = std::move(fn)] {
+      const auto t0 = std::chrono::steady_clock::now();
+      fn();
+      busy += std::chrono::steady_clock::now() - t0;
+      ++calls;
+    });
+  }
+  std::chrono::steady_clock::duration busy{};
+  int calls = 0;
+
+ private:
+  IDispatcher& inner_;
+};
+
 inline size_t CountLines(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   size_t n = 0;
@@ -70,6 +89,7 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
   TRunFigures f;
   net.RunIn(net.Client(), [&] {
     TManualDispatcher dispatcher;
+    TTimingDispatcher timing(dispatcher);
     TRunHooks hooks;
     FakeListView messageView;
     TMessInfo messages(&messageView, [](int i) { return std::string(1, char('A' + i)); });
@@ -83,21 +103,13 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
     {
       TLog log(csv.string(), kCsvLogHeader);
       log.Resume();
-      auto clusters = CreateClusters(list, {.Dispatcher = &dispatcher, .Hooks = &hooks, .Messages = &messages});
+      auto clusters = CreateClusters(list, {.Dispatcher = &timing, .Hooks = &hooks, .Messages = &messages});
       for (auto& c : clusters) {
         c->PingInfo[0]->OnLog = [&log](const std::string& line) { log.Add(line); };
         c->PingThreads[0]->Interval = intervalMs;
         c->PingThreads[0]->Start();
       }
-      using Clock = std::chrono::steady_clock;
-      const auto end = Clock::now() + duration;
-      Clock::duration busy{};
-      while (Clock::now() < end) {
-        dispatcher.PumpUntil([&] { return dispatcher.Pending() > 0; }, std::chrono::milliseconds(50));
-        const auto t0 = Clock::now();
-        f.HandlerCalls += dispatcher.PumpOnce();
-        busy += Clock::now() - t0;
-      }
+      dispatcher.PumpFor(duration);
       for (auto& c : clusters) c->PingThreads[0]->Stop();
       for (auto& c : clusters) {
         const TPingInfo& info = *c->PingInfo[0];
@@ -109,8 +121,9 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
         f.MessageCodes[row.ClusterIndex].push_back(row.Code);
         f.MessageKinds[row.ClusterIndex].push_back(row.Kind);
       }
+      f.HandlerCalls = timing.calls;
       if (f.HandlerCalls > 0)
-        f.MainThreadUsPerCall = std::chrono::duration<double, std::micro>(busy).count() / f.HandlerCalls;
+        f.MainThreadUsPerCall = std::chrono::duration<double, std::micro>(timing.busy).count() / f.HandlerCalls;
       clusters.clear();  // ends every thread; whatever they had queued never runs
     }  // the log writes what is still queued
     f.ExpectedCsvLines += 1;
