@@ -19,8 +19,8 @@ import sys
 
 TABLE_SIZE = 1017
 
-# Names of the survey list left out: crude, misspelt duplicates of another name,
-# or a trade mark.
+# Names of the survey list left out: crude or meaningless ones, misspelt or doubled
+# repeats of another name, trade marks, and "apricot", whose row is written here.
 DROPPED = {
     'baby poo', 'baby poop', 'baby poop green', 'baby puke green', 'baby shit brown',
     'baby shit green', 'barf green', 'booger', 'booger green', 'diarrhea',
