@@ -12,9 +12,8 @@ namespace tv {
 namespace {
 // Written as literals so each is the double nearest to the decimal value, as the compiler
 // rounds it; the division below must see exactly these.
-constexpr std::array<double, 16> kNegativePowers{1.0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,
-                                                 1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
-                                                 1e-12, 1e-13, 1e-14, 1e-15};
+constexpr std::array<double, 16> kNegativePowers{1.0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                                 1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
 }  // namespace
 
 double RoundHalfEven(double x, int decimals) {

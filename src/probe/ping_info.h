@@ -25,9 +25,8 @@ class TPingInfo {
   static constexpr int32_t kAlphaWindow = 20;
   static constexpr double kFastAlpha = 2.0 / 7.0;
 
-  TPingInfo(int32_t clusterIndex, TLogSink onLog, TPingInfoHandler onSample,
-            TPingInfoHandler onChanged, int32_t page,
-            const TProgramSettings& settings = ProgramSettings);
+  TPingInfo(int32_t clusterIndex, TLogSink onLog, TPingInfoHandler onSample, TPingInfoHandler onChanged,
+            int32_t page, const TProgramSettings& settings = ProgramSettings);
 
   void AddSent(int32_t n);
   // The caller sets LastPing to the ping timeout first.

@@ -36,8 +36,8 @@ class TPingThread final : public detail::TPingWorker {
   using TBeforeEchoHandler = std::function<void(int32_t page)>;
   using TEchoResultHandler =
       std::function<void(int32_t page, const std::string& address, uint32_t error, const TEchoReply& reply)>;
-  using TResolvedHandler =
-      std::function<void(int32_t page, const std::string& address, uint32_t error, const TIPEntryList& addresses)>;
+  using TResolvedHandler = std::function<void(int32_t page, const std::string& address, uint32_t error,
+                                              const TIPEntryList& addresses)>;
 
   // Opens the real handle, in the thread that uses it.
   static TIcmpFactory DefaultIcmpFactory() {

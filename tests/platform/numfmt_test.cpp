@@ -23,10 +23,11 @@ struct TRoundCase {
 
 TEST(NumFmt, RoundsHalvesToTheEvenNeighbour) {
   const TRoundCase cases[] = {
-      {0.5, 0, 0},         {1.5, 0, 2},         {2.5, 0, 2},        {3.5, 0, 4},
-      {-2.5, 0, -2},       {2.4999, 0, 2},      {2.5001, 0, 3},     {44.567, 2, 44.57},
-      {44.564, 2, 44.56},  {0.6666666, 3, 0.667}, {0.75, 3, 0.75},  {1030.0 / 21, 2, 49.05},
-      {38.095238, 2, 38.1}, {1500, 2, 1500},    {12.345678, 20, 12.345678},
+      {0.5, 0, 0},           {1.5, 0, 2},        {2.5, 0, 2},
+      {3.5, 0, 4},           {-2.5, 0, -2},      {2.4999, 0, 2},
+      {2.5001, 0, 3},        {44.567, 2, 44.57}, {44.564, 2, 44.56},
+      {0.6666666, 3, 0.667}, {0.75, 3, 0.75},    {1030.0 / 21, 2, 49.05},
+      {38.095238, 2, 38.1},  {1500, 2, 1500},    {12.345678, 20, 12.345678},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " at " << c.decimals);
@@ -42,10 +43,10 @@ struct TFormatCase {
 
 TEST(NumFmt, WritesTheShortestGeneralFormWithTheGivenSeparator) {
   const TFormatCase cases[] = {
-      {12.5, ".", "12.5"},       {40, ".", "40"},           {0, ".", "0"},
-      {-0.0, ".", "0"},          {0.1 + 0.2, ".", "0.3"},   {1234567.125, ".", "1234567.125"},
-      {-3.25, ".", "-3.25"},     {1e20, ".", "1e+20"},      {12.5, ",", "12,5"},
-      {40, ",", "40"},           {0.001, ",", "0,001"},     {2.5e-7, ",", "2,5e-07"},
+      {12.5, ".", "12.5"},   {40, ".", "40"},         {0, ".", "0"},
+      {-0.0, ".", "0"},      {0.1 + 0.2, ".", "0.3"}, {1234567.125, ".", "1234567.125"},
+      {-3.25, ".", "-3.25"}, {1e20, ".", "1e+20"},    {12.5, ",", "12,5"},
+      {40, ",", "40"},       {0.001, ",", "0,001"},   {2.5e-7, ",", "2,5e-07"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -69,7 +70,8 @@ TEST(NumFmt, SeparatorOfAnUnknownOrCLocaleIsThePoint) {
 TEST(NumFmt, RussianLocaleGivesCommaButFormattingStaysLocaleFree) {
   const auto dir = std::filesystem::temp_directory_path() / ("tv_numfmt_loc_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string cmd = "localedef -i ru_RU -f UTF-8 '" + (dir / "ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
+  const std::string cmd =
+      "localedef -i ru_RU -f UTF-8 '" + (dir / "ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   if (!std::filesystem::exists(dir / "ru_RU.UTF-8" / "LC_NUMERIC")) {
     std::filesystem::remove_all(dir);

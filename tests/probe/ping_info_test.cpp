@@ -25,8 +25,18 @@ struct TStatsRig {
   explicit TStatsRig(int32_t window = 20) {
     settings.PingAverageSmoothingWindow = window;
     info = std::make_unique<TPingInfo>(
-        3, nullptr, [this](int32_t c, int32_t p) { EXPECT_EQ(c, 3); EXPECT_EQ(p, 2); ++samples; },
-        [this](int32_t c, int32_t p) { EXPECT_EQ(c, 3); EXPECT_EQ(p, 2); ++changed; }, 2, settings);
+        3, nullptr,
+        [this](int32_t c, int32_t p) {
+          EXPECT_EQ(c, 3);
+          EXPECT_EQ(p, 2);
+          ++samples;
+        },
+        [this](int32_t c, int32_t p) {
+          EXPECT_EQ(c, 3);
+          EXPECT_EQ(p, 2);
+          ++changed;
+        },
+        2, settings);
     info->Name = "EU1";
     info->DecimalSeparator = ".";
     info->Clock = [] { return kLossTime; };
@@ -44,8 +54,10 @@ struct TStatsRig {
         int rtt = 0, ttl = 64, repeat = 1;
         in >> rtt;
         for (std::string word; in >> word;) {
-          if (word == "ttl") in >> ttl;
-          else if (word[0] == 'x') repeat = std::stoi(word.substr(1));
+          if (word == "ttl")
+            in >> ttl;
+          else if (word[0] == 'x')
+            repeat = std::stoi(word.substr(1));
         }
         for (int i = 0; i < repeat; ++i) info->AddSample(rtt, static_cast<uint8_t>(ttl), kSampleTime);
       } else if (op == "loss") {
@@ -93,6 +105,8 @@ struct TScenario {
 
 std::vector<int32_t> Repeat(int32_t v, int n) { return std::vector<int32_t>(static_cast<size_t>(n), v); }
 
+// One scenario per block reads better than one field per line.
+// clang-format off
 const std::vector<TScenario> kScenarios = {
     {"FirstSample", 20, {"ok 50"},
      {.min = 50, .max = 50, .last = 50, .hops = 0, .window = {50}, .average = 50, .fast = 50,
@@ -148,6 +162,7 @@ const std::vector<TScenario> kScenarios = {
     {"ResetClearsAllButHasDataAndHops", 20, {"sent 3", "online 7", "ok 20 ttl 52", "loss", "reset"},
      {.hops = 12, .hasData = true, .changed = 3, .samples = 2}},
 };
+// clang-format on
 
 class PingInfoScenario : public testing::TestWithParam<TScenario> {};
 

@@ -23,8 +23,8 @@ TEST(PingThreadLoopback, EchoesReachTheLoopbackAddressWithTheRealHandle) {
   TManualDispatcher dispatcher;
   TProgramSettings settings;
   settings.PingTimeout = 1000;
-  auto thread = std::make_shared<TPingThread>(dispatcher, 0, "127.0.0.1", 0, TPingThread::DefaultIcmpFactory(),
-                                              SystemResolver(), settings);
+  auto thread = std::make_shared<TPingThread>(dispatcher, 0, "127.0.0.1", 0,
+                                              TPingThread::DefaultIcmpFactory(), SystemResolver(), settings);
   thread->Interval = 20;
   std::vector<std::string> resolved;
   std::vector<std::string> results;

@@ -178,7 +178,8 @@ struct TPingRig {
     thread->OnResolved = [this](int32_t page, const std::string& address, uint32_t error,
                                 const TIPEntryList& list) {
       EXPECT_EQ(page, 3);
-      std::string e = "resolved " + (address.empty() ? std::string("''") : address) + " " + std::to_string(error);
+      std::string e =
+          "resolved " + (address.empty() ? std::string("''") : address) + " " + std::to_string(error);
       for (const auto& a : list) e += " " + a.Text;
       events.push_back(e);
     };
@@ -191,7 +192,8 @@ struct TPingRig {
                                   const TEchoReply& reply) {
       EXPECT_EQ(page, 3);
       ++results;
-      events.push_back("result " + address + " " + std::to_string(error) + " " + std::to_string(reply.Status));
+      events.push_back("result " + address + " " + std::to_string(error) + " " +
+                       std::to_string(reply.Status));
     };
   }
   ~TPingRig() {
@@ -270,8 +272,8 @@ TEST(IPList, CursorWrapsBothWaysAndStaysOnASingleEntry) {
 // ---- pause rule -------------------------------------------------------------------------
 
 TEST(PingThread, PauseLengthRoundsLongIntervalsUpToHalfSeconds) {
-  const std::pair<int32_t, int32_t> cases[] = {{-500, 1}, {0, 1},       {1, 1},       {250, 250},
-                                               {999, 999}, {1000, 1000}, {1001, 1500}, {1500, 1500},
+  const std::pair<int32_t, int32_t> cases[] = {{-500, 1},    {0, 1},        {1, 1},       {250, 250},
+                                               {999, 999},   {1000, 1000},  {1001, 1500}, {1500, 1500},
                                                {1501, 2000}, {10000, 10000}};
   for (const auto& [interval, pause] : cases) {
     SCOPED_TRACE(interval);
@@ -286,9 +288,9 @@ TEST(PingThread, ResolvesThenPausesThenAnnouncesAndReportsEachEcho) {
   rig.thread->Interval = 150;
   rig.thread->Start();
   ASSERT_TRUE(rig.PumpUntilResults(2));
-  const std::vector<std::string> expected = {
-      "start first", "resolved 10.0.0.1 0 10.0.0.1", "before", "result 10.0.0.1 0 0", "before",
-      "result 10.0.0.1 0 0"};
+  const std::vector<std::string> expected = {"start first", "resolved 10.0.0.1 0 10.0.0.1",
+                                             "before",      "result 10.0.0.1 0 0",
+                                             "before",      "result 10.0.0.1 0 0"};
   EXPECT_EQ(std::vector<std::string>(rig.events.begin(), rig.events.begin() + 6), expected);
   ASSERT_GE(rig.beforeEchoTimes.size(), 2u);
   EXPECT_GE(rig.beforeEchoTimes[1] - rig.beforeEchoTimes[0], 150ms) << "one pause between echoes";
@@ -321,6 +323,7 @@ TEST_P(PingThreadRoundRobin, MovesToTheNextAddressOnlyAfterAFailure) {
   EXPECT_EQ(rig.events[3], c.firstResult);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, PingThreadRoundRobin,
     testing::ValuesIn(std::vector<TRoundRobinCase>{
@@ -334,6 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.1"}, "result 10.0.0.1 0 0"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 struct TResolveCase {
   const char* name;
@@ -361,6 +365,7 @@ TEST_P(PingThreadResolution, RetriesAfterEachPauseUntilAnAddressIsKnown) {
   EXPECT_EQ(rig.EchoTargets().front(), c.firstTarget);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, PingThreadResolution,
     testing::ValuesIn(std::vector<TResolveCase>{
@@ -391,6 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
          "10.0.0.1"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(PingThread, ReadsTtlAndTimeoutAtEveryEchoAndClampsThem) {
   TPingRig rig;
@@ -432,7 +438,8 @@ TEST(PingThread, FirstStartOnlyOnTheVeryFirstStartAndStopStartKeepsTheAddresses)
   EXPECT_EQ(starts, (std::vector<std::string>{"start first", "start"}));
   EXPECT_EQ(rig.resolver.AddrInfoCalls(), 1) << "no second resolution after Stop/Start";
   const auto targets = rig.EchoTargets();
-  for (size_t i = 1; i < targets.size(); ++i) EXPECT_NE(targets[i], targets[i - 1]) << "round robin goes on at " << i;
+  for (size_t i = 1; i < targets.size(); ++i)
+    EXPECT_NE(targets[i], targets[i - 1]) << "round robin goes on at " << i;
 }
 
 struct TStopCase {
