@@ -1,0 +1,40 @@
+// Helpers shared by the parts of the JSON library; not for callers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace tv {
+
+// Gives the parser direct access to a value's payload while it builds a tree.
+class TJsonParserAccess {
+ public:
+  static std::u16string& Text(TJsonValue& v) noexcept { return v.text_; }
+  static TJsonTableString& Table(TJsonValue& v) noexcept { return *v.u_.table; }
+  static TJsonArray& Array(TJsonValue& v) noexcept { return *v.u_.array; }
+  static const TJsonMethod& Method(TJsonValue& v) noexcept { return *v.u_.method; }
+};
+
+class TJsonTokenizerAccess {
+ public:
+  // Records where parsing stopped: line and column count up to and including that character.
+  static void SetStop(TJsonTokenizer& t, std::u16string_view text, size_t pos, int code);
+};
+
+namespace json_detail {
+
+IJsonValue NewTextMoved(std::u16string&& text);
+int64_t SaturateToInt64(double v) noexcept;
+int64_t RoundHalfEven(double v) noexcept;
+int64_t SaturatingMul(int64_t a, int64_t b) noexcept;
+// Whole-text conversions: false unless the text is wholly a number.
+bool TextToInt64(std::u16string_view text, int64_t& value);
+bool TextToDouble(std::u16string_view text, double& value);
+// from_chars on a prefix; out-of-range gives +-inf (overflow) or +-0 (underflow).
+bool CharsToDouble(const char* b, const char* e, double& value, const char** stop);
+
+}  // namespace json_detail
+}  // namespace tv
