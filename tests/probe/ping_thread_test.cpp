@@ -426,7 +426,9 @@ TEST(PingThread, FirstStartOnlyOnTheVeryFirstStartAndStopStartKeepsTheAddresses)
   rig.thread->Start();  // already running: no second notification
   ASSERT_TRUE(rig.PumpUntilResults(3));
   rig.thread->Stop();
+  const size_t eventsAtStop = rig.events.size();
   rig.dispatcher.PumpFor(100ms);
+  EXPECT_EQ(rig.events.size(), eventsAtStop) << "no handler while stopped";
   const size_t sentBeforeStart = rig.net->Echoes();
   rig.thread->Start();
   ASSERT_TRUE(rig.PumpUntil([&] { return rig.net->Echoes() >= sentBeforeStart + 2; }));
