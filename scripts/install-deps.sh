@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   iproute2 nftables procps
   xvfb xauth
-  python3 openssl
+  python3 openssl locales
   fping mtr-tiny traceroute
 )
 
