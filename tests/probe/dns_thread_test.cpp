@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fake_network.h"
 #include "platform/dispatcher.h"
 #include "probe_fakes.h"
@@ -77,7 +79,12 @@ TEST_F(DnsThreadTest, ALookupThatOutlivesAResetNamesNoOtherHop) {
   resolver.Block(true);
   Make();
   dns->Restart();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return resolver.ReverseCount() == 1; }, 2s));
+  // The lookup wakes no pump; poll for it.
+  for (int i = 0; i < 400 && resolver.ReverseCount() == 0; ++i) {
+    dispatcher.PumpOnce();
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(resolver.ReverseCount(), 1u);
   // What the page's reset does: stop the thread, clear the list, restart it.
   dns->Stop();
   hops.Clear();

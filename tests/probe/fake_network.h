@@ -32,6 +32,7 @@ class FakeNetwork {
     std::set<int> silentHops;   // these TTLs get no answer at all
     bool silentTarget = false;  // the target never answers
     int rtt = 5;
+    uint32_t answerFrom = 0;    // the target's echo replies come from this address (NAT)
   };
 
   void SetRoute(uint32_t target, Route r) {
@@ -52,7 +53,7 @@ class FakeNetwork {
       const int hop = std::min(ttl, r.targetHop);
       if (r.silentHops.count(hop) || (hop == r.targetHop && r.silentTarget)) return TimedOut(reply);
       if (ttl < r.targetHop) return Answer(reply, RouterIp(ttl), 11013, r.rtt);
-      return Answer(reply, target, 0, r.rtt);
+      return Answer(reply, r.answerFrom ? r.answerFrom : target, 0, r.rtt);
     }
     return TimedOut(reply);
   }

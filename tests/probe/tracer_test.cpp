@@ -111,6 +111,9 @@ TEST_F(TracerTest, SilentHopsAndTheBadRouteLimit) {
       {"silent target", 3, 3, {.targetHop = 3, .silentTarget = true}, {"10.0.0.1", "10.0.0.2", "-", "-", "-"}},
       {"limit 0 lists nothing", 0, 3, {.targetHop = 3}, {}},
       {"no attempts still sends one", 3, 0, {.targetHop = 3}, {"10.0.0.1", "10.0.0.2", "192.0.2.7"}},
+      // An echo reply from another address (NAT) ends discovery: each further TTL would list it again.
+      {"echo reply from elsewhere", 3, 3, {.targetHop = 3, .answerFrom = Ip(192, 0, 2, 99)},
+       {"10.0.0.1", "10.0.0.2", "192.0.2.99"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
