@@ -33,7 +33,7 @@ int64_t SaturatingMul(int64_t a, int64_t b) noexcept;
 // Whole-text conversions: false unless the text is wholly a number.
 bool TextToInt64(std::u16string_view text, int64_t& value);
 bool TextToDouble(std::u16string_view text, double& value);
-// from_chars on a prefix; out-of-range gives +-inf (overflow) or +-0 (underflow).
+// from_chars on a prefix; out of range gives the largest double (overflow) or 0 (underflow), with the sign.
 bool CharsToDouble(const char* b, const char* e, double& value, const char** stop);
 
 }  // namespace json_detail

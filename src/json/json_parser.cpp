@@ -77,10 +77,19 @@ IJsonValue NumberValue(const char16_t* p, size_t n) {
     bool negative = false;
     if (*q == '-') negative = true, ++q;
     bool wellFormed = true;
-    int64_t mantissa = 0;
+    // Magnitude in unsigned arithmetic so that the most negative currency still fits.
+    const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+    uint64_t mantissa = 0;
     int fraction = -1;
     int digits = 0;
     bool overflow = false;
+    auto times10 = [&](uint64_t add) {
+      if (mantissa > (limit - add) / 10) {
+        overflow = true;
+      } else {
+        mantissa = mantissa * 10 + add;
+      }
+    };
     for (; q < e; ++q) {
       if (*q == '.') {
         fraction = 0;
@@ -92,14 +101,13 @@ IJsonValue NumberValue(const char16_t* p, size_t n) {
       }
       ++digits;
       if (fraction >= 0) ++fraction;
-      if (__builtin_mul_overflow(mantissa, int64_t(10), &mantissa) ||
-          __builtin_add_overflow(mantissa, int64_t(*q - '0'), &mantissa))
-        overflow = true;
+      times10(static_cast<uint64_t>(*q - '0'));
     }
     if (wellFormed && digits > 0 && fraction <= 4) {
-      for (int k = fraction; k < 4 && !overflow; ++k)
-        if (__builtin_mul_overflow(mantissa, int64_t(10), &mantissa)) overflow = true;
-      if (!overflow) return TJsonValue::NewCurrency(negative ? -mantissa : mantissa);
+      for (int k = fraction; k < 4 && !overflow; ++k) times10(0);
+      if (!overflow)
+        return TJsonValue::NewCurrency(negative ? static_cast<int64_t>(uint64_t(0) - mantissa)
+                                                : static_cast<int64_t>(mantissa));
     }
   }
   return asDouble();

@@ -200,7 +200,9 @@ bool CharsToDouble(const char* b, const char* e, double& value, const char** sto
     for (const char* p = b; p < r.ptr; ++p) {
       if ((*p == 'e' || *p == 'E') && p + 1 < r.ptr && p[1] == '-') tinyExponent = true;
     }
-    v = tinyExponent ? 0.0 : std::numeric_limits<double>::infinity();
+    // Overflow is pinned to the largest double, so that a value written with 15 digits (which
+    // may round above it) reads back instead of turning into an infinity.
+    v = tinyExponent ? 0.0 : std::numeric_limits<double>::max();
     if (negative) v = -v;
   } else if (r.ec != std::errc()) {
     return false;
