@@ -147,6 +147,7 @@ class TJsonTableString {
 
   // Replaces the value of an existing member (keeping its place); returns the held slot.
   IJsonValue& PutMember(std::u16string_view name, IJsonValue value);
+  IJsonValue& PutMember(TJsonKey&& key, IJsonValue value);  // key.hash must be JsonNameHash(key.name)
   IJsonValue GetMember(std::u16string_view name) const;
   bool HasMember(std::u16string_view name) const;
   // Removes the member and hands back its value; false when there is no such member.
@@ -207,7 +208,7 @@ class TJsonWriter {
   virtual void Discard() = 0;
 };
 
-class TJsonWriterString : public TJsonWriter {
+class TJsonWriterString final : public TJsonWriter {
  public:
   TJsonWriterString();
   ~TJsonWriterString() override;

@@ -301,7 +301,9 @@ void TJsonParser::Deliver(IJsonValue v) {
   if (l.isArray) {
     TJsonParserAccess::Array(*l.container).Add(std::move(v));
   } else {
-    TJsonParserAccess::Table(*l.container).PutMember(l.name, std::move(v));
+    uint32_t hash = JsonNameHash(l.name);
+    TJsonParserAccess::Table(*l.container).PutMember(TJsonKey{hash, std::move(l.name)}, std::move(v));
+    l.name.clear();
   }
 }
 

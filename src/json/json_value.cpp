@@ -251,6 +251,16 @@ IJsonValue& TJsonTableString::PutMember(std::u16string_view name, IJsonValue val
   return it->second;
 }
 
+IJsonValue& TJsonTableString::PutMember(TJsonKey&& key, IJsonValue value) {
+  auto it = map_.lower_bound(key);
+  if (it != map_.end() && it->first.hash == key.hash && it->first.name == key.name) {
+    IJsonValue old = std::exchange(it->second, std::move(value));
+    return it->second;
+  }
+  it = map_.emplace_hint(it, std::move(key), std::move(value));
+  return it->second;
+}
+
 IJsonValue TJsonTableString::GetMember(std::u16string_view name) const {
   auto it = map_.find(TJsonKeyOrder::Probe{JsonNameHash(name), name});
   return it == map_.end() ? IJsonValue() : it->second;

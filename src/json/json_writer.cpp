@@ -143,36 +143,92 @@ std::string FormatCurrency(int64_t s) {
   return out;
 }
 
-int64_t AppendAscii(TJsonWriter& w, std::string_view s) {
-  char16_t buf[64];
-  size_t n = std::min(s.size(), sizeof buf / sizeof buf[0]);
-  for (size_t i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(s[i]);
-  return w.Append(buf, static_cast<int64_t>(n));
-}
-
 const char16_t kHex[] = u"0123456789abcdef";
 
-int64_t WriteEscaped(TJsonWriter& w, std::u16string_view s, bool escape) {
+// Collects UTF-8 directly, so that writing to a std::string needs no second pass.
+class Utf8Sink {
+ public:
+  explicit Utf8Sink(std::string& out) : out_(out) {}
+  ~Utf8Sink() { out_.resize(len_); }
+  int64_t Append(const char16_t* p, int64_t count) {
+    if (count < 1) return count;
+    size_t need = len_ + static_cast<size_t>(count) * 3;
+    if (need > out_.size()) out_.resize(std::max(need, out_.size() * 2 + 64));
+    char* o = out_.data() + len_;
+    for (int64_t k = 0; k < count; ++k) {
+      uint32_t c = p[k];
+      if (c < 0x80) {
+        *o++ = static_cast<char>(c);
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDBFF && k + 1 < count && p[k + 1] >= 0xDC00 && p[k + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (p[k + 1] - 0xDC00);
+        ++k;
+        *o++ = static_cast<char>(0xF0 | (c >> 18));
+        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+      if (c < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (c >> 6));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    len_ = static_cast<size_t>(o - out_.data());
+    return count;
+  }
+
+ private:
+  std::string& out_;
+  size_t len_ = 0;
+};
+
+// One writer for every sink type; the string sinks are final, so their appends are inlined.
+template <typename W>
+class Emitter {
+ public:
+  Emitter(W& w, bool indent, bool escape) : w_(w), indent_(indent), escape_(escape) {}
+
+  int64_t Value(const TJsonValue& v, int level);
+
+ private:
+  int64_t Lit(std::u16string_view s) { return w_.Append(s.data(), static_cast<int64_t>(s.size())); }
+  int64_t Ascii(const char* b, const char* e) {
+    char16_t buf[64];
+    size_t n = std::min<size_t>(static_cast<size_t>(e - b), 64);
+    for (size_t i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(b[i]);
+    return w_.Append(buf, static_cast<int64_t>(n));
+  }
+  int64_t Escaped(std::u16string_view s);
+  int64_t NewLine(int level);
+
+  W& w_;
+  bool indent_;
+  bool escape_;
+};
+
+template <typename W>
+int64_t Emitter<W>::Escaped(std::u16string_view s) {
   int64_t r = 0;
   const char16_t* p = s.data();
   const char16_t* end = p + s.size();
   const char16_t* run = p;
-  auto flush = [&](const char16_t* upto) -> bool {
-    if (upto > run) {
-      r = w.Append(run, upto - run);
-      if (r < 0) return false;
-    }
-    return true;
-  };
   for (; p < end; ++p) {
     char16_t c = *p;
+    if (c >= 32 && c < 128 && c != u'"' && c != u'\\' && c != u'/') continue;
     char16_t esc[6];
     int n = 0;
     if (c == u'"' || c == u'\\' || c == u'/') {
       esc[0] = u'\\', esc[1] = c, n = 2;
     } else if (c == 0) {
       esc[0] = u'\\', esc[1] = u'u', esc[2] = esc[3] = esc[4] = esc[5] = u'0', n = 6;
-    } else if (escape && (c < 32 || c > 127)) {
+    } else if (escape_ && (c < 32 || c > 127)) {
       switch (c) {
         case 8: esc[0] = u'\\', esc[1] = u'b', n = 2; break;
         case 9: esc[0] = u'\\', esc[1] = u't', n = 2; break;
@@ -188,30 +244,28 @@ int64_t WriteEscaped(TJsonWriter& w, std::u16string_view s, bool escape) {
     } else {
       continue;
     }
-    if (!flush(p)) return r;
-    r = w.Append(esc, n);
+    if (p > run) {
+      r = w_.Append(run, p - run);
+      if (r < 0) return r;
+    }
+    r = w_.Append(esc, n);
     if (r < 0) return r;
     run = p + 1;
   }
-  flush(end);
+  if (end > run) r = w_.Append(run, end - run);
   return r;
 }
 
-int64_t NewLine(TJsonWriter& w, int level) {
-  int64_t r = w.Append(u"\r\n", 2);
-  if (r < 0 || level <= 0) return r;
-  static const std::u16string spaces(64, u' ');
-  while (level > 0) {
-    int n = std::min(level, 64);
-    r = w.Append(spaces.data(), n);
-    if (r < 0) return r;
-    level -= n;
-  }
+template <typename W>
+int64_t Emitter<W>::NewLine(int level) {
+  static const char16_t kLine[] = u"\r\n                                                                ";
+  int64_t r = w_.Append(kLine, 2 + std::min(level, 64));
+  for (level -= 64; level > 0 && r >= 0; level -= 64) r = w_.Append(kLine + 2, std::min(level, 64));
   return r;
 }
 
 // Members and items that are methods, or are being written further up, are left out.
-bool Skipped(const IJsonValue& v) { return v && (v->IsKind(skMethod) || v->GetProcessing()); }
+inline bool Skipped(const IJsonValue& v) { return v && (v->IsKind(skMethod) || v->GetProcessing()); }
 
 struct WriteGuard {
   explicit WriteGuard(const TJsonValue& v) : v(const_cast<TJsonValue&>(v)) { this->v.SetProcessing(true); }
@@ -219,75 +273,81 @@ struct WriteGuard {
   TJsonValue& v;
 };
 
-}  // namespace
-
-int64_t TJsonValue::Write(TJsonWriter& w, bool indent, bool escape, int level) const {
-  if (processing_) return w.Append(u"null", 4);
-  WriteGuard guard(*this);
+template <typename W>
+int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
+  if (v.GetProcessing()) return Lit(u"null");
+  WriteGuard guard(v);
   int64_t r = 0;
 #define TV_APPEND(expr)   \
   do {                    \
     r = (expr);           \
     if (r < 0) return r;  \
   } while (0)
-  switch (kind_) {
-    case skNull: return w.Append(u"null", 4);
-    case skBoolean: return u_.b ? w.Append(u"true", 4) : w.Append(u"false", 5);
-    case skDouble: return AppendAscii(w, FormatDoubleG15(u_.d));
-    case skCurrency: return AppendAscii(w, FormatCurrency(u_.i));
+  switch (v.GetKind()) {
+    case skNull: return Lit(u"null");
+    case skBoolean: return v.ToBoolean() ? Lit(u"true") : Lit(u"false");
+    case skDouble: {
+      std::string s = FormatDoubleG15(v.ToDouble());
+      return Ascii(s.data(), s.data() + s.size());
+    }
+    case skCurrency: {
+      std::string s = FormatCurrency(v.ToCurrency());
+      return Ascii(s.data(), s.data() + s.size());
+    }
     case skInt: {
       char buf[24];
-      auto c = std::to_chars(buf, buf + sizeof buf, u_.i);
-      return AppendAscii(w, std::string_view(buf, static_cast<size_t>(c.ptr - buf)));
+      auto c = std::to_chars(buf, buf + sizeof buf, v.ToInteger());
+      return Ascii(buf, c.ptr);
     }
     case skString: {
-      TV_APPEND(w.Append(u"\"", 1));
-      TV_APPEND(WriteEscaped(w, text_, escape));
-      TV_APPEND(w.Append(u"\"", 1));
-      return 0;
+      TV_APPEND(Lit(u"\""));
+      TV_APPEND(Escaped(v.StringRef()));
+      return Lit(u"\"");
     }
     case skObject: {
-      if (u_.table->Empty()) return w.Append(u"{}", 2);
-      TV_APPEND(w.Append(u"{", 1));
-      if (indent) ++level;
+      const TJsonTableString& table = *v.ToTable();
+      if (table.Empty()) return Lit(u"{}");
+      TV_APPEND(Lit(u"{"));
+      if (indent_) ++level;
       bool first = true;
-      for (const auto& [key, value] : *u_.table) {
+      for (const auto& [key, value] : table) {
         if (Skipped(value)) continue;
-        if (!first) TV_APPEND(w.Append(u",", 1));
+        if (!first) TV_APPEND(Lit(u","));
         first = false;
-        if (indent) TV_APPEND(NewLine(w, level));
-        TV_APPEND(w.Append(u"\"", 1));
-        TV_APPEND(WriteEscaped(w, key.name, escape));
-        TV_APPEND(indent ? w.Append(u"\": ", 3) : w.Append(u"\":", 2));
-        TV_APPEND(value ? value->Write(w, indent, escape, level) : w.Append(u"null", 4));
+        if (indent_) TV_APPEND(NewLine(level));
+        TV_APPEND(Lit(u"\""));
+        TV_APPEND(Escaped(key.name));
+        TV_APPEND(indent_ ? Lit(u"\": ") : Lit(u"\":"));
+        TV_APPEND(value ? Value(*value, level) : Lit(u"null"));
       }
-      if (indent) {
-        --level;
-        TV_APPEND(NewLine(w, level));
-      }
-      return w.Append(u"}", 1);
+      if (indent_) TV_APPEND(NewLine(level - 1));
+      return Lit(u"}");
     }
     case skArray: {
-      const auto& items = u_.array->Items();
-      if (items.empty()) return w.Append(u"[]", 2);
-      TV_APPEND(w.Append(u"[", 1));
-      if (indent) {
-        ++level;
-        TV_APPEND(NewLine(w, level));
-      }
+      const auto& items = v.ToArray()->Items();
+      if (items.empty()) return Lit(u"[]");
+      TV_APPEND(Lit(u"["));
+      if (indent_) TV_APPEND(NewLine(level + 1));
       bool first = true;
       for (const auto& item : items) {
         if (Skipped(item)) continue;
-        if (!first) TV_APPEND(w.Append(u",", 1));
+        if (!first) TV_APPEND(Lit(u","));
         first = false;
-        TV_APPEND(item ? item->Write(w, indent, escape, level) : w.Append(u"null", 4));
+        TV_APPEND(item ? Value(*item, indent_ ? level + 1 : level) : Lit(u"null"));
       }
-      return w.Append(u"]", 1);
+      return Lit(u"]");
     }
     case skMethod: return 0;
   }
 #undef TV_APPEND
   return r;
+}
+
+}  // namespace
+
+int64_t TJsonValue::Write(TJsonWriter& w, bool indent, bool escape, int level) const {
+  if (auto* s = dynamic_cast<TJsonWriterString*>(&w)) return Emitter<TJsonWriterString>(*s, indent, escape).Value(*this, level);
+  return Emitter<TJsonWriter>(w, indent, escape).Value(*this, level);
 }
 
 std::u16string TJsonValue::ToJson(bool indent, bool escape) const {
@@ -297,9 +357,12 @@ std::u16string TJsonValue::ToJson(bool indent, bool escape) const {
 }
 
 std::string TJsonValue::ToJsonUtf8(bool indent, bool escape) const {
-  TJsonWriterString w;
-  if (Write(w, indent, escape, 0) < 0) return {};
-  return JsonUtf16ToUtf8(w.Text());
+  std::string out;
+  {
+    Utf8Sink sink(out);
+    if (Emitter<Utf8Sink>(sink, indent, escape).Value(*this, 0) < 0) return {};
+  }
+  return out;
 }
 
 int64_t TJsonValue::SaveToStream(std::ostream& stream, bool indent, bool ansi) const {
