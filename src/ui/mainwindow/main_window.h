@@ -1,0 +1,269 @@
+#pragma once
+// TMain, the program's one window: eight pages (the overall chart, five graph pages, Options,
+// About), the status bar, and every long-lived object of the running program (clusters with
+// their threads, the six CSV logs, the message, metric and status-text tables, the online
+// poller, the settings file). Everything here runs on the main thread; worker threads reach it
+// only through the dispatcher.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/icmp.h"
+#include "probe/cluster.h"
+#include "probe/csv_log.h"
+#include "probe/online.h"
+#include "probe/tables.h"
+#include "settings/catalogue_choice.h"
+#include "settings/settings_file.h"
+#include "ui/chart_view.h"
+#include "ui/check_tree_view.h"
+#include "ui/list_view.h"
+#include "ui/mainwindow/seams.h"
+#include "ui/qt_dispatcher.h"
+#include "ui/status_bar_pro.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QGroupBox;
+
+namespace tv {
+
+inline constexpr int kOptionsPage = 6;
+inline constexpr int kAboutPage = 7;
+
+// Everything the window takes from outside; every member may stay empty.
+struct TMainOptions {
+  std::string ProgramFolder;       // empty: ProgramFolder()
+  IUserPrompt* Prompt = nullptr;   // empty: message boxes
+  IShell* Shell = nullptr;         // empty: the desktop
+  IStartupServices* Services = nullptr;
+  TIcmpFactory Icmp;               // empty: the real ICMP handle
+  IResolver* Resolver = nullptr;   // empty: the system resolver
+  TOnlineFetch OnlineFetch;        // empty: the real HTTP GET
+  std::function<TCatalogueSources(const std::string& folder)> Catalogues;  // empty: the program's
+  // Called with the name of each start-up step as it begins ("create", "settings", "shown").
+  std::function<void(const char*)> OnStep;
+};
+
+class TMain : public QMainWindow, public IMainWindowHooks {
+  Q_OBJECT
+
+ public:
+  explicit TMain(TMainOptions options = {}, QWidget* parent = nullptr);
+  ~TMain() override;
+
+  // Page services.
+  TXPCheckTreeView* PageTreeView(int page) const;
+  TChartView* PageChart(int page) const;
+  QScrollBar* PageScrollBar(int page) const;
+  QPushButton* PageButton(int page) const;
+  TListView* PageTracerView(int page) const;
+  QAction* PageAction(int page) const;
+  int CheckedClusterCount(int page) const;
+  void SetLeftPanelWidth(int width);
+  void SetSeriesVisible(int page, bool visible);
+  void SetChartsFontStyle(uint8_t style);
+  void BuildServerTrees();
+
+  // Starting and stopping pages.
+  bool PageRunning(int page) const;
+  void TogglePagePinging(int page);
+  void UncheckPageClusters(int page);
+  void SetPageDelay(int page, int comboIndex);
+
+  // Axes and the time window of the active page.
+  bool IsYAutoScale(int page) const;
+  int YFixedMax(int page) const;
+  int XSpanIndex(int page) const;
+  int XSpanSeconds(int page) const;
+  void SetYAutoScale(bool automatic);
+  void SetXSpan(int index);
+  void ScrollTimeWindow(int page);
+  void ResetPageStatistics();  // "Reset all statistics" of the active page
+
+  // Texts.
+  void ApplyLanguage(int index);
+  // The metric table: sorting by a header click and the hints.
+  void MetricColumnClick(int column);
+  void MetricColumnHint(int column, const QPoint& screenPos);
+  void MetricRowHover(const QPoint& viewportPos);
+  void MetricLeave();
+  // The enabled and checked state of every action, from the current state.
+  void UpdateActions();
+
+  // IMainWindowHooks
+  IChartAxis* PageBottomAxis(int page) override;
+  int ActivePage() const override;
+  void OnPingResult(int clusterIndex, int page) override;
+  void ShowPingCounters(int clusterIndex, int page) override;
+  IListView* PageTracerList(int page) override;
+  std::unique_ptr<ISeries> CreateSeries(int page, TSeriesRole role, int clusterIndex, const std::string& title,
+                                        TColor color) override;
+
+  // The hint of the status bar at a point, and the area it stays valid in (empty: no hint).
+  QString StatusHint(const QPoint& pos, QRect* area) const;
+
+  const std::vector<std::unique_ptr<TCluster>>& Clusters() const { return clusters_; }
+  TMetricInfo* MetricInfo() const { return metricInfo_.get(); }
+  TMessInfo* MessInfo() const { return messInfo_.get(); }
+  TPanelsText* PanelsText() const { return panelsText_.get(); }
+  TLog* Log(int page) const { return logs_[static_cast<size_t>(page)].get(); }
+  TOnline* Online() const { return online_.get(); }
+  const std::string& Folder() const { return folder_; }
+  bool CenterOnShow() const { return centerOnShow_; }
+  // Saves the settings file now (the window does it when it closes); true when written.
+  bool SaveSettings();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TPageWidgets {
+    QWidget* sheet = nullptr;
+    QWidget* left = nullptr;
+    QSplitter* vert = nullptr;
+    QSplitter* hor = nullptr;
+    QWidget* graphPanel = nullptr;
+    TChartView* chart = nullptr;
+    TXPCheckTreeView* tree = nullptr;
+    QScrollBar* scroll = nullptr;
+    QPushButton* button = nullptr;
+    QAction* action = nullptr;
+    QLabel* intervalLabel = nullptr;
+    QComboBox* delay = nullptr;
+    TListView* tracer = nullptr;
+    bool running = false;
+    std::array<TSeriesTemplate, 4> templates;  // Ping, Border, End, Error
+  };
+
+  void Step(const char* name);
+  void BuildWidgets();
+  void BuildPage(int page);
+  void BuildOptionsPage();
+  void BuildAboutPage();
+  void BuildActions();
+  QAction* NewAction(const char* name, bool checkable = false);
+  QMenu* NewMenu(const char* name);
+  void ApplySettings();
+  void ApplyWindowState(const TWindowState& w);
+  void CreateLogs();
+  void FillOptionsList();
+  void PagesChange(int index);
+  void TreeStateChange(int page, QTreeWidgetItem* node, int newState);
+  void TreeStateChanging(int page, QTreeWidgetItem* node, int newState, bool& allow);
+  void RefreshTreeLook(int page);
+  void StartClusterOnPage(TCluster& c, int page);
+  void StopClusterOnPage(TCluster& c, int page);
+  void SetAutoYMax(int page, int value);
+  void AutoStart();
+  void ApplyChartsFont();
+  void InstallDelegates();
+  TSettingsModel CaptureModel() const;
+  TClusterList CurrentClusterList() const;
+  TCluster* ClusterOf(QTreeWidgetItem* node) const;
+  static int PageOf(int page);
+
+  TMainOptions options_;
+  std::string folder_;
+  std::unique_ptr<IUserPrompt> ownPrompt_;
+  std::unique_ptr<IShell> ownShell_;
+  std::unique_ptr<IStartupServices> ownServices_;
+  IUserPrompt* prompt_;
+  IShell* shell_;
+  IStartupServices* services_;
+  TQtDispatcher dispatcher_;
+
+  // Widgets.
+  QTabWidget* pages_ = nullptr;
+  std::array<TPageWidgets, kPageCount> page_;
+  TListView* lvAllMetric_ = nullptr;
+  TListView* lvAllMess_ = nullptr;
+  QSplitter* spAllMetric_ = nullptr;
+  TStatusBarPro* sBar_ = nullptr;
+  QTimer* tmAutoStart_ = nullptr;
+  QTimer* actionTimer_ = nullptr;
+  QLabel* lLanguage_ = nullptr;
+  QComboBox* cbLanguage_ = nullptr;
+  QCheckBox* cbCheckUpdate_ = nullptr;
+  QCheckBox* cbSendStatistics_ = nullptr;
+  QCheckBox* cbServerOnline_ = nullptr;
+  QCheckBox* cbTestMode_ = nullptr;
+  QCheckBox* cbAutoRun_ = nullptr;
+  std::array<QCheckBox*, kPageCount> cbAutoRunPage_{};
+  QCheckBox* cbLog_ = nullptr;
+  TListView* lvLog_ = nullptr;
+  QPushButton* bLogFile_ = nullptr;
+  TListView* lvOptions_ = nullptr;
+  QLineEdit* eOptionsEdit_ = nullptr;
+  QGroupBox* gbGraphsFont_ = nullptr;
+  QLabel* lFont_ = nullptr;
+  QListWidget* lsFonts_ = nullptr;
+  QLabel* lFontSize_ = nullptr;
+  QComboBox* cbFontSize_ = nullptr;
+  QCheckBox* cbBold_ = nullptr;
+  QCheckBox* cbItalic_ = nullptr;
+  QCheckBox* cbUnderline_ = nullptr;
+  QLabel* lAboutVersion_ = nullptr;
+  QLabel* lAboutSite_ = nullptr;
+  QLabel* lAboutClusters_ = nullptr;
+  QLabel* lAboutRepo_ = nullptr;
+
+  // Actions and menus.
+  QMenu* pmPlotter_ = nullptr;
+  QMenu* pmServerList_ = nullptr;
+  QMenu* pmTracerList_ = nullptr;
+  QMenu* pmErrorList_ = nullptr;
+  QMenu* pmStatusPanel_ = nullptr;
+  std::array<QAction*, 10> xPresets_{};
+  QAction* aPMXScaleOther_ = nullptr;
+  QAction* aPMYScaleAuto_ = nullptr;
+  QAction* aPMYScaleFixed_ = nullptr;
+  QAction* aPMShowLegend_ = nullptr;
+  QAction* aPMShowLabels_ = nullptr;
+  QAction* aPMSetLegendColor_ = nullptr;
+  QAction* aAutoCheckUpdate_ = nullptr;
+  QAction* aSendStatistics_ = nullptr;
+  QAction* aGetServerOnline_ = nullptr;
+  QAction* aTestMode_ = nullptr;
+  std::array<QAction*, kPageCount> aAutoRun_{};
+
+  // Owned program objects.
+  std::unique_ptr<TPanelsText> panelsText_;
+  std::unique_ptr<TMessInfo> messInfo_;
+  std::unique_ptr<TMetricInfo> metricInfo_;
+  std::unique_ptr<TOnline> online_;
+  std::unique_ptr<TSettings> settings_;
+  std::vector<std::unique_ptr<TCluster>> clusters_;
+  std::vector<std::unique_ptr<ITreeNode>> treeNodes_;  // the clusters' view of their tree nodes
+  TClusterList clusterList_;  // as chosen at start; colours and names for the save
+  std::array<std::unique_ptr<TLog>, kPageCount> logs_;
+  std::array<std::string, kPageCount> logFiles_;
+  TWindowState windowState_;  // values the window keeps without a widget for them
+
+  bool centerOnShow_ = false;
+  QPoint savedPos_;
+  bool shownOnce_ = false;
+  bool saved_ = false;
+  bool snapping_ = false;
+};
+
+}  // namespace tv

@@ -1,0 +1,148 @@
+#include "ui/mainwindow/page_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "settings/language.h"
+
+namespace tv {
+
+namespace {
+
+QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Halves to even, as the rest of the program rounds.
+long RoundEven(double v) { return std::lrint(v); }
+
+}  // namespace
+
+QString PageName(int page) { return Qs(Msg(PageNameMsg(page))); }
+
+QString PageTabCaption(int page, bool running) {
+  const QString name = PageName(page);
+  return running ? QStringLiteral("[") + name + QStringLiteral("]") : name;
+}
+
+std::optional<QColor> MetricCellColour(int column, int value) {
+  if (column != 3 && column != 4) return std::nullopt;
+  if (value < 0) return std::nullopt;
+  if (value >= 90) return kGoodCellColour;
+  if (value >= 70) return kMiddlingCellColour;
+  return kBadCellColour;
+}
+
+QColor HopStatusColour(const QString& status) {
+  return status == QStringLiteral("OK") ? kGoodCellColour : kBadCellColour;
+}
+
+TNodeLook ServerNodeLook(bool clusterNode, bool checked, bool pageRunning, TColor clusterColour) {
+  if (clusterNode && checked) {
+    return {QColor(int(clusterColour & 0xFF), int((clusterColour >> 8) & 0xFF), int((clusterColour >> 16) & 0xFF)),
+            true};
+  }
+  if (pageRunning) return {kRunningNodeColour, false};
+  return {};
+}
+
+QString WrapHint(const QString& text, int width) {
+  QStringList lines;
+  QString rest = text;
+  while (rest.size() > width) {
+    // The last break character that keeps the line within the width.
+    int cut = -1;
+    for (int i = std::min<int>(width, int(rest.size()) - 1); i > 0; --i) {
+      const QChar c = rest.at(i);
+      if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+        cut = i;
+        break;
+      }
+      if (c == QLatin1Char('-') && i < width) {
+        cut = i + 1;
+        break;
+      }
+    }
+    if (cut <= 0) {
+      // One long word: break after it instead.
+      int next = int(rest.size());
+      for (int i = width; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('-')) {
+          next = c == QLatin1Char('-') ? i + 1 : i;
+          break;
+        }
+      }
+      cut = next;
+    }
+    lines << rest.left(cut).trimmed();
+    rest = rest.mid(cut).trimmed();
+  }
+  if (!rest.isEmpty() || lines.isEmpty()) lines << rest;
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+std::string GraphStatusText(const TGraphStatus& s) {
+  if (s.received <= s.window) {
+    return std::string(Msg(TMsg::AveragePingEstimate)) + std::to_string(s.window - s.received);
+  }
+  std::string text = s.name + ": " + std::to_string(RoundEven(s.average)) + " ms; " +
+                     std::string(Msg(TMsg::Uniformity)) + ": " + std::to_string(RoundEven(100 * s.uniformity)) + "%; " +
+                     std::string(Msg(TMsg::Density)) + ": " + std::to_string(RoundEven(100 * s.density)) + "%";
+  if (s.online >= 0) text += "; " + std::string(Msg(TMsg::Online)) + ": " + std::to_string(s.online);
+  return text;
+}
+
+std::string OverallStatusText(const std::vector<TOverallEntry>& checked, int window) {
+  struct Item {
+    const std::string* name;
+    long rounded;
+  };
+  std::vector<Item> list;
+  int left = window;
+  for (const TOverallEntry& e : checked) {
+    if (e.received > window) {
+      // Before the first entry whose rounded average exceeds this unrounded one: ascending,
+      // and equal values keep list order.
+      auto at = std::find_if(list.begin(), list.end(), [&](const Item& it) { return double(it.rounded) > e.average; });
+      list.insert(at, Item{&e.name, RoundEven(e.average)});
+    } else {
+      left = std::min(left, window - e.received);
+    }
+  }
+  if (list.empty()) return std::string(Msg(TMsg::AveragePingEstimate)) + std::to_string(left);
+  std::string text;
+  for (const Item& it : list) {
+    if (!text.empty()) text += "; ";
+    text += *it.name + ": " + std::to_string(it.rounded) + " ms";
+  }
+  return text;
+}
+
+QPoint SnapToWorkArea(QPoint pos, QSize size, const QRect& work) {
+  int x = pos.x();
+  int y = pos.y();
+  const int right = work.x() + work.width();
+  const int bottom = work.y() + work.height();
+  if (std::abs(work.left() - x) < 20) x = work.left();
+  if (std::abs((right - size.width()) - x) < 20) x = right - size.width();
+  if (std::abs(work.top() - y) < 20) y = work.top();
+  if (std::abs((bottom - size.height()) - y) < 20) y = bottom - size.height();
+  return {x, y};
+}
+
+QPoint InitialWindowPosition(bool centre, QPoint saved, QSize size, const QRect& screen,
+                             const std::vector<QRect>& screens) {
+  const QPoint centred(screen.x() + (screen.width() - size.width()) / 2,
+                       screen.y() + (screen.height() - size.height()) / 2);
+  if (centre) return centred;
+  const QRect frame(saved, size);
+  for (const QRect& s : screens) {
+    if (s.intersects(frame)) return saved;
+  }
+  // Saved on a monitor that is gone: keep the size, bring it back into view.
+  const int x = std::clamp(saved.x(), screen.left(), std::max(screen.left(), screen.x() + screen.width() - size.width()));
+  const int y = std::clamp(saved.y(), screen.top(), std::max(screen.top(), screen.y() + screen.height() - size.height()));
+  return {x, y};
+}
+
+}  // namespace tv

@@ -1,0 +1,73 @@
+#pragma once
+// The main window's rules that need no widget: texts of the status panels, cell and node
+// colours, hint wrapping and window placement. Kept apart so they can be checked from tables.
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "probe/views.h"
+
+namespace tv {
+
+// Page names and chart titles in the current language; the tab caption of a running page is
+// the name in brackets.
+QString PageName(int page);
+QString PageTabCaption(int page, bool running);
+
+// Metric table cell backgrounds (uniformity and density columns) and hop status cells.
+inline const QColor kGoodCellColour(218, 255, 217);
+inline const QColor kMiddlingCellColour(255, 255, 217);
+inline const QColor kBadCellColour(255, 218, 217);
+// No value: the list's own background.
+std::optional<QColor> MetricCellColour(int column, int value);
+QColor HopStatusColour(const QString& status);
+
+// Text colour and weight of a server tree node. Cluster nodes checked on the page take the
+// cluster's overall-page colour in bold; every node of a running page is dark grey otherwise.
+inline const QColor kRunningNodeColour(0x58, 0x58, 0x58);
+struct TNodeLook {
+  std::optional<QColor> colour;  // none: the tree's own text colour
+  bool bold = false;
+};
+TNodeLook ServerNodeLook(bool clusterNode, bool checked, bool pageRunning, TColor clusterColour);
+
+// Breaks a hint into lines of at most `width` characters, at a space, a hyphen or a tab
+// (the hyphen stays on its line), joined by CR LF. A word longer than the width stays whole.
+QString WrapHint(const QString& text, int width = 60);
+
+// Status panel 2 of a graph page for one cluster.
+struct TGraphStatus {
+  std::string name;
+  int received = 0;
+  int window = 20;
+  double average = 0;
+  double uniformity = 0;  // 0..1
+  double density = 0;     // 0..1
+  int online = -1;
+};
+std::string GraphStatusText(const TGraphStatus& s);
+
+// Status panel 2 of the overall page: the checked clusters in list order.
+struct TOverallEntry {
+  std::string name;
+  int received = 0;
+  double average = 0;
+};
+std::string OverallStatusText(const std::vector<TOverallEntry>& checked, int window);
+
+// The new top-left corner for a window moved to `pos`: within 20 pixels of a work-area edge it
+// snaps onto it; when both edges of an axis are near, the right (bottom) one wins.
+QPoint SnapToWorkArea(QPoint pos, QSize size, const QRect& work);
+
+// Where a window of `size` opens: centred on `screen` when `centre`, else at `saved`, pulled
+// onto the screen when the saved frame lies entirely off every screen in `screens`.
+QPoint InitialWindowPosition(bool centre, QPoint saved, QSize size, const QRect& screen,
+                             const std::vector<QRect>& screens);
+
+}  // namespace tv

@@ -1,0 +1,317 @@
+// The main window offscreen: the named widgets, captions in both languages, starting and
+// stopping pages, the automatic start, live results, axes and the metric table.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include "mw_test_util.h"
+#include "settings/language.h"
+#include "ui/chart_axis_math.h"
+#include "ui/mainwindow/page_rules.h"
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProgramSettings(); }
+  void TearDown() override {
+    window.reset();
+    ResetProgramSettings();
+  }
+  TMain& Open(const std::vector<TTestCluster>& clusters = ThreeClusters()) {
+    folder = std::make_unique<TProgramFolder>(clusters);
+    window = std::make_unique<TMain>(folder->Options());
+    return *window;
+  }
+  QTreeWidgetItem* Node(int page, int cluster) {
+    TXPCheckTreeView* tree = window->PageTreeView(page);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      if (TCustomCheckTreeView::ImageIndex(tree->topLevelItem(i)) == cluster) return tree->topLevelItem(i);
+    }
+    return nullptr;
+  }
+  bool PingRunning(int cluster, int page) {
+    return !window->Clusters()[size_t(cluster)]->PingThreads[page]->IsSuspended();
+  }
+  bool TracerRunning(int cluster, int page) {
+    return !window->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
+  }
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TMain> window;
+};
+
+TEST_F(MainWindowTest, EveryNamedWidgetAndActionExists) {
+  TMain& w = Open();
+  const char* widgets[] = {
+      "Pages", "tsAllGraph", "tsGraph1", "tsGraph2", "tsGraph3", "tsGraph4", "tsGraph5", "tsOptions", "tsAbout",
+      "chAllGraph", "chGraph1", "chGraph5", "pGraph1", "pGraph5", "tvAllServer", "tvServer1", "tvServer5",
+      "hAllScroll", "hScroll1", "hScroll5", "bAllPing", "bPing1", "bPing2", "bPing3", "bping4", "bPing5",
+      "lAllInterval", "cbAllDelay", "lInterval1", "cbDelay5", "pAllLeft", "pLeft1", "pLeft5", "spAllVert", "spVert3",
+      "spAllHor", "spHor2", "lvTracer1", "lvTracer5", "lvAllMetric", "lvAllMess", "sBar", "pOptions", "lLanguage",
+      "cbLanguage", "cbCheckUpdate", "cbSendStatistics", "cbServerOnline", "cbTestMode", "cbAutoRun",
+      "cbAutoRunOverallGraph", "cbAutoRunGraph1", "cbAutoRunGraph5", "cbLog", "lvLog", "bLogFile", "lvOptions",
+      "eOptionsEdit", "gbGraphsFont", "lFont", "lsFonts", "lFontSize", "cbFontSize", "cbBold", "cbItalic",
+      "cbUnderline", "pAbout", "iAbout", "lAboutVersion", "lAboutSite", "lAboutClusters", "lAboutRepo"};
+  for (const char* name : widgets) EXPECT_NE(Find<QWidget>(&w, name), nullptr) << name;
+  const char* actions[] = {
+      "aOverallPing", "aPing1", "aPing5", "aPMGetScreenshort", "aPMClear", "aPMYScale", "aPMYScaleAuto",
+      "aPMYScaleFixed", "aPMYScaleSettings", "aPMXScale", "aPMXScale15s", "aPMXScale30m", "aPMXScale12h",
+      "aPMXScaleOther", "aPMXScaleSettings", "aPMText", "aPMShowLegend", "aPMShowLabels", "aPMColors",
+      "aPMSetBackgroundSingleColor", "aPMSetBackgroundColorLeft", "aPMSetBackgroundColorRight",
+      "aPMSetBackgroundColorDef", "aPMSetLegendColor", "aPMCheckAll", "aPMUnCheckAll", "aPMFullCollapse",
+      "aPMFullExpand", "aPMGetServerData", "aPMClearServerData", "aPMGetCurrentTrace", "aPMGetTracingData",
+      "aPMTracing", "aPMGetDNS", "aPMGetCurrentError", "aPMGetErrorsData", "aPMClearErrorList", "aPMCopyStatusData",
+      "aAutoCheckUpdate", "aSendStatistics", "aGetServerOnline", "aTestMode", "aAutoRunOverallGraph",
+      "aAutoRunGraph5", "aPath"};
+  for (const char* name : actions) EXPECT_NE(Find<QAction>(&w, name), nullptr) << name;
+  for (const char* name : {"pmPlotter", "pmServerList", "pmTracerList", "pmErrorList", "pmStatusPanel"}) {
+    EXPECT_NE(Find<QMenu>(&w, name), nullptr) << name;
+  }
+  EXPECT_EQ(Find<QTimer>(&w, "tmAutoStart")->interval(), 500);
+  EXPECT_EQ(w.menuBar()->actions().size(), 0);
+  // Tab index is the page index.
+  auto* pages = Find<QTabWidget>(&w, "Pages");
+  ASSERT_EQ(pages->count(), 8);
+  EXPECT_EQ(pages->widget(4)->objectName(), QStringLiteral("tsGraph4"));
+  EXPECT_EQ(Find<QComboBox>(&w, "cbAllDelay")->count(), 14);
+  EXPECT_EQ(Find<QComboBox>(&w, "cbAllDelay")->maxVisibleItems(), 12);
+}
+
+TEST_F(MainWindowTest, CaptionsFollowTheLanguageAndRunningState) {
+  TMain& w = Open();
+  w.TogglePagePinging(2);
+  struct Case {
+    const char* object;
+    const char* russian;
+    const char* english;
+  };
+  const Case labels[] = {
+      {"lAllInterval", "Интервал: ", "Interval: "},
+      {"lLanguage", "Интерфейс: ", "Interface: "},
+      {"lFont", "Название шрифта: ", "Font face: "},
+      {"lFontSize", "Размер: ", "Size: "},
+  };
+  const Case checks[] = {
+      {"cbAutoRun", "Пинговать при запуске", "Ping at startup"},
+      {"cbLog", "Вести лог", "Log record"},
+      {"cbCheckUpdate", "Проверять обновления", "Check for updates"},
+      {"cbServerOnline", "Получать данные об онлайне игроков", "Receive data about online players"},
+      {"cbTestMode", "Режим тестирования", "Debug mode"},
+      {"cbAutoRunGraph2", "График №2", "Graph #2"},
+  };
+  const Case actions[] = {
+      {"aPMXScale15s", "15 cекунд", "15 seconds"},
+      {"aPMXScale2h", "2 часа", "2 hours"},
+      {"aPMGetServerData", "Скопировать статистику кластера", "Copy claster statistics"},
+      {"aPMFullCollapse", "Cвернуть список", "Collapse list"},
+      {"aPMClear", "Обнулить всю статистику", "Reset all statistics"},
+      {"aPMGetDNS", "Запрашивать DNS", "Request DNS"},
+      {"aPing2", "Остановить", "Stop"},
+      {"aPing1", "Пинговать", "Ping"},
+  };
+  auto* pages = Find<QTabWidget>(&w, "Pages");
+  for (int lang : {0, 1}) {
+    SCOPED_TRACE(lang);
+    LanguageIndex = uint16_t(lang);
+    w.ApplyLanguage(lang);
+    auto pick = [lang](const Case& c) { return QString::fromUtf8(lang == 0 ? c.russian : c.english); };
+    for (const Case& c : labels) EXPECT_EQ(Find<QLabel>(&w, c.object)->text(), pick(c)) << c.object;
+    for (const Case& c : checks) EXPECT_EQ(Find<QCheckBox>(&w, c.object)->text(), pick(c)) << c.object;
+    for (const Case& c : actions) EXPECT_EQ(Find<QAction>(&w, c.object)->text(), pick(c)) << c.object;
+    EXPECT_EQ(Find<QGroupBox>(&w, "gbGraphsFont")->title(),
+              QString::fromUtf8(lang == 0 ? " Шрифт графиков: " : " Graph font: "));
+    EXPECT_EQ(pages->tabText(2), QString::fromUtf8(lang == 0 ? "[График №2]" : "[Graph #2]"));
+    EXPECT_EQ(pages->tabText(1), QString::fromUtf8(lang == 0 ? "График №1" : "Graph #1"));
+    EXPECT_EQ(pages->tabText(6), QString::fromUtf8(lang == 0 ? "Настройки" : "Options"));
+    EXPECT_EQ(Find<QPushButton>(&w, "bPing2")->text(), QString::fromUtf8(lang == 0 ? "Остановить" : "Stop"));
+    EXPECT_EQ(Find<QPushButton>(&w, "bping4")->text(), QString::fromUtf8(lang == 0 ? "Пинговать" : "Ping"));
+    EXPECT_EQ(w.PageChart(3)->Title(), QString::fromUtf8(lang == 0 ? "График №3, мс" : "Graph #3, ms"));
+    QTreeWidgetItem* metricHeader = Find<TListView>(&w, "lvAllMetric")->headerItem();
+    EXPECT_EQ(metricHeader->text(0), QStringLiteral("Cluster"));
+    EXPECT_EQ(metricHeader->text(2), QString::fromUtf8(lang == 0 ? "Средний, ms" : "Average, ms"));
+    EXPECT_EQ(Find<QComboBox>(&w, "cbDelay1")->itemText(13), QString::fromUtf8(lang == 0 ? "10 сек" : "10 sec"));
+    EXPECT_TRUE(Find<QLabel>(&w, "lAboutVersion")->text().startsWith(QString::fromUtf8(lang == 0 ? "Версия: " : "Version: ")));
+  }
+}
+
+// Qt fires index changes while a combo is refilled; the stored interval must not follow them.
+TEST_F(MainWindowTest, LanguageSwitchKeepsStoredIntervals) {
+  TMain& w = Open();
+  ProgramSettings.Delays[0] = 250;
+  ProgramSettings.Delays[1] = 2000;
+  ProgramSettings.Delays[2] = 10000;
+  for (int lang : {0, 1, 0}) w.ApplyLanguage(lang);
+  EXPECT_EQ(ProgramSettings.Delays[0].load(), 250);
+  EXPECT_EQ(ProgramSettings.Delays[1].load(), 2000);
+  EXPECT_EQ(Find<QComboBox>(&w, "cbAllDelay")->currentIndex(), 4);
+  EXPECT_EQ(Find<QComboBox>(&w, "cbDelay1")->currentIndex(), 10);
+  EXPECT_EQ(Find<QComboBox>(&w, "cbDelay2")->currentIndex(), 13);
+  // The user's pick does change it, and reaches the running thread.
+  w.TogglePagePinging(0);
+  Find<QComboBox>(&w, "cbAllDelay")->activated(9);
+  EXPECT_EQ(ProgramSettings.Delays[0].load(), 1000);
+  EXPECT_EQ(w.Clusters()[0]->PingThreads[0]->Interval.load(), 1000);
+}
+
+TEST_F(MainWindowTest, LanguageComboSwitchesTheWholeInterface) {
+  TMain& w = Open();
+  auto* combo = Find<QComboBox>(&w, "cbLanguage");
+  EXPECT_EQ(combo->currentIndex(), 1);
+  combo->setCurrentIndex(0);
+  combo->activated(0);
+  EXPECT_EQ(LanguageIndex.load(), 0);
+  EXPECT_EQ(Find<QTabWidget>(&w, "Pages")->tabText(0), QString::fromUtf8("Общий график"));
+  EXPECT_EQ(Find<QLabel>(&w, "lLanguage")->text(), QString::fromUtf8("Интерфейс: "));
+}
+
+TEST_F(MainWindowTest, StartAndStopFollowTheCheckedClusters) {
+  TMain& w = Open();
+  // Page 0 follows A, B, C; graph page 4 has no cluster, so its action is off.
+  EXPECT_EQ(w.CheckedClusterCount(0), 3);
+  EXPECT_EQ(w.CheckedClusterCount(4), 0);
+  w.UpdateActions();
+  EXPECT_TRUE(w.PageAction(0)->isEnabled());
+  EXPECT_FALSE(w.PageAction(4)->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&w, "bping4")->isEnabled());
+
+  Find<QPushButton>(&w, "bAllPing")->click();
+  EXPECT_TRUE(w.PageRunning(0));
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(PingRunning(c, 0)) << c;
+  EXPECT_FALSE(PingRunning(0, 1));
+  EXPECT_FALSE(w.PageScrollBar(0)->isEnabled());
+  EXPECT_TRUE(w.PageChart(0)->AxesVisible());
+
+  // Unchecking clusters of running page 0 stops their threads; the last one stops the page.
+  TXPCheckTreeView* tree = w.PageTreeView(0);
+  ASSERT_TRUE(tree->SetState(Node(0, 1), 1));
+  EXPECT_FALSE(PingRunning(1, 0));
+  EXPECT_TRUE(w.PageRunning(0));
+  tree->SetState(Node(0, 0), 1);
+  tree->SetState(Node(0, 2), 1);
+  EXPECT_FALSE(w.PageRunning(0));
+  EXPECT_EQ(Find<QTabWidget>(&w, "Pages")->tabText(0), QStringLiteral("Overall Graph"));
+  EXPECT_EQ(Find<QPushButton>(&w, "bAllPing")->text(), QStringLiteral("Ping"));
+  EXPECT_TRUE(w.PageScrollBar(0)->isEnabled());
+  EXPECT_EQ(w.PageScrollBar(0)->value(), 100);
+  // Checking never starts a stopped page.
+  tree->SetState(Node(0, 1), 2);
+  EXPECT_FALSE(w.PageRunning(0));
+  EXPECT_FALSE(PingRunning(1, 0));
+}
+
+TEST_F(MainWindowTest, GraphPageFollowsExactlyOneCluster) {
+  TMain& w = Open();
+  TXPCheckTreeView* tree = w.PageTreeView(1);
+  w.TogglePagePinging(1);
+  EXPECT_TRUE(PingRunning(0, 1));
+  EXPECT_TRUE(TracerRunning(0, 1));
+  // Unchecking the only cluster is refused, by the mouse and by the keyboard alike.
+  EXPECT_FALSE(tree->SetState(Node(1, 0), 1));
+  tree->setCurrentItem(Node(1, 0));
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_EQ(TCustomCheckTreeView::State(Node(1, 0)), 2);
+  EXPECT_TRUE(PingRunning(0, 1));
+  // Checking another replaces it: the old cluster's threads stop, the new one's start.
+  EXPECT_TRUE(tree->SetState(Node(1, 2), 2));
+  EXPECT_EQ(TCustomCheckTreeView::State(Node(1, 0)), 1);
+  EXPECT_FALSE(PingRunning(0, 1));
+  EXPECT_FALSE(TracerRunning(0, 1));
+  EXPECT_TRUE(w.Clusters()[0]->DnsThreads[1]->IsSuspended());
+  EXPECT_TRUE(PingRunning(2, 1));
+  EXPECT_TRUE(TracerRunning(2, 1));
+  EXPECT_EQ(w.CheckedClusterCount(1), 1);
+  // Stopped: checking another empties the hop list and starts nothing.
+  w.TogglePagePinging(1);
+  EXPECT_FALSE(PingRunning(2, 1));
+  w.PageTracerView(1)->AddItem("1", {"10.0.0.1", "", "?", ""}, -1);
+  tree->SetState(Node(1, 1), 2);
+  EXPECT_EQ(w.PageTracerView(1)->Count(), 0);
+  EXPECT_FALSE(PingRunning(1, 1));
+}
+
+TEST_F(MainWindowTest, RouteTracingOffRunsOnlyThePingThread) {
+  TMain& w = Open();
+  ProgramSettings.TracerListEnable[2] = false;
+  w.TogglePagePinging(2);
+  EXPECT_TRUE(PingRunning(1, 2));
+  EXPECT_FALSE(TracerRunning(1, 2));
+  EXPECT_TRUE(w.Clusters()[1]->DnsThreads[2]->IsSuspended());
+}
+
+TEST_F(MainWindowTest, FirstStartSetsTheWindowAndRestartKeepsIt) {
+  TMain& w = Open();
+  const TDateTime before = Now();
+  w.TogglePagePinging(3);
+  TChartView* chart = w.PageChart(3);
+  const double lo = chart->BottomAxis().Minimum();
+  EXPECT_GE(lo, before - kOneSecond);
+  EXPECT_NEAR((chart->BottomAxis().Maximum() - lo) / kOneSecond, 30, 0.01);
+  EXPECT_EQ(chart->LeftAxis().Maximum(), 10);
+  w.TogglePagePinging(3);
+  chart->BottomAxis().SetMinMax(lo - 1, lo - 1 + 30 * kOneSecond);
+  w.TogglePagePinging(3);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Minimum(), lo - 1);
+}
+
+TEST_F(MainWindowTest, AutoStartStartsMarkedPagesAndShowsTheFirstWithClusters) {
+  ProgramSettings.AutoStartEnable = true;
+  ProgramSettings.AutoStartPlotters = {false, false, true, false, true, false};
+  // Defaults for a first run come from the values in effect.
+  TMain& w = Open();
+  w.show();
+  QTimer* timer = Find<QTimer>(&w, "tmAutoStart");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageRunning(2); }, 3000));
+  EXPECT_FALSE(w.PageRunning(4));  // no cluster there: its action is disabled
+  EXPECT_FALSE(w.PageRunning(0));
+  EXPECT_EQ(w.ActivePage(), 2);
+  EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(MainWindowTest, AutoStartOffStartsNothing) {
+  ProgramSettings.AutoStartEnable = false;
+  TMain& w = Open();
+  w.show();
+  QTest::qWait(700);
+  for (int p = 0; p < kPageCount; ++p) EXPECT_FALSE(w.PageRunning(p)) << p;
+  EXPECT_FALSE(Find<QTimer>(&w, "tmAutoStart")->isActive());
+}
+
+TEST_F(MainWindowTest, LiveResultsReachCountersChartAndMetricTable) {
+  ProgramSettings.Delays[0] = 100;
+  TMain& w = Open();
+  w.show();
+  w.TogglePagePinging(0);
+  TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
+  // Window length 20: 21 samples per cluster fill the metric table.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 21; }, 10000));
+  QTest::qWait(50);
+  EXPECT_TRUE(bar->Panels()[0].Text().startsWith(QStringLiteral("Requests: ")));
+  int sent = 0;
+  for (auto& c : w.Clusters()) sent += c->PingInfo[0]->Sent;
+  EXPECT_NEAR(bar->Panels()[0].Text().mid(10).toInt(), sent, 3);
+  EXPECT_EQ(bar->Panels()[1].Text(), QStringLiteral("Errors: 0"));
+  EXPECT_EQ(bar->Panels()[2].Text(), QStringLiteral("A: 10 ms; B: 20 ms; C: 30 ms"));
+  EXPECT_GT(w.PageChart(0)->MaxXValue().value_or(0), 0);
+  // Fastest 10, slowest 30: max(10, 0.1 x 30) + 30.
+  EXPECT_EQ(w.PageChart(0)->LeftAxis().Maximum(), 40);
+  auto* metric = Find<TListView>(&w, "lvAllMetric");
+  EXPECT_EQ(metric->Count(), 3);
+  // Sorted by the average (column 2) by default; clicking "Cluster" stores 0.
+  metric->header()->sectionClicked(0);
+  EXPECT_EQ(ProgramSettings.SortField, 0);
+  EXPECT_EQ(w.MetricInfo()->SortColumn(), 0);
+}
+
+}  // namespace
