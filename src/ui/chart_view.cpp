@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +47,26 @@ Q_DECLARE_TYPEINFO(tv::TAreaPoint, Q_PRIMITIVE_TYPE);
 
 namespace tv {
 
+// Points are summarised in fixed blocks as they arrive, so that a chart showing a day of
+// samples on a few hundred pixels visits blocks rather than every point.
+constexpr int kBlock = 32;
+
+// Maps keys to pixels along a horizontal key axis with one multiply and add.
+struct TKeyToPixel {
+  double a = 0, b = 0;
+  explicit TKeyToPixel(const QCPAxis* axis) {
+    const QCPRange r = axis->range();
+    const double p0 = axis->coordToPixel(r.lower);
+    const double p1 = axis->coordToPixel(r.upper);
+    a = r.size() != 0 ? (p1 - p0) / r.size() : 0;
+    b = p0 - a * r.lower;
+  }
+  double operator()(double key) const { return a * key + b; }
+};
+
+// The pixel column of an x position; columns left of the axis may merge, which is harmless.
+inline double PixelColumn(double x) { return static_cast<double>(static_cast<int64_t>(x)); }
+
 // Inverted-stairs area without outline: interval i, [x(i-1), x(i)], is filled from 0 to
 // y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
 class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
@@ -54,8 +75,17 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
     setSelectable(QCP::stNone);
   }
 
-  QCPDataContainer<TAreaPoint>& Data() { return *mDataContainer; }
-  const QCPDataContainer<TAreaPoint>& Data() const { return *mDataContainer; }
+  void Append(const TAreaPoint& p) {
+    const bool inOrder = mDataContainer->isEmpty() || p.key >= (mDataContainer->constEnd() - 1)->key;
+    mDataContainer->add(p);
+    if (!inOrder) blocks_.clear();  // rare: summaries are rebuilt on the next draw
+  }
+  void ClearData() {
+    mDataContainer->clear();
+    blocks_.clear();
+  }
+  int Size() const { return mDataContainer->size(); }
+  const TAreaPoint& At(int i) const { return *(mDataContainer->constBegin() + i); }
 
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
     return mDataContainer->keyRange(foundRange, inSignDomain);
@@ -71,17 +101,18 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
     QCPAxis* keyAxis = mKeyAxis.data();
     QCPAxis* valueAxis = mValueAxis.data();
     if (!keyAxis || !valueAxis || mDataContainer->size() < 2) return;
+    Summarise();
     const QCPRange range = keyAxis->range();
-    auto it = mDataContainer->findBegin(range.lower, true);
-    const auto end = mDataContainer->findEnd(range.upper, true);
-    if (it == mDataContainer->constBegin()) ++it;
+    const auto first = mDataContainer->constBegin();
+    int i = std::max(1, static_cast<int>(mDataContainer->findBegin(range.lower, true) - first));
+    const int end = static_cast<int>(mDataContainer->findEnd(range.upper, true) - first);
+    const TKeyToPixel toPixel(keyAxis);
     const double zero = valueAxis->coordToPixel(0);
     const QRgb own = brush().color().rgb();
     applyDefaultAntialiasingHint(painter);
     painter->setPen(Qt::NoPen);
 
-    // Neighbouring intervals of one colour and height become one rectangle, so that a long
-    // loss or a day of samples costs a handful of fills rather than one per sample.
+    // Neighbouring intervals of one colour and height become one rectangle.
     QRectF pending;
     QRgb pendingColour = 0;
     auto flush = [&] {
@@ -90,22 +121,31 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
       painter->drawRect(pending);
       pending = QRectF();
     };
-    for (; it != end; ++it) {
-      if (std::isnan(it->value) || it->value == 0) continue;
-      const auto prev = it - 1;
-      const double x1 = keyAxis->coordToPixel(prev->key);
-      const double x2 = keyAxis->coordToPixel(it->key);
-      const double y = valueAxis->coordToPixel(it->value);
-      const QRgb colour = qAlpha(it->colour) != 0 ? it->colour : own;
+    auto fill = [&](double fromKey, double toKey, double value, QRgb c) {
+      const double x1 = toPixel(fromKey), x2 = toPixel(toKey);
+      const double y = valueAxis->coordToPixel(value);
+      const QRgb colour = qAlpha(c) != 0 ? c : own;
       const QRectF r(QPointF(std::min(x1, x2), std::min(y, zero)), QPointF(std::max(x1, x2), std::max(y, zero)));
       if (!pending.isNull() && colour == pendingColour && std::abs(r.top() - pending.top()) < 0.5 &&
           std::abs(r.bottom() - pending.bottom()) < 0.5 && r.left() <= pending.right() + 0.5) {
         pending.setRight(std::max(pending.right(), r.right()));
-        continue;
+        return;
       }
       flush();
       pending = r;
       pendingColour = colour;
+    };
+    while (i < end) {
+      const size_t block = static_cast<size_t>(i / kBlock);
+      if (i % kBlock == 0 && i + kBlock <= end && block < blocks_.size() && blocks_[block].uniform) {
+        const TAreaPoint& last = At(i + kBlock - 1);
+        if (last.value != 0) fill(At(i - 1).key, last.key, last.value, last.colour);
+        i += kBlock;
+        continue;
+      }
+      const TAreaPoint& p = At(i);
+      if (!std::isnan(p.value) && p.value != 0) fill(At(i - 1).key, p.key, p.value, p.colour);
+      ++i;
     }
     flush();
   }
@@ -115,14 +155,50 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
     painter->setBrush(brush());
     painter->drawRect(rect.adjusted(0, rect.height() / 4, 0, -rect.height() / 4));
   }
+
+ private:
+  // A block is uniform when all its points share one value and colour and none is null.
+  struct Block {
+    bool uniform = false;
+  };
+
+  void Summarise() {
+    const int n = Size();
+    const size_t complete = static_cast<size_t>(n / kBlock);
+    while (blocks_.size() < complete) {
+      const int from = static_cast<int>(blocks_.size()) * kBlock;
+      const TAreaPoint& p0 = At(from);
+      bool uniform = !std::isnan(p0.value);
+      for (int k = from + 1; uniform && k < from + kBlock; ++k) {
+        const TAreaPoint& p = At(k);
+        uniform = p.value == p0.value && p.colour == p0.colour;
+      }
+      blocks_.push_back({uniform});
+    }
+  }
+
+  std::vector<Block> blocks_;
 };
 
-// Lines and marked points; marked points also draw their text marks.
+// Lines and marked points; marked points also draw their text marks. With more points than
+// pixels the line is drawn from per-pixel extremes, and square marks, which would only merge
+// into a band, are left out.
 class TChartGraph final : public QCPGraph {
  public:
   TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, const TChartSeries* series)
       : QCPGraph(keyAxis, valueAxis), series_(series) {
     setSelectable(QCP::stNone);
+    setAdaptiveSampling(false);  // our own reduction below keeps null gaps
+  }
+
+  void Append(double key, double value) {
+    const bool inOrder = mDataContainer->isEmpty() || key >= (mDataContainer->constEnd() - 1)->key;
+    mDataContainer->add(QCPGraphData(key, value));
+    if (!inOrder) blocks_.clear();
+  }
+  void ClearData() {
+    mDataContainer->clear();
+    blocks_.clear();
   }
 
  protected:
@@ -131,7 +207,106 @@ class TChartGraph final : public QCPGraph {
     if (series_->Kind() == TSeriesKind::MarkedPoint) DrawMarks(painter);
   }
 
+  void getOptimizedLineData(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,
+                            const QCPGraphDataContainer::const_iterator& end) const override {
+    const int n = static_cast<int>(end - begin);
+    const double pixels = keyAxis()->axisRect()->width();
+    if (n < 3 * pixels || !lineData) {
+      QCPGraph::getOptimizedLineData(lineData, begin, end);
+      return;
+    }
+    const_cast<TChartGraph*>(this)->Summarise();
+    lineData->clear();
+    lineData->reserve(static_cast<int>(pixels) * 4);
+    const auto first = mDataContainer->constBegin();
+    const TKeyToPixel toPixel(keyAxis());
+    struct Column {
+      bool open = false;
+      double key0 = 0, key1 = 0, lo = 0, hi = 0, last = 0;
+    } col;
+    double column = 0;
+    auto closeColumn = [&] {
+      if (!col.open) return;
+      // Extremes at the column's first key, ending on the one nearer its last value, so
+      // that the step into the next column starts at about the right height.
+      const bool endHigh = col.hi - col.last < col.last - col.lo;
+      lineData->append(QCPGraphData(col.key0, endHigh ? col.lo : col.hi));
+      if (col.hi != col.lo) lineData->append(QCPGraphData(col.key0, endHigh ? col.hi : col.lo));
+      col.open = false;
+    };
+    auto take = [&](double key, double lo, double hi, double last, double lastKey) {
+      const double c = PixelColumn(toPixel(key));
+      if (col.open && c != column) closeColumn();
+      if (!col.open) {
+        col = {true, key, lastKey, lo, hi, last};
+        column = c;
+        return;
+      }
+      col.lo = std::min(col.lo, lo);
+      col.hi = std::max(col.hi, hi);
+      col.last = last;
+      col.key1 = lastKey;
+    };
+    int i = static_cast<int>(begin - first);
+    const int stop = static_cast<int>(end - first);
+    while (i < stop) {
+      const size_t block = static_cast<size_t>(i / kBlock);
+      if (i % kBlock == 0 && i + kBlock <= stop && block < blocks_.size() && !blocks_[block].hasNull) {
+        const QCPGraphData& a = *(first + i);
+        const QCPGraphData& z = *(first + i + kBlock - 1);
+        if (PixelColumn(toPixel(a.key)) == PixelColumn(toPixel(z.key))) {
+          take(a.key, blocks_[block].lo, blocks_[block].hi, z.value, z.key);
+          i += kBlock;
+          continue;
+        }
+      }
+      const QCPGraphData& p = *(first + i);
+      if (std::isnan(p.value)) {
+        closeColumn();  // the gap must survive the reduction
+        lineData->append(p);
+      } else {
+        take(p.key, p.value, p.value, p.value, p.key);
+      }
+      ++i;
+    }
+    closeColumn();
+  }
+
+  void getOptimizedScatterData(QVector<QCPGraphData>* scatterData, QCPGraphDataContainer::const_iterator begin,
+                               QCPGraphDataContainer::const_iterator end) const override {
+    const double spacing = scatterStyle().size() + 1;
+    if (scatterData && (end - begin) * spacing > keyAxis()->axisRect()->width()) {
+      scatterData->clear();
+      return;
+    }
+    QCPGraph::getOptimizedScatterData(scatterData, begin, end);
+  }
+
  private:
+  struct Block {
+    double lo = 0, hi = 0;
+    bool hasNull = false;
+  };
+
+  void Summarise() {
+    const size_t complete = static_cast<size_t>(mDataContainer->size() / kBlock);
+    const auto first = mDataContainer->constBegin();
+    while (blocks_.size() < complete) {
+      const int from = static_cast<int>(blocks_.size()) * kBlock;
+      Block b{qInf(), -qInf(), false};
+      for (int k = from; k < from + kBlock; ++k) {
+        const double v = (first + k)->value;
+        if (std::isnan(v)) {
+          b.hasNull = true;
+          continue;
+        }
+        b.lo = std::min(b.lo, v);
+        b.hi = std::max(b.hi, v);
+      }
+      blocks_.push_back(b);
+    }
+  }
+
   void DrawMarks(QCPPainter* painter) const {
     const QCPRange range = keyAxis()->range();
     const auto begin = mDataContainer->constBegin();
@@ -154,6 +329,7 @@ class TChartGraph final : public QCPGraph {
   }
 
   const TChartSeries* series_;
+  std::vector<Block> blocks_;
 };
 
 // Date-time ticks whose step is the smallest of a fixed ladder that is not below the
@@ -163,15 +339,33 @@ class TTimeTicker final : public QCPAxisTickerDateTime {
   explicit TTimeTicker(QCPAxis* axis) : axis_(axis) { setDateTimeSpec(Qt::UTC); }
   void SetSeparation(int pct) { separationPct_ = pct; }
   void SetDesiredSeconds(double s) { desiredSeconds_ = s; }
+  void SetFormat(const QString& format) {
+    setDateTimeFormat(format);
+    static const QRegularExpression dateLetters(QStringLiteral("[dMy]"));
+    timeOnly_ = !format.contains(dateLetters);
+  }
 
  protected:
+  // Keys already hold the wall-clock reading, so a time-only label is plain arithmetic;
+  // going through QDateTime would consult the time-zone database for every label.
+  QString Label(double key, const QLocale& locale) const {
+    if (!timeOnly_) {
+      return locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(key * 1000.0)), Qt::UTC),
+                             dateTimeFormat());
+    }
+    const qint64 ms = static_cast<qint64>(std::llround(key * 1000.0));
+    const qint64 msOfDay = ((ms % 86400000) + 86400000) % 86400000;
+    return locale.toString(QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay)), dateTimeFormat());
+  }
+
+  QString getTickLabel(double tick, const QLocale& locale, QChar, int) override { return Label(tick, locale); }
+
   double getTickStep(const QCPRange& range) override {
     mDateStrategy = dsNone;
     const QFontMetrics fm(axis_->tickLabelFont());
     int labelWidth = 0;
     for (double key : {range.lower, range.upper, std::floor(range.lower / 3600) * 3600 + 3599}) {
-      const QDateTime t = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(key * 1000.0), Qt::UTC);
-      labelWidth = std::max(labelWidth, fm.horizontalAdvance(t.toString(dateTimeFormat())));
+      labelWidth = std::max(labelWidth, fm.horizontalAdvance(Label(key, axis_->parentPlot()->locale())));
     }
     const double pixels = axis_->axisRect() ? axis_->axisRect()->width() : 0;
     return ChooseTickStep(range.size(), pixels, labelWidth, separationPct_, desiredSeconds_);
@@ -179,6 +373,7 @@ class TTimeTicker final : public QCPAxisTickerDateTime {
 
  private:
   QCPAxis* axis_;
+  bool timeOnly_ = true;
   int separationPct_ = 10;
   double desiredSeconds_ = 2;
 };
@@ -212,6 +407,7 @@ void TChartSeries::ApplyLook() {
     area_->setBrush(tmpl_.colour);
   } else {
     QPen pen(tmpl_.colour);
+    pen.setCosmetic(true);  // one device pixel wide: the raster engine strokes these fastest
     QCPScatterStyle marks(QCPScatterStyle::ssSquare, tmpl_.colour, tmpl_.colour, std::max(tmpl_.markSize, 1));
     switch (tmpl_.kind) {
       case TSeriesKind::StairsLine:
@@ -250,9 +446,9 @@ void TChartSeries::AddColoured(TDateTime x, double y, const QColor& colour) {
   if (!view_) return;
   const double key = DaysToKey(x);
   if (area_) {
-    area_->Data().add(TAreaPoint(key, y, colour.isValid() ? colour.rgba() : 0));
+    area_->Append(TAreaPoint(key, y, colour.isValid() ? colour.rgba() : 0));
   } else {
-    graph_->addData(key, y);
+    graph_->Append(key, y);
   }
   view_->RequestReplot();
 }
@@ -262,38 +458,38 @@ void TChartSeries::AddNull(TDateTime x, double) {
   // A NaN value is where the drawing breaks the line; the Y of a null point is never shown.
   const double key = DaysToKey(x);
   if (area_) {
-    area_->Data().add(TAreaPoint(key, qQNaN(), 0));
+    area_->Append(TAreaPoint(key, qQNaN(), 0));
   } else {
-    graph_->addData(key, qQNaN());
+    graph_->Append(key, qQNaN());
   }
   view_->RequestReplot();
 }
 
 void TChartSeries::Clear() {
   if (Count() == 0) return;
-  if (area_) area_->Data().clear();
-  else graph_->data()->clear();
+  if (area_) area_->ClearData();
+  else graph_->ClearData();
   view_->RequestReplot();
 }
 
 int TChartSeries::Count() const {
-  if (area_) return area_->Data().size();
+  if (area_) return area_->Size();
   return graph_ ? graph_->data()->size() : 0;
 }
 
 TDateTime TChartSeries::XValue(int index) const {
-  return KeyToDays(area_ ? area_->Data().at(index)->key : graph_->data()->at(index)->key);
+  return KeyToDays(area_ ? area_->At(index).key : graph_->data()->at(index)->key);
 }
 
 double TChartSeries::YValue(int index) const {
-  return area_ ? area_->Data().at(index)->value : graph_->data()->at(index)->value;
+  return area_ ? area_->At(index).value : graph_->data()->at(index)->value;
 }
 
 bool TChartSeries::IsNull(int index) const { return std::isnan(YValue(index)); }
 
 QColor TChartSeries::PointColour(int index) const {
   if (area_) {
-    const QRgb c = area_->Data().at(index)->colour;
+    const QRgb c = area_->At(index).colour;
     if (qAlpha(c) != 0) return QColor::fromRgba(c);
   }
   return tmpl_.colour;
@@ -389,7 +585,7 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
   bottom_.reset(new TChartAxis(this, xAxis, true));
   left_.reset(new TChartAxis(this, yAxis, false));
   ticker_.reset(new TTimeTicker(xAxis));
-  ticker_->setDateTimeFormat(QStringLiteral("h:mm.ss"));
+  ticker_->SetFormat(QStringLiteral("h:mm.ss"));
   xAxis->setTicker(ticker_);
   // Stairs and fills are axis-aligned: smoothing would only blur them and cost time.
   setNotAntialiasedElements(QCP::aeAll);
@@ -553,7 +749,7 @@ void TChartView::SetAxesVisible(bool visible) {
 }
 
 void TChartView::SetBottomDateTime(const QString& format, int labelsSeparationPct, double desiredIncrementDays) {
-  ticker_->setDateTimeFormat(format);
+  ticker_->SetFormat(format);
   ticker_->SetSeparation(labelsSeparationPct);
   ticker_->SetDesiredSeconds(desiredIncrementDays * kSecondsPerDay);
   RequestReplot();

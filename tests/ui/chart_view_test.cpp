@@ -88,6 +88,31 @@ TEST_F(ChartTest, NullPointBreaksTheLineOverTheStoppedTime) {
   EXPECT_GT(Between(img, 4, 5, 5, kRed), 0);
 }
 
+TEST_F(ChartTest, DenseLinesKeepGapsAndSpikes) {
+  // 20,000 samples on 600 pixels: the line is drawn from per-pixel extremes.
+  auto s = chart_.AddSeries({.kind = TSeriesKind::InvertedStairsLine, .colour = kRed, .pointMarks = true});
+  const TDateTime t0 = kBase;
+  auto at = [&](int i) { return t0 + (i < 10000 ? i : i + 1000) * kOneSecond; };  // stopped 1000 s
+  for (int i = 0; i < 20000; ++i) {
+    if (i == 10000) s->AddNull(at(i), 0);
+    else s->Add(at(i), i == 5000 ? 9 : 5);
+  }
+  chart_.BottomAxis().SetMinMax(t0, at(20000));
+  const QImage img = Shot();
+  test::SaveShot(img, QStringLiteral("chart_dense"));
+  auto px = [&](TDateTime t) { return qRound(chart_.xAxis->coordToPixel(DaysToKey(t))); };
+  auto redAt = [&](int x0, int x1, double v) {
+    return CountColour(img, QRect(QPoint(x0, Y(v) - 1), QPoint(x1, Y(v) + 1)), kRed);
+  };
+  const int gapFrom = px(at(9999)), gapTo = px(at(10000));
+  ASSERT_GT(gapTo - gapFrom, 10);
+  EXPECT_EQ(redAt(gapFrom + 3, gapTo - 3, 5), 0) << "the stopped time was bridged";
+  EXPECT_GT(redAt(gapFrom - 20, gapFrom - 3, 5), 0);
+  EXPECT_GT(redAt(gapTo + 3, gapTo + 20, 5), 0);
+  EXPECT_GT(redAt(px(at(5000)) - 2, px(at(5000)) + 2, 9), 0) << "a one-sample spike vanished";
+  EXPECT_EQ(redAt(px(at(3000)) - 20, px(at(3000)) + 20, 9), 0);
+}
+
 TEST_F(ChartTest, StairsTakeTheEarlierHeightAndInvertedStairsTheLater) {
   struct Case {
     TSeriesKind kind;
