@@ -122,5 +122,25 @@ int main(int argc, char** argv) {
     empties += "]";
     Adversarial("empty arrays", empties);
   }
+
+  std::printf("\nSchema \"unique\" over 100 000 items\n");
+  {
+    tv::IJsonValue items = tv::TJsonValue::NewArray();
+    tv::IJsonValue records = tv::TJsonValue::NewArray();
+    for (int k = 0; k < 100000; ++k) {
+      items->ToArray()->Add(tv::TJsonValue::NewInteger(k));
+      tv::IJsonValue r = tv::TJsonValue::NewObject();
+      r->PutInteger("id", k);
+      r->PutText("name", "item" + std::to_string(k));
+      records->ToArray()->Add(r);
+    }
+    int reports = 0;
+    auto count = [&](int, const std::u16string&) { ++reports; };
+    double t1 = Seconds([&] { items->ValidateText("{type:seq,sequence:{type:int,unique:true}}", "", count); }, repeat);
+    std::printf("  distinct items                 %7.3f s  (%d reports)\n", t1, reports);
+    reports = 0;
+    double t2 = Seconds([&] { records->ValidateText("{type:seq,sequence:{type:map,unique:true,mapping:{id:{type:int,unique:true},name:{type:str}}}}", "", count); }, repeat);
+    std::printf("  distinct maps, unique member   %7.3f s  (%d reports)\n", t2, reports);
+  }
   return 0;
 }
