@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -312,6 +313,179 @@ TEST_F(MainWindowTest, LiveResultsReachCountersChartAndMetricTable) {
   metric->header()->sectionClicked(0);
   EXPECT_EQ(ProgramSettings.SortField, 0);
   EXPECT_EQ(w.MetricInfo()->SortColumn(), 0);
+}
+
+TEST_F(MainWindowTest, LossRaisesLostCounterErrorRowAndBand) {
+  ProgramSettings.Delays[0] = 100;
+  ProgramSettings.PingTimeout = 300;
+  TMain& w = Open();
+  w.show();
+  folder->network.Drop(0x0200007F, true);  // B, 127.0.0.2
+  w.TogglePagePinging(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[0]->Lost >= 2; }, 5000));
+  QTest::qWait(20);
+  TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
+  EXPECT_GE(bar->Panels()[1].Text().mid(8).toInt(), 2) << qPrintable(bar->Panels()[1].Text());
+  EXPECT_GE(Find<TListView>(&w, "lvAllMess")->Count(), 1);
+  EXPECT_EQ(Find<TListView>(&w, "lvAllMess")->topLevelItem(0)->text(0), QStringLiteral("B"));
+  // The hint over panel 1 lists the losses per cluster; none over panel 0 before any request.
+  QRect area;
+  const QString hint = w.StatusHint(bar->PanelRect(1).center(), &area);
+  EXPECT_TRUE(hint.startsWith(QStringLiteral("B: "))) << qPrintable(hint);
+  EXPECT_TRUE(area.contains(bar->PanelRect(1).adjusted(-3, -3, 3, 3)));
+  // On B's graph page the losses draw the band at the height of the time-out.
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
+  w.TogglePagePinging(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[2]->Lost >= 2; }, 5000));
+  EXPECT_GT(w.Clusters()[1]->Series[2].EventSeries->Count(), 0);
+}
+
+TEST_F(MainWindowTest, StatusHintsPerPage) {
+  TMain& w = Open();
+  w.show();
+  TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
+  // No losses anywhere: no hint over panel 1 of page 0.
+  EXPECT_TRUE(w.StatusHint(bar->PanelRect(1).center(), nullptr).isEmpty());
+  w.Clusters()[0]->PingInfo[0]->Sent = 5;
+  w.Clusters()[2]->PingInfo[0]->Sent = 7;
+  EXPECT_EQ(w.StatusHint(bar->PanelRect(0).center(), nullptr), QStringLiteral("A: 5\r\nC: 7"));
+  // Graph pages: the explanation over a panel 2 that has text.
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(1);
+  EXPECT_TRUE(w.StatusHint(bar->PanelRect(2).center(), nullptr).isEmpty());
+  w.PanelsText()->SetText(2, "A: 10 ms");
+  EXPECT_TRUE(w.StatusHint(bar->PanelRect(2).center(), nullptr).startsWith(QStringLiteral("Basic parameters:")));
+}
+
+TEST_F(MainWindowTest, AxisModesSpansAndScrolling) {
+  TMain& w = Open();
+  TChartView* chart = w.PageChart(0);
+  w.TogglePagePinging(0);
+  // Fixed mode shows 0..max at once; automatic waits for the next sample.
+  ProgramSettings.UserYScaleInterval[0] = 150;
+  w.SetYAutoScale(false);
+  EXPECT_EQ(chart->LeftAxis().Maximum(), 150);
+  w.SetYAutoScale(true);
+  EXPECT_EQ(chart->LeftAxis().Maximum(), 150);
+  // "30 minutes" keeps the window's start and spans what its caption says.
+  const double lo = chart->BottomAxis().Minimum();
+  Find<QAction>(&w, "aPMXScale30m")->trigger();
+  EXPECT_EQ(ProgramSettings.XScales[0], 5);
+  EXPECT_NEAR((chart->BottomAxis().Maximum() - lo) / kOneSecond, 1800, 0.01);
+  Find<QAction>(&w, "aPMXScale60s")->trigger();
+  w.TogglePagePinging(0);
+  // Ten recorded minutes with a 60 s window: the scroll bar walks from the oldest to the newest.
+  const TDateTime t0 = chart->BottomAxis().Minimum();
+  w.Clusters()[0]->Series[0].PingSeries->Add(t0, 20);
+  w.Clusters()[0]->Series[0].PingSeries->Add(t0 + 600 * kOneSecond, 20);
+  QScrollBar* bar = w.PageScrollBar(0);
+  bar->setValue(0);
+  EXPECT_NEAR(chart->BottomAxis().Minimum(), t0, 1e-9);
+  EXPECT_NEAR((chart->BottomAxis().Maximum() - t0) / kOneSecond, 60, 0.01);
+  bar->setValue(100);
+  EXPECT_NEAR((chart->BottomAxis().Maximum() - t0) / kOneSecond, 602, 0.01);
+  // A custom span that cannot be a window is kept usable.
+  ProgramSettings.XScales[0] = -1;
+  ProgramSettings.UserXScaleInterval[0] = -5;
+  ProgramSettings.UserXScaleAbbr[0] = 1;
+  EXPECT_EQ(w.XSpanSeconds(0), 60);
+  ProgramSettings.UserXScaleInterval[0] = 999999;
+  ProgramSettings.UserXScaleAbbr[0] = 2;
+  EXPECT_GT(w.XSpanSeconds(0), 0);
+}
+
+TEST_F(MainWindowTest, ResetKeepsARunningPageSampling) {
+  ProgramSettings.Delays[1] = 100;
+  TMain& w = Open();
+  w.TogglePagePinging(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, 5000));
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(1);
+  Find<QAction>(&w, "aPMClear")->trigger();
+  EXPECT_LE(w.Clusters()[0]->PingInfo[1]->Sent, 1);
+  EXPECT_TRUE(PingRunning(0, 1));
+  EXPECT_TRUE(w.Clusters()[0]->Tracers[1]->RestartPending());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, 5000));
+  // A stopped page stays stopped.
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
+  Find<QAction>(&w, "aPMClear")->trigger();
+  EXPECT_FALSE(PingRunning(1, 2));
+}
+
+TEST_F(MainWindowTest, MetricTableHintsAndColours) {
+  TMain& w = Open();
+  w.resize(1100, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  TMetricInfo* metric = w.MetricInfo();
+  metric->Update(0, 1000, 40, 0.95, 0.75);
+  metric->Update(1, 999, 60, 0.5, -0.01);
+  auto* list = Find<TListView>(&w, "lvAllMetric");
+  ASSERT_EQ(list->Count(), 2);
+  const int x1 = list->header()->sectionViewportPosition(1) + 5;
+  auto rowY = [&](int cluster) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == cluster) {
+        return list->visualItemRect(list->topLevelItem(i)).center().y();
+      }
+    }
+    return -1;
+  };
+  // The header hint goes as soon as the mouse comes down into the rows.
+  w.MetricColumnHint(3, list->mapToGlobal(QPoint(10, 5)));
+  EXPECT_TRUE(list->toolTip().startsWith(QStringLiteral("Uniformity shows")));
+  w.MetricRowHover(QPoint(x1, rowY(1)));
+  EXPECT_EQ(list->HintColumn, -1);
+  EXPECT_TRUE(list->toolTip().isEmpty());
+  w.MetricRowHover(QPoint(x1, rowY(0)));
+  EXPECT_EQ(list->toolTip(), QStringLiteral("1000"));
+  // Cells painted by quality: uniformity 95 good, density 75 middling.
+  QTest::qWait(50);
+  const QImage image = list->viewport()->grab().toImage();
+  const int y = rowY(0);
+  const QPoint uniformity(list->header()->sectionViewportPosition(3) + 3, y);
+  const QPoint density(list->header()->sectionViewportPosition(4) + 3, y);
+  const qreal dpr = image.devicePixelRatio();
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+  };
+  EXPECT_TRUE(near(image.pixelColor(uniformity * dpr), kGoodCellColour)) << qPrintable(image.pixelColor(uniformity * dpr).name());
+  EXPECT_TRUE(near(image.pixelColor(density * dpr), kMiddlingCellColour)) << qPrintable(image.pixelColor(density * dpr).name());
+}
+
+TEST_F(MainWindowTest, SettingsRoundTripThroughTheFile) {
+  TMain& first = Open();
+  EXPECT_TRUE(first.CenterOnShow());
+  ProgramSettings.Delays[3] = 250;
+  ProgramSettings.XScales[2] = 7;
+  LanguageIndex = kLanguageRussian;
+  first.PageTreeView(2)->SetState(Node(2, 0), 2);
+  ASSERT_TRUE(first.SaveSettings());
+  window.reset();
+  ResetProgramSettings();
+  window = std::make_unique<TMain>(folder->Options());
+  TMain& second = *window;
+  EXPECT_FALSE(second.CenterOnShow());
+  EXPECT_EQ(ProgramSettings.Delays[3].load(), 250);
+  EXPECT_EQ(Find<QComboBox>(&second, "cbDelay3")->currentIndex(), 4);
+  EXPECT_EQ(ProgramSettings.XScales[2], 7);
+  EXPECT_EQ(LanguageIndex.load(), kLanguageRussian);
+  EXPECT_EQ(Find<QComboBox>(&second, "cbLanguage")->currentIndex(), 0);
+  EXPECT_EQ(Find<QTabWidget>(&second, "Pages")->tabText(2), QString::fromUtf8("График №2"));
+  // Graph page 2 now follows A instead of B.
+  EXPECT_EQ(TCustomCheckTreeView::State(Node(2, 0)), 2);
+  EXPECT_EQ(TCustomCheckTreeView::State(Node(2, 1)), 1);
+  EXPECT_TRUE(folder->prompt.errors.empty());
+}
+
+TEST_F(MainWindowTest, MissingFontSelectsTheWindowsOwnFamily) {
+  ProgramSettings.FontName = "No Such Font 123";
+  // 15 is no entry of the size box (13 is).
+  ProgramSettings.FontSize = 15;
+  TMain& w = Open();
+  auto* fonts = Find<QListWidget>(&w, "lsFonts");
+  ASSERT_NE(fonts->currentItem(), nullptr);
+  EXPECT_EQ(fonts->currentItem()->text(), w.font().family());
+  EXPECT_EQ(Find<QComboBox>(&w, "cbFontSize")->currentIndex(), -1);
+  EXPECT_EQ(ProgramSettings.FontSize, 15);
 }
 
 }  // namespace

@@ -15,9 +15,17 @@ namespace {
 class TFakeHandle final : public IIcmpHandle {
  public:
   explicit TFakeHandle(TFakeNetwork* net) : net_(net) {}
-  uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t, int) override {
+  uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int) override {
     if (woken_) return 11010;
     ++net_->Echoes;
+    // Two routers 10.0.0.1 and 10.0.0.2 before every target.
+    if (ttl < 3) {
+      reply.Address = 0x0A | (uint32_t(ttl) << 24);
+      reply.Status = 11013;
+      reply.RoundTripTime = ttl;
+      reply.Ttl = 255;
+      return 0;
+    }
     if (net_->Dropped(ip)) {
       reply.Status = 11010;
       reply.Address = 0;
