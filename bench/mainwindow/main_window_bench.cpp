@@ -1,0 +1,138 @@
+// Runs 19 clusters at 500 ms on the visible overall page for a fixed time and prints the main
+// thread's CPU share, the cost of each result handler call, the resident memory growth per hour
+// and the time from start to the window shown. Real echoes to 127.0.0.1..127.0.0.19 when this
+// machine allows them, otherwise instant fake answers (said in the output).
+//
+//   QT_QPA_PLATFORM=offscreen tarvelin_mainwindow_bench [seconds]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "platform/icmp.h"
+#include "settings/catalogue_choice.h"
+#include "settings/language.h"
+#include "settings/settings_model.h"
+#include "ui/mainwindow/main_window.h"
+
+using namespace tv;
+
+namespace {
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+long ResidentKb() {
+  std::ifstream f("/proc/self/status");
+  std::string key;
+  while (f >> key) {
+    if (key == "VmRSS:") {
+      long kb = 0;
+      f >> kb;
+      return kb;
+    }
+    std::getline(f, key);
+  }
+  return 0;
+}
+
+class TFastHandle final : public IIcmpHandle {
+ public:
+  uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t, int) override {
+    reply = {ip, 0, 1, 64};
+    return 0;
+  }
+  void Wake() override {}
+};
+
+class TTimedMain final : public TMain {
+ public:
+  using TMain::TMain;
+  void OnPingResult(int cluster, int page) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    TMain::OnPingResult(cluster, page);
+    handlerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++calls;
+  }
+  double handlerSeconds = 0;
+  long calls = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  QTemporaryDir dir;
+  std::string json = "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"}, \"clusters\": {\"list\": [";
+  for (int i = 1; i <= 19; ++i) {
+    json += std::string(i > 1 ? "," : "") + "{\"name\": \"L" + std::to_string(i) + "\", \"place\": \"Bench\", " +
+            "\"address\": \"127.0.0." + std::to_string(i) + "\", \"color\": \"#" +
+            (i % 2 ? "FF0000" : "0000FF") + "\", \"visible\": [0], \"api\": \"\"}";
+  }
+  json += "]}}";
+  QFile f(dir.filePath(QStringLiteral("ClustersList.json")));
+  f.open(QIODevice::WriteOnly);
+  f.write(json.data(), qint64(json.size()));
+  f.close();
+
+  TSettingsValues v;
+  v.LanguageIndex = kLanguageEnglish;
+  v.AutoStartEnable = true;
+  v.DownloadOnline = false;
+  v.AutoCheckUpdate = false;
+  v.LoggingEnable = true;
+  StoreSettingsValues(v, ProgramSettings);
+  StoreProbeParameters(v, ProgramSettings);
+
+  auto probe = CreateIcmpHandle();
+  TEchoReply r;
+  const bool real = probe->SendEcho(0x0100007F, r, 64, 1000) == 0;
+  TMainOptions options;
+  options.ProgramFolder = dir.path().toStdString();
+  if (!real) options.Icmp = [] { return std::unique_ptr<IIcmpHandle>(new TFastHandle); };
+  options.Catalogues = [](const std::string& folder) {
+    return TCatalogueSources{[folder] { return LoadLocalClustersList(folder); }, [] { return TJsonParseResult(); },
+                             [] { return TJsonParseResult(); }};
+  };
+
+  QElapsedTimer start;
+  start.start();
+  TTimedMain w(options);
+  w.show();
+  QTest::qWaitForWindowExposed(&w);
+  const double shownMs = double(start.nsecsElapsed()) / 1e6;
+  QTest::qWait(1500);  // past the automatic start and the first results
+  const long rss0 = ResidentKb();
+  const double cpu0 = ThreadCpuSeconds();
+  const double handler0 = w.handlerSeconds;
+  const long calls0 = w.calls;
+  QElapsedTimer run;
+  run.start();
+  QTest::qWait(seconds * 1000);
+  const double wall = double(run.nsecsElapsed()) / 1e9;
+  const double cpu = ThreadCpuSeconds() - cpu0;
+  const long rss1 = ResidentKb();
+  const long calls = w.calls - calls0;
+  std::printf("echo: %s; 19 clusters at 500 ms on the visible overall page for %.1f s\n",
+              real ? "real ICMP to 127.0.0.1..19" : "instant fake answers (no ICMP here)", wall);
+  std::printf("window shown after      %8.1f ms   (goal < 500 ms)\n", shownMs);
+  std::printf("main thread CPU share   %8.2f %%    (goal < 10 %% of one core)\n", 100.0 * cpu / wall);
+  std::printf("OnPingResult calls     %9ld     cost per call %.4f ms (goal < 0.2 ms)\n", calls,
+              calls ? 1000.0 * (w.handlerSeconds - handler0) / double(calls) : 0.0);
+  std::printf("resident memory         %8ld kB -> %ld kB, growth %.1f MB per hour\n", rss0, rss1,
+              double(rss1 - rss0) / 1024.0 * 3600.0 / wall);
+  return 0;
+}
