@@ -95,6 +95,12 @@ int main(int argc, char** argv) {
     keep.push_back(std::move(event));
   }
 
+  // A plain stairs line: each sample's height holds until the next one.
+  auto stairs = chart->AddSeries({.kind = TSeriesKind::StairsLine, .title = QStringLiteral("EU1 (stairs)"),
+                                  .colour = QColor(0, 128, 0), .showInLegend = true});
+  for (int i = 0; i < 33; ++i) stairs->Add(start + i * 5 * kOneSecond, 15 + (i % 4) * 4);
+  keep.push_back(std::move(stairs));
+
   QTreeWidgetItem* ru1 = tree->AddNode(nullptr, QStringLiteral("RU1"), 2, 0);
   tree->AddNode(ru1, QStringLiteral("Russia: Moscow"), 0, -1);
   tree->AddNode(ru1, QStringLiteral("Ping: 36-58(44) ms"), 0, -1);
