@@ -215,14 +215,14 @@ class TChartGraph final : public QCPGraph {
       QCPGraph::getOptimizedLineData(lineData, begin, end);
       return;
     }
-    const_cast<TChartGraph*>(this)->Summarise();
+    Summarise();
     lineData->clear();
     lineData->reserve(static_cast<int>(pixels) * 4);
     const auto first = mDataContainer->constBegin();
     const TKeyToPixel toPixel(keyAxis());
     struct Column {
       bool open = false;
-      double key0 = 0, key1 = 0, lo = 0, hi = 0, last = 0;
+      double key0 = 0, lo = 0, hi = 0, last = 0;
     } col;
     double column = 0;
     auto closeColumn = [&] {
@@ -234,18 +234,17 @@ class TChartGraph final : public QCPGraph {
       if (col.hi != col.lo) lineData->append(QCPGraphData(col.key0, endHigh ? col.hi : col.lo));
       col.open = false;
     };
-    auto take = [&](double key, double lo, double hi, double last, double lastKey) {
+    auto take = [&](double key, double lo, double hi, double last) {
       const double c = PixelColumn(toPixel(key));
       if (col.open && c != column) closeColumn();
       if (!col.open) {
-        col = {true, key, lastKey, lo, hi, last};
+        col = {true, key, lo, hi, last};
         column = c;
         return;
       }
       col.lo = std::min(col.lo, lo);
       col.hi = std::max(col.hi, hi);
       col.last = last;
-      col.key1 = lastKey;
     };
     int i = static_cast<int>(begin - first);
     const int stop = static_cast<int>(end - first);
@@ -255,7 +254,7 @@ class TChartGraph final : public QCPGraph {
         const QCPGraphData& a = *(first + i);
         const QCPGraphData& z = *(first + i + kBlock - 1);
         if (PixelColumn(toPixel(a.key)) == PixelColumn(toPixel(z.key))) {
-          take(a.key, blocks_[block].lo, blocks_[block].hi, z.value, z.key);
+          take(a.key, blocks_[block].lo, blocks_[block].hi, z.value);
           i += kBlock;
           continue;
         }
@@ -265,7 +264,7 @@ class TChartGraph final : public QCPGraph {
         closeColumn();  // the gap must survive the reduction
         lineData->append(p);
       } else {
-        take(p.key, p.value, p.value, p.value, p.key);
+        take(p.key, p.value, p.value, p.value);
       }
       ++i;
     }
@@ -288,7 +287,7 @@ class TChartGraph final : public QCPGraph {
     bool hasNull = false;
   };
 
-  void Summarise() {
+  void Summarise() const {
     const size_t complete = static_cast<size_t>(mDataContainer->size() / kBlock);
     const auto first = mDataContainer->constBegin();
     while (blocks_.size() < complete) {
@@ -329,7 +328,7 @@ class TChartGraph final : public QCPGraph {
   }
 
   const TChartSeries* series_;
-  std::vector<Block> blocks_;
+  mutable std::vector<Block> blocks_;  // filled in lazily while drawing
 };
 
 // Date-time ticks whose step is the smallest of a fixed ladder that is not below the
