@@ -349,6 +349,11 @@ class TJsonValue {
   double GetDouble(const TJsonStr& path, double defaultValue);
   std::u16string GetText(const TJsonStr& path, std::u16string_view defaultValue);
   std::string GetUtf8(const TJsonStr& path, std::string_view defaultValue = {});
+  // A member by its exact name, without path syntax: for names that may hold ". [ ( :", blanks,
+  // quotes, or equal null/true/false. None when this is not an object or has no such member.
+  IJsonValue GetMember(const TJsonStr& name) const {
+    return kind_ == skObject ? u_.table->GetMember(name.view()) : IJsonValue();
+  }
   // Removes the member or item; gives the value found there afterwards (none for a member).
   IJsonValue Delete(const TJsonStr& path);
 

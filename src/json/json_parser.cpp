@@ -337,8 +337,16 @@ IJsonValue TJsonParser::Parse(size_t start, bool partial, size_t& end) {
         }
         IJsonValue v;
         if (c == u'"' || c == u'\'') {
-          if (!ReadQuoted(token_)) return {};
-          v = json_detail::NewTextMoved(std::u16string(token_));
+          // Most strings hold no escape: take them straight from the text.
+          size_t b = i_ + 1, k = b;
+          while (k < n_ && s_[k] != c && s_[k] != u'\\') ++k;
+          if (k < n_ && s_[k] == c) {
+            v = json_detail::NewTextMoved(std::u16string(s_ + b, k - b));
+            i_ = k + 1;
+          } else {
+            if (!ReadQuoted(token_)) return {};
+            v = json_detail::NewTextMoved(std::u16string(token_));
+          }
         } else if (c == u'-' || (c >= u'0' && c <= u'9')) {
           size_t b = i_;
           while (i_ < n_ && IsNumberChar(s_[i_])) ++i_;

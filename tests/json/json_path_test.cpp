@@ -125,6 +125,17 @@ TEST(JsonPath, TypedPutsMakeValuesOfTheirKind) {
   EXPECT_EQ(doc->GetInteger("s.i"), -3);
 }
 
+TEST(JsonPath, MembersWithPathCharactersAreReachedByExactName) {
+  IJsonValue doc = Doc("{'a.b':1,'x[0]':2,'null':3,' sp ':4}");
+  EXPECT_FALSE(doc->Get("a.b"));
+  EXPECT_EQ(doc->GetMember("a.b")->ToInteger(), 1);
+  EXPECT_EQ(doc->GetMember("x[0]")->ToInteger(), 2);
+  EXPECT_EQ(doc->GetMember("null")->ToInteger(), 3);
+  EXPECT_EQ(doc->GetMember(" sp ")->ToInteger(), 4);
+  EXPECT_FALSE(doc->GetMember("zz"));
+  EXPECT_FALSE(ParseJsonValue("[1]")->GetMember("0"));
+}
+
 TEST(JsonPath, CallsMethods) {
   IJsonValue doc = Doc("{base:10}");
   doc->PutMethod("add", [](const IJsonValue& self, const IJsonValue& params, IJsonValue& result) {
