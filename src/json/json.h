@@ -317,11 +317,11 @@ class TJsonValue {
   int64_t ToCurrency() const;  // scaled by 10000, saturating
   std::u16string ToText() const;  // a string's text, else the compact JSON
   std::string ToUtf8() const { return JsonUtf16ToUtf8(ToText()); }
-  TJsonArray* ToArray() const noexcept { return kind_ == skArray ? u_.array : nullptr; }
-  TJsonTableString* ToTable() const noexcept { return kind_ == skObject ? u_.table : nullptr; }
+  TJsonArray* ToArray() const noexcept { return kind_ == skArray ? const_cast<TJsonArray*>(&s_.array) : nullptr; }
+  TJsonTableString* ToTable() const noexcept { return kind_ == skObject ? const_cast<TJsonTableString*>(&s_.table) : nullptr; }
   const TJsonMethod* ToMethod() const noexcept { return kind_ == skMethod ? u_.method : nullptr; }
   // The text of a string value without a copy (empty for other kinds).
-  const std::u16string& StringRef() const noexcept { return text_; }
+  const std::u16string& StringRef() const noexcept { return kind_ == skString ? s_.text : EmptyText(); }
 
   // Paths: "a.b", "list[0]", "list[]" (append when putting), "list[i]" (index from member i),
   // "f(1,2)" (method call). See ParseText for the full syntax.
@@ -352,7 +352,7 @@ class TJsonValue {
   // A member by its exact name, without path syntax: for names that may hold ". [ ( :", blanks,
   // quotes, or equal null/true/false. None when this is not an object or has no such member.
   IJsonValue GetMember(const TJsonStr& name) const {
-    return kind_ == skObject ? u_.table->GetMember(name.view()) : IJsonValue();
+    return kind_ == skObject ? s_.table.GetMember(name.view()) : IJsonValue();
   }
   // Removes the member or item; gives the value found there afterwards (none for a member).
   IJsonValue Delete(const TJsonStr& path);
@@ -388,6 +388,7 @@ class TJsonValue {
   ~TJsonValue();
   void AddRef() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() noexcept;
+  static const std::u16string& EmptyText() noexcept;
   bool CallPath(const TJsonStr& path, bool strict, bool partial, int options, const IJsonValue& putValue);
 
   std::atomic<int32_t> refs_{0};
@@ -398,11 +399,16 @@ class TJsonValue {
     bool b;
     double d;
     int64_t i;
-    TJsonTableString* table;
-    TJsonArray* array;
     TJsonMethod* method;
   } u_;
-  std::u16string text_;
+  // Text, members or items live inside the value: one allocation less per container.
+  union Storage {
+    Storage() noexcept {}
+    ~Storage() {}
+    std::u16string text;
+    TJsonTableString table;
+    TJsonArray array;
+  } s_;
 
   friend class TJsonParserAccess;
 };

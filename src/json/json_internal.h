@@ -12,9 +12,9 @@ namespace tv {
 // Gives the parser direct access to a value's payload while it builds a tree.
 class TJsonParserAccess {
  public:
-  static std::u16string& Text(TJsonValue& v) noexcept { return v.text_; }
-  static TJsonTableString& Table(TJsonValue& v) noexcept { return *v.u_.table; }
-  static TJsonArray& Array(TJsonValue& v) noexcept { return *v.u_.array; }
+  static std::u16string& Text(TJsonValue& v) noexcept { return v.s_.text; }
+  static TJsonTableString& Table(TJsonValue& v) noexcept { return v.s_.table; }
+  static TJsonArray& Array(TJsonValue& v) noexcept { return v.s_.array; }
   static const TJsonMethod& Method(TJsonValue& v) noexcept { return *v.u_.method; }
 };
 

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -378,8 +379,9 @@ void TJsonArray::Pack(bool all) {
 TJsonValue::TJsonValue(TJsonKind kind) : kind_(kind) {
   u_.i = 0;
   switch (kind) {
-    case skObject: u_.table = new TJsonTableString(); break;
-    case skArray: u_.array = new TJsonArray(); break;
+    case skString: new (&s_.text) std::u16string(); break;
+    case skObject: new (&s_.table) TJsonTableString(); break;
+    case skArray: new (&s_.array) TJsonArray(); break;
     case skMethod: u_.method = new TJsonMethod(); break;
     default: break;
   }
@@ -388,16 +390,17 @@ TJsonValue::TJsonValue(TJsonKind kind) : kind_(kind) {
 TJsonValue::~TJsonValue() {
   assert(refs_.load() == 0);
   switch (kind_) {
-    case skObject: {
-      // Long chains of nested containers are released one level at a time by the map and
-      // vector destructors; documents are at most 32 levels deep when parsed.
-      delete u_.table;
-      break;
-    }
-    case skArray: delete u_.array; break;
+    case skString: s_.text.~basic_string(); break;
+    case skObject: s_.table.~TJsonTableString(); break;
+    case skArray: s_.array.~TJsonArray(); break;
     case skMethod: delete u_.method; break;
     default: break;
   }
+}
+
+const std::u16string& TJsonValue::EmptyText() noexcept {
+  static const std::u16string empty;
+  return empty;
 }
 
 IJsonValue TJsonValue::New(TJsonKind kind) {
@@ -426,7 +429,7 @@ IJsonValue TJsonValue::NewCurrency(int64_t scaled) {
 }
 IJsonValue TJsonValue::NewText(const TJsonStr& text) {
   IJsonValue v = New(skString);
-  v->text_.assign(text.view());
+  v->s_.text.assign(text.view());
   return v;
 }
 IJsonValue TJsonValue::NewMethod(TJsonMethod method) {
@@ -451,7 +454,7 @@ bool TJsonValue::ToBoolean() const {
     case skObject:
     case skArray:
     case skMethod: return true;
-    case skString: return !text_.empty();
+    case skString: return !s_.text.empty();
   }
   return false;
 }
@@ -470,7 +473,7 @@ int64_t TJsonValue::ToInteger() const {
     case skInt: return u_.i;
     case skString: {
       int64_t v = 0;
-      return TextToInt64(text_, v) ? v : 0;
+      return TextToInt64(s_.text, v) ? v : 0;
     }
     default: return 0;
   }
@@ -484,7 +487,7 @@ double TJsonValue::ToDouble() const {
     case skInt: return static_cast<double>(u_.i);
     case skString: {
       double v = 0;
-      return TextToDouble(text_, v) ? v : 0.0;
+      return TextToDouble(s_.text, v) ? v : 0.0;
     }
     default: return 0.0;
   }
@@ -498,14 +501,14 @@ int64_t TJsonValue::ToCurrency() const {
     case skInt: return SaturatingMul(u_.i, kJsonCurrencyScale);
     case skString: {
       double v = 0;
-      return TextToDouble(text_, v) ? RoundHalfEven(v * kJsonCurrencyScale) : 0;
+      return TextToDouble(s_.text, v) ? RoundHalfEven(v * kJsonCurrencyScale) : 0;
     }
     default: return 0;
   }
 }
 
 std::u16string TJsonValue::ToText() const {
-  if (kind_ == skString) return text_;
+  if (kind_ == skString) return s_.text;
   return ToJson(false, false);
 }
 
@@ -619,10 +622,10 @@ void TJsonValue::Clear(bool all) {
     case skDouble: u_.d = 0; break;
     case skCurrency:
     case skInt: u_.i = 0; break;
-    case skString: text_.clear(); break;
+    case skString: s_.text.clear(); break;
     case skMethod: *u_.method = nullptr; break;
-    case skObject: u_.table->Clear(all); break;
-    case skArray: u_.array->Clear(all); break;
+    case skObject: s_.table.Clear(all); break;
+    case skArray: s_.array.Clear(all); break;
     case skNull: break;
   }
 }
@@ -632,14 +635,14 @@ void TJsonValue::Pack(bool all) {
   ProcessingGuard guard(*this);
   if (kind_ == skObject) {
     std::vector<std::u16string> empty;
-    for (auto& [key, value] : *u_.table)
+    for (auto& [key, value] : s_.table)
       if (!value) empty.push_back(key.name);
-    for (auto& name : empty) u_.table->DeleteMember(name);
+    for (auto& name : empty) s_.table.DeleteMember(name);
     if (all) {
-      for (auto& [key, value] : *u_.table) value->Pack(true);
+      for (auto& [key, value] : s_.table) value->Pack(true);
     }
   } else if (kind_ == skArray) {
-    u_.array->Pack(all);
+    s_.array.Pack(all);
   }
 }
 
@@ -650,20 +653,20 @@ IJsonValue TJsonValue::Clone() const {
     case skDouble: return NewDouble(u_.d);
     case skCurrency: return NewCurrency(u_.i);
     case skInt: return NewInteger(u_.i);
-    case skString: return NewText(text_);
+    case skString: return NewText(s_.text);
     case skMethod: return NewMethod(*u_.method);
     case skObject: {
       if (processing_) return New(skObject);
       ProcessingGuard guard(*this);
       IJsonValue v = New(skObject);
-      for (auto& [key, value] : *u_.table) v->u_.table->AppendOrdered(key, value ? value->Clone() : IJsonValue());
+      for (auto& [key, value] : s_.table) v->s_.table.AppendOrdered(key, value ? value->Clone() : IJsonValue());
       return v;
     }
     case skArray: {
       if (processing_) return New(skArray);
       ProcessingGuard guard(*this);
       IJsonValue v = New(skArray);
-      for (auto& item : u_.array->Items()) v->u_.array->Add(item ? item->Clone() : IJsonValue());
+      for (auto& item : s_.array.Items()) v->s_.array.Add(item ? item->Clone() : IJsonValue());
       return v;
     }
   }
@@ -678,30 +681,30 @@ void TJsonValue::Merge(const IJsonValue& source, bool shareValues) {
     case skDouble: u_.d = s.ToDouble(); break;
     case skCurrency: u_.i = s.u_.i; break;
     case skInt: u_.i = s.ToInteger(); break;
-    case skString: text_ = s.ToText(); break;
+    case skString: s_.text = s.ToText(); break;
     case skMethod: *u_.method = *s.u_.method; break;
     case skObject: {
       if (source.get() == this) return;
-      for (auto& [key, value] : *s.u_.table) {
-        IJsonValue mine = u_.table->GetMember(key.name);
+      for (auto& [key, value] : s.s_.table) {
+        IJsonValue mine = s_.table.GetMember(key.name);
         if (mine && value && mine->kind_ == value->kind_) {
           mine->Merge(value, false);
         } else {
-          u_.table->PutMember(key.name, shareValues || !value ? value : value->Clone());
+          s_.table.PutMember(key.name, shareValues || !value ? value : value->Clone());
         }
       }
       break;
     }
     case skArray: {
       if (source.get() == this) return;
-      const auto& items = s.u_.array->Items();
+      const auto& items = s.s_.array.Items();
       for (size_t i = 0; i < items.size(); ++i) {
-        IJsonValue mine = u_.array->GetItem(static_cast<int64_t>(i));
+        IJsonValue mine = s_.array.GetItem(static_cast<int64_t>(i));
         const IJsonValue& theirs = items[i];
         if (mine && theirs && mine->kind_ == theirs->kind_) {
           mine->Merge(theirs, false);
         } else {
-          u_.array->PutItem(static_cast<int64_t>(i), shareValues || !theirs ? theirs : theirs->Clone());
+          s_.array.PutItem(static_cast<int64_t>(i), shareValues || !theirs ? theirs : theirs->Clone());
         }
       }
       break;

@@ -276,7 +276,6 @@ struct WriteGuard {
 template <typename W>
 int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
   if (v.GetProcessing()) return Lit(u"null");
-  WriteGuard guard(v);
   int64_t r = 0;
 #define TV_APPEND(expr)   \
   do {                    \
@@ -307,6 +306,8 @@ int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
     case skObject: {
       const TJsonTableString& table = *v.ToTable();
       if (table.Empty()) return Lit(u"{}");
+      // Only containers can close a cycle; scalars are written without touching their flag.
+      WriteGuard guard(v);
       TV_APPEND(Lit(u"{"));
       if (indent_) ++level;
       bool first = true;
@@ -326,6 +327,7 @@ int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
     case skArray: {
       const auto& items = v.ToArray()->Items();
       if (items.empty()) return Lit(u"[]");
+      WriteGuard guard(v);
       TV_APPEND(Lit(u"["));
       if (indent_) TV_APPEND(NewLine(level + 1));
       bool first = true;
