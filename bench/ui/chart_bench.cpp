@@ -89,8 +89,9 @@ void BM_ReplotLatestWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplotLatestWindow)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// One sampling tick of every cluster followed by the coalesced repaint it asks for.
-void BM_TickOfAllClustersWithQueuedReplot(benchmark::State& state) {
+// One sampling tick of every cluster and the repaint it leads to. The chart gathers requests
+// for up to TChartView::kMinReplotGapMs, so at most one such repaint happens per gap.
+void BM_TickOfAllClustersThenReplot(benchmark::State& state) {
   FilledChart f = Fill(static_cast<int>(state.range(0)));
   TDateTime x = kStart + state.range(0) * 7200 * kInterval;
   for (auto _ : state) {
@@ -100,10 +101,11 @@ void BM_TickOfAllClustersWithQueuedReplot(benchmark::State& state) {
       f.series[i + 1]->Add(x, 0);
     }
     f.chart->BottomAxis().SetMinMax(x - 1800 * kOneSecond, x + kOneSecond);
-    QApplication::processEvents();
+    f.chart->replot(QCustomPlot::rpImmediateRefresh);
   }
+  state.SetLabel("30-minute window");
 }
-BENCHMARK(BM_TickOfAllClustersWithQueuedReplot)->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickOfAllClustersThenReplot)->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond);
 
 void BM_AppendPoint(benchmark::State& state) {
   TChartView chart;  // hidden: appending alone

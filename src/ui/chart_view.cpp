@@ -596,7 +596,14 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
   xAxis->setRange(now, now + 60);
   addLayer(QStringLiteral("tvOrder"), layer(QStringLiteral("main")), QCustomPlot::limBelow);
   layer(QStringLiteral("tvOrder"))->setVisible(false);
-  connect(this, &QCustomPlot::afterReplot, this, [this] { dirty_ = false; });
+  replotTimer_.setSingleShot(true);
+  connect(&replotTimer_, &QTimer::timeout, this, [this] {
+    if (dirty_ && isVisible()) replot(QCustomPlot::rpRefreshHint);
+  });
+  connect(this, &QCustomPlot::afterReplot, this, [this] {
+    dirty_ = false;
+    sinceReplot_.start();
+  });
   ApplyBackground();
 }
 
@@ -776,7 +783,9 @@ std::optional<double> TChartView::MaxXValue() const {
 
 void TChartView::RequestReplot() {
   dirty_ = true;
-  if (isVisible()) replot(QCustomPlot::rpQueuedReplot);
+  if (!isVisible() || replotTimer_.isActive()) return;
+  const qint64 since = sinceReplot_.isValid() ? sinceReplot_.elapsed() : kMinReplotGapMs;
+  replotTimer_.start(static_cast<int>(std::max<qint64>(0, kMinReplotGapMs - since)));
 }
 
 QImage TChartView::Snapshot() {
@@ -786,7 +795,7 @@ QImage TChartView::Snapshot() {
 
 void TChartView::showEvent(QShowEvent* event) {
   QCustomPlot::showEvent(event);
-  if (dirty_) replot(QCustomPlot::rpQueuedReplot);
+  if (dirty_) RequestReplot();
 }
 
 }  // namespace tv

@@ -9,6 +9,8 @@
 // outlives its chart does nothing.
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -180,8 +182,11 @@ class TChartView : public QCustomPlot {
   std::optional<double> MinXValue() const;
   std::optional<double> MaxXValue() const;
 
-  // Asks for one repaint soon; many requests in one event-loop turn give one replot,
-  // and a hidden chart waits until it is shown.
+  static constexpr int kMinReplotGapMs = 40;
+
+  // Asks for one repaint soon. Requests are gathered: a chart replots at most once per
+  // kMinReplotGapMs (samples of many clusters arrive in separate event-loop turns), and a
+  // hidden chart waits until it is shown.
   void RequestReplot();
   bool ReplotPending() const { return dirty_; }
   // The chart as it looks now, at its size.
@@ -207,6 +212,8 @@ class TChartView : public QCustomPlot {
   QColor gradientEnd_ = QColor(255, 255, 200);
   QColor gradientStart_ = QColor(255, 255, 255);
   bool dirty_ = false;
+  QTimer replotTimer_;
+  QElapsedTimer sinceReplot_;
 };
 
 }  // namespace tv

@@ -292,8 +292,14 @@ TEST(ChartReplot, ManyPointsInOneTurnGiveOneReplotAndHiddenChartsWait) {
   const int shown = static_cast<int>(replots.count());
   for (int i = 200; i < 400; ++i) s->Add(45000 + i * kOneSecond, i % 50);
   EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > shown; }));
-  QTest::qWait(30);
-  EXPECT_EQ(replots.count(), shown + 1);
+  // Right after a replot, samples of two clusters in separate event-loop turns wait
+  // together for the next one.
+  s->Add(45000 + 400 * kOneSecond, 1);
+  QCoreApplication::processEvents();
+  s->Add(45000 + 401 * kOneSecond, 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > shown + 1; }));
+  QTest::qWait(TChartView::kMinReplotGapMs + 20);
+  EXPECT_EQ(replots.count(), shown + 2);
 }
 
 TEST(ChartLifetime, SeriesOutlivingItsChartTurnsInert) {

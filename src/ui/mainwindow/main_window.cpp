@@ -157,6 +157,7 @@ TMain::TMain(TMainOptions options, QWidget* parent)
 }
 
 TMain::~TMain() {
+  destroying_ = true;
   if (!saved_) SaveSettings();
   tmAutoStart_->stop();
   actionTimer_->stop();
@@ -671,7 +672,7 @@ void TMain::ApplySettings() {
   env.Hooks = this;
   env.Messages = messInfo_.get();
   env.Online = online_.get();
-  env.Icmp = options_.Icmp;
+  env.Icmp = WatchedIcmpFactory();
   env.Resolver = options_.Resolver;
   clusters_ = CreateClusters(clusterList_, env);
   for (auto& c : clusters_) {
@@ -859,6 +860,27 @@ void TMain::moveEvent(QMoveEvent* event) {
     move(snapped);
     snapping_ = false;
   }
+}
+
+// Without ICMP every echo would only count as lost; the user is told why, once.
+TIcmpFactory TMain::WatchedIcmpFactory() {
+  std::function<std::string()> reason = options_.IcmpReason;
+  if (!reason && !options_.Icmp) reason = IcmpUnavailableReason;
+  if (!reason) return options_.Icmp;
+  // Runs on the worker threads, which all end before the window's members go.
+  return [this, open = options_.Icmp, reason]() {
+    std::unique_ptr<IIcmpHandle> handle = open ? open() : CreateIcmpHandle();
+    std::string why = reason();
+    if (!why.empty() && !icmpReasonShown_.exchange(true)) {
+      dispatcher_.Post([this, why = std::move(why)] { ShowIcmpUnavailable(why); });
+    }
+    return handle;
+  };
+}
+
+void TMain::ShowIcmpUnavailable(const std::string& reason) {
+  if (destroying_) return;
+  prompt_->Error(IcmpUnavailableMessage(LanguageIndex.load(), reason));
 }
 
 void TMain::AutoStart() {

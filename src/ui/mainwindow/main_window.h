@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ struct TMainOptions {
   IShell* Shell = nullptr;         // empty: the desktop
   IStartupServices* Services = nullptr;
   TIcmpFactory Icmp;               // empty: the real ICMP handle
+  // Why echoes cannot be sent, asked after each handle is opened; empty text: they can. Empty
+  // function: IcmpUnavailableReason() with the real handle, never asked with an injected one.
+  std::function<std::string()> IcmpReason;
   IResolver* Resolver = nullptr;   // empty: the system resolver
   TOnlineFetch OnlineFetch;        // empty: the real HTTP GET
   std::function<TCatalogueSources(const std::string& folder)> Catalogues;  // empty: the program's
@@ -175,6 +179,8 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void StopClusterOnPage(TCluster& c, int page);
   void SetAutoYMax(int page, int value);
   void AutoStart();
+  TIcmpFactory WatchedIcmpFactory();
+  void ShowIcmpUnavailable(const std::string& reason);
   void ApplyChartsFont();
   void InstallDelegates();
   TSettingsModel CaptureModel() const;
@@ -264,6 +270,8 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   bool shownOnce_ = false;
   bool saved_ = false;
   bool snapping_ = false;
+  bool destroying_ = false;
+  std::atomic<bool> icmpReasonShown_{false};  // the user hears it once per run, not per thread
 };
 
 }  // namespace tv

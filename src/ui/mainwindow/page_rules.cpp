@@ -145,4 +145,13 @@ QPoint InitialWindowPosition(bool centre, QPoint saved, QSize size, const QRect&
   return {x, y};
 }
 
+std::string IcmpUnavailableMessage(unsigned language, const std::string& reason) {
+  const char* lead = language == 0
+                         ? "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе, "
+                           "поэтому каждый запрос будет считаться потерянным."
+                         : "Pinging is not possible: echo requests cannot be sent on this system, "
+                           "so every request will count as lost.";
+  return std::string(lead) + "\n\n" + reason;
+}
+
 }  // namespace tv

@@ -70,4 +70,8 @@ QPoint SnapToWorkArea(QPoint pos, QSize size, const QRect& work);
 QPoint InitialWindowPosition(bool centre, QPoint saved, QSize size, const QRect& screen,
                              const std::vector<QRect>& screens);
 
+// What the user reads when echoes cannot be sent at all: a plain sentence in the interface
+// language (0 Russian, 1 English), then the system's reason.
+std::string IcmpUnavailableMessage(unsigned language, const std::string& reason);
+
 }  // namespace tv
