@@ -51,6 +51,7 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   ProgramSettings.AutoStartPlotters = {true, false, false, false, false, false};
   ProgramSettings.LoggingEnable = true;
   ProgramSettings.DownloadOnline = true;
+  ProgramSettings.PingAverageSmoothingWindow = 5;  // the metric table fills after 6 answers
   TProgramFolder folder({{"LO1", "127.0.0.1", {0, 1}, "#FF0000", "lo1"}, {"LO2", "127.0.0.2", {0, 2}, "#0000FF", "lo2"}});
   TMainOptions options = folder.Options();
   options.Icmp = nullptr;       // the real echo
@@ -66,6 +67,17 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   EXPECT_EQ(bar->Panels()[1].Text(), QStringLiteral("Errors: 0"));
   EXPECT_GT(w->Clusters()[0]->Series[0].PingSeries->Count(), 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return w->Clusters()[0]->PingInfo[0]->Online == 1500; }, 5000));
+  // The served counts reach the metric table by the clusters' "api" keys.
+  auto* metric = Find<TListView>(w.get(), "lvAllMetric");
+  auto onlineCell = [&](int cluster) {
+    for (int i = 0; i < metric->topLevelItemCount(); ++i) {
+      if (metric->topLevelItem(i)->data(0, Qt::UserRole).toInt() == cluster) return metric->topLevelItem(i)->text(1);
+    }
+    return QString();
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return onlineCell(0) == QStringLiteral("1k") && onlineCell(1) == QStringLiteral("20"); },
+                              5000))
+      << qPrintable(onlineCell(0)) << " / " << qPrintable(onlineCell(1));
 
   // Every page running, then close as the user would.
   for (int p = 1; p <= 2; ++p) w->TogglePagePinging(p);

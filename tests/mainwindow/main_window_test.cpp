@@ -1,6 +1,8 @@
 // The main window offscreen: the named widgets, captions in both languages, starting and
 // stopping pages, the automatic start, live results, axes and the metric table.
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -12,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "mw_test_util.h"
@@ -354,6 +357,52 @@ TEST_F(MainWindowTest, StatusHintsPerPage) {
   EXPECT_TRUE(w.StatusHint(bar->PanelRect(2).center(), nullptr).isEmpty());
   w.PanelsText()->SetText(2, "A: 10 ms");
   EXPECT_TRUE(w.StatusHint(bar->PanelRect(2).center(), nullptr).startsWith(QStringLiteral("Basic parameters:")));
+}
+
+// The hint comes from a real help event on the bar, as the mouse resting there would send it.
+TEST_F(MainWindowTest, HoveringTheLostCounterShowsLossesPerCluster) {
+  TMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
+  auto hover = [&](int panel) {
+    const QPoint pos = bar->PanelRect(panel).center();
+    QHelpEvent event(QEvent::ToolTip, pos, bar->mapToGlobal(pos));
+    QApplication::sendEvent(bar, &event);
+  };
+  hover(1);
+  EXPECT_FALSE(QToolTip::isVisible()) << qPrintable(QToolTip::text());
+  w.Clusters()[0]->PingInfo[0]->Lost = 2;
+  w.Clusters()[2]->PingInfo[0]->Lost = 3;
+  hover(1);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("A: 2\r\nC: 3"));
+  QToolTip::hideText();
+}
+
+// With ICMP unusable the user is told why once, however many threads open a handle.
+TEST_F(MainWindowTest, UnusableIcmpIsExplainedOnce) {
+  ProgramSettings.Delays[0] = 100;
+  ProgramSettings.Delays[1] = 100;
+  folder = std::make_unique<TProgramFolder>(ThreeClusters());
+  TMainOptions options = folder->Options();
+  std::atomic<int> asked{0};
+  options.IcmpReason = [&] {
+    ++asked;
+    return std::string("ICMP not permitted: grant CAP_NET_RAW");
+  };
+  window = std::make_unique<TMain>(options);
+  window->show();
+  window->TogglePagePinging(0);
+  window->TogglePagePinging(1);
+  // Three ping threads on page 0, the ping thread and the tracer of page 1.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 5 && !folder->prompt.errors.empty(); }, 5000)) << asked;
+  window->TogglePagePinging(0);
+  window->TogglePagePinging(0);
+  QTest::qWait(300);
+  ASSERT_EQ(folder->prompt.errors.size(), 1u);
+  EXPECT_EQ(folder->prompt.errors[0].rfind("Pinging is not possible", 0), 0u) << folder->prompt.errors[0];
+  EXPECT_NE(folder->prompt.errors[0].find("ICMP not permitted: grant CAP_NET_RAW"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, AxisModesSpansAndScrolling) {

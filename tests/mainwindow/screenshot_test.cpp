@@ -21,7 +21,6 @@ class Screenshots : public ::testing::TestWithParam<int> {
 TEST_P(Screenshots, OverallPageAndGraphPageWithHops) {
   const int lang = GetParam();
   for (auto& d : ProgramSettings.Delays) d = 100;
-  ProgramSettings.LanguageIndex = uint16_t(lang);
   LanguageIndex = uint16_t(lang);
   TProgramFolder folder({{"RU1", "127.0.0.4", {0, 1}, "#FF0000"},
                          {"RU2", "127.0.0.6", {0, 2}, "#EB9100"},
