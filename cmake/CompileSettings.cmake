@@ -21,14 +21,21 @@ elseif(NOT TARVELIN_SANITIZE STREQUAL "")
 endif()
 
 # Adds a GoogleTest executable for one module; tests run from the build folder.
-# Usage: tarvelin_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# Usage: tarvelin_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [SERIAL])
+# SERIAL keeps the executable's tests from sharing the machine with others: they measure time.
 function(tarvelin_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tarvelin_options ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     TARVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     TARVELIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -11,6 +11,7 @@ packages=(
   iproute2 nftables procps
   xvfb xauth
   python3 openssl locales
+  nlohmann-json3-dev
   fping mtr-tiny traceroute
 )
 

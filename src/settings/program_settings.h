@@ -33,7 +33,7 @@ inline std::array<TPageLogSettings, kPageCount> DefaultLogSettings() {
 
 struct TProgramSettings {
   int32_t ClustersCount = 0;
-  uint16_t LanguageIndex = 0;
+  // The interface language lives in LanguageIndex (language.h), the program's one copy.
   bool DebugMode = false;
   std::string ClustersDate;
   bool AutoCheckUpdate = true;

@@ -42,7 +42,6 @@ TSettingsValues CaptureSettingsValues(const TProgramSettings& s) {
 }
 
 void StoreSettingsValues(const TSettingsValues& v, TProgramSettings& s) {
-  s.LanguageIndex = v.LanguageIndex;
   LanguageIndex = v.LanguageIndex;
   s.DebugMode = v.DebugMode;
   s.AutoCheckUpdate = v.AutoCheckUpdate;

@@ -14,6 +14,13 @@
 
 namespace tv {
 namespace {
+const char* ModeName(TIcmpSocketMode m);
+}  // namespace
+
+// Names the socket mode in test listings instead of a byte dump.
+inline void PrintTo(TIcmpSocketMode m, std::ostream* os) { *os << ModeName(m); }
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 using netlab::Addr;

@@ -5,4 +5,5 @@ endif()
 
 tarvelin_add_test(NAME probe_netlab_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netlab_engine_test.cpp
-  LIBS tarvelin_probe tarvelin_netlab)
+  LIBS tarvelin_probe tarvelin_netlab
+  SERIAL)

@@ -18,6 +18,13 @@
 
 namespace tv {
 namespace {
+const char* ModeName(TIcmpSocketMode m);
+}  // namespace
+
+// Names the socket mode in test listings instead of a byte dump.
+inline void PrintTo(TIcmpSocketMode m, std::ostream* os) { *os << ModeName(m); }
+
+namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeListView;

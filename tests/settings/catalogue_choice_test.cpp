@@ -295,7 +295,7 @@ TEST(ReadSettingsForApply, StoresValuesBeforeChoosingAndLeavesTheProbeParameters
   EXPECT_EQ(a.Clusters.Source, TClusterSource::Settings);
   EXPECT_EQ(target.ClustersDate, "31.01.2023");
   EXPECT_EQ(target.ClustersCount, 1);
-  EXPECT_EQ(target.LanguageIndex, 1);
+  EXPECT_EQ(LanguageIndex.load(), 1);
   EXPECT_EQ(target.Delays[2].load(), 3000);
   EXPECT_EQ(target.PingAverageSmoothingWindow.load(), 20);  // not yet: the clusters come first
   StoreProbeParameters(a.Model.Values, target);
