@@ -1,6 +1,8 @@
 #include "services/http.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -419,10 +421,18 @@ class HttpsServer {
       _exit(127);
     }
     close(out[1]);
-    char buffer[32] = {};
-    const ssize_t n = read(out[0], buffer, sizeof buffer - 1);  // the port line, or EOF on failure
+    // The port line, read to its end: the text may arrive in more than one piece, and closing
+    // the pipe early would kill the server with a broken pipe.
+    std::string line;
+    char c = 0;
+    for (;;) {
+      const ssize_t n = read(out[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n' || line.size() > 16) break;
+      line.push_back(c);
+    }
     close(out[0]);
-    port_ = n > 0 ? std::atoi(buffer) : 0;
+    port_ = std::atoi(line.c_str());
     return port_ > 0;
   }
   ~HttpsServer() {
