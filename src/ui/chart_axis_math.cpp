@@ -1,5 +1,7 @@
 #include "ui/chart_axis_math.h"
 
+#include "settings/language.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,12 +44,10 @@ std::optional<TAxisRange> NormaliseRange(double lo, double hi, double minSpan) {
 }
 
 int XSpanPresetSeconds(int index) {
-  // 30 minutes and 2 hours are what their captions say (not 1200 s and 10800 s).
-  static constexpr std::array<int, 10> kPresets = {15, 30, 60, 120, 300, 1800, 3600, 7200, 21600, 43200};
-  if (index < 0 || index >= static_cast<int>(kPresets.size())) {
+  if (index < 0 || index >= static_cast<int>(TimeSpanTable.size())) {
     throw std::out_of_range("time span preset index out of range");
   }
-  return kPresets[static_cast<size_t>(index)];
+  return TimeSpanTable[static_cast<size_t>(index)];
 }
 
 int ToSeconds(int64_t value, int unit) {

@@ -171,8 +171,8 @@ TEST(Language, Tables) {
     SCOPED_TRACE(ms);
     EXPECT_EQ(DelayIndex(ms), index);
   }
-  EXPECT_EQ(TimeSpanTable[5], 1200);
-  EXPECT_EQ(TimeSpanTable[7], 10800);
+  EXPECT_EQ(TimeSpanTable[5], 1800);  // "30 minutes"
+  EXPECT_EQ(TimeSpanTable[7], 7200);   // "2 hours"
   EXPECT_EQ(DefaultChartColors[0], 0xC8FFFFu);
 }
 
