@@ -370,6 +370,9 @@ TEST_F(MainWindowTest, HoveringTheLostCounterShowsLossesPerCluster) {
     QHelpEvent event(QEvent::ToolTip, pos, bar->mapToGlobal(pos));
     QApplication::sendEvent(bar, &event);
   };
+  // A tip left by an earlier test fades out on a timer; start from none.
+  QToolTip::hideText();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
   hover(1);
   EXPECT_FALSE(QToolTip::isVisible()) << qPrintable(QToolTip::text());
   w.Clusters()[0]->PingInfo[0]->Lost = 2;
