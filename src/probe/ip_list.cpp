@@ -36,4 +36,20 @@ void TIPList::Clear() {
   Index = 0;
 }
 
+uint32_t ResolveInto(IResolver& resolver, const std::string& host, TIPList& list, TIPEntry& current) {
+  TIPEntryList entries;
+  uint32_t error = resolver.ResolveHostByAddrInfo(host, entries);
+  list.Assign(entries);
+  list.Current(current);
+  if (current.Text.empty() && error == 0) {
+    entries.clear();
+    error = resolver.ResolveHostByName(host, entries);
+    list.Assign(entries);
+    list.Current(current);
+  }
+  // Both resolvers claiming success without an address must not pass for a resolved host.
+  if (current.Text.empty() && error == 0) error = kHostNotFound;
+  return error;
+}
+
 }  // namespace tv

@@ -31,42 +31,23 @@ void TPingThread::Starting(bool firstStart) {
   if (OnStart) OnStart(Page, firstStart);
 }
 
-void TPingThread::WakeBlocking() {
-  std::lock_guard lock(handleMutex_);
-  if (handle_) handle_->Wake();
-}
+void TPingThread::WakeBlocking() { handle_.Wake(); }
 
 void TPingThread::Execute() {
-  {
-    std::lock_guard lock(handleMutex_);
-    if (icmpFactory_) handle_ = icmpFactory_();
-  }
+  handle_.Open(icmpFactory_);
   // A termination that came before the handle existed could not wake it; see it here.
   if (!Terminated() && Resolve()) {
     while (EchoOnce() && Pause()) {
     }
   }
-  std::lock_guard lock(handleMutex_);
-  handle_.reset();
+  handle_.Close();
 }
 
 // Repeats until an address is known. False when the thread is to end.
 bool TPingThread::Resolve() {
   while (current_.Text.empty()) {
     if (!CheckPoint()) return false;
-    TIPEntryList list;
-    lastError_ = resolver_.ResolveHostByAddrInfo(Host, list);
-    addresses_.Assign(list);
-    addresses_.Current(current_);
-    if (current_.Text.empty() && lastError_ == 0) {
-      list.clear();
-      lastError_ = resolver_.ResolveHostByName(Host, list);
-      addresses_.Assign(list);
-      addresses_.Current(current_);
-    }
-    // Neither resolver found anything yet both claimed success: report it as a failure, or
-    // the cluster would show an empty address as resolved.
-    if (current_.Text.empty() && lastError_ == 0) lastError_ = kHostNotFound;
+    lastError_ = ResolveInto(resolver_, Host, addresses_, current_);
     if (!CheckPoint()) return false;
     const bool ran = Synchronize([this] {
       if (OnResolved) OnResolved(Page, current_.Text, lastError_, addresses_.Entries);
@@ -100,7 +81,7 @@ uint32_t TPingThread::SendEcho() {
   const int32_t timeout = std::max<int32_t>(settings_.PingTimeout.load(), 1);
   const uint8_t ttl = std::max<uint8_t>(settings_.PingTtl.load(), 1);
   // Only this thread replaces or frees the handle, so it may be used outside the lock.
-  IIcmpHandle* handle = handle_.get();
+  IIcmpHandle* handle = handle_.Get();
   if (handle == nullptr) return 10009;
   return handle->SendEcho(current_.IP, reply_, ttl, timeout);
 }

@@ -45,7 +45,7 @@ class TPingThread final : public detail::TPingWorker {
   }
 
   // Resolution code reported when a resolver claims success but yields no address.
-  static constexpr uint32_t kHostNotFound = 11001;
+  static constexpr uint32_t kHostNotFound = tv::kHostNotFound;
 
   TPingThread(IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
               TIcmpFactory icmp = DefaultIcmpFactory(), IResolver& resolver = SystemResolver(),
@@ -91,8 +91,7 @@ class TPingThread final : public detail::TPingWorker {
   TEchoReply reply_;
   uint32_t lastError_ = 0;
 
-  std::mutex handleMutex_;  // Wake() from the main thread against open and close in the body
-  std::unique_ptr<IIcmpHandle> handle_;
+  TEchoHandleSlot handle_;
 };
 
 }  // namespace tv

@@ -36,10 +36,7 @@ void TTracerThread::Starting() {
   if (OnTraceStart) OnTraceStart(Page, restartPending_.load());
 }
 
-void TTracerThread::WakeBlocking() {
-  std::lock_guard lock(handleMutex_);
-  if (handle_) handle_->Wake();
-}
+void TTracerThread::WakeBlocking() { handle_.Wake(); }
 
 void TTracerThread::Execute() {
   while (!Terminated()) {
@@ -47,22 +44,15 @@ void TTracerThread::Execute() {
     // What a restart asked to forget; the last resolved target stays and is probed again.
     targets_.Clear();
     hopList_.Clear();
-    {
-      std::lock_guard lock(handleMutex_);
-      if (icmpFactory_) handle_ = icmpFactory_();
-    }
+    handle_.Open(icmpFactory_);
     if (Terminated()) break;  // a termination before the handle existed could not wake it
     TStep step = ReachTarget();
     if (step == TStep::Go) step = Discover();
     if (step == TStep::Go) step = PingHops();
-    {
-      std::lock_guard lock(handleMutex_);
-      handle_.reset();
-    }
+    handle_.Close();
     if (step == TStep::End) break;
   }
-  std::lock_guard lock(handleMutex_);
-  handle_.reset();
+  handle_.Close();
 }
 
 TTracerThread::TStep TTracerThread::Check() {
@@ -74,23 +64,12 @@ uint32_t TTracerThread::Echo(uint32_t ip, uint8_t ttl) {
   // A fresh reply each time: nothing of an earlier answer may pass for this one.
   reply_ = TEchoReply{};
   reply_.Status = kStatusSentinel;
-  IIcmpHandle* handle = handle_.get();  // only this thread replaces the handle
+  IIcmpHandle* handle = handle_.Get();
   if (handle == nullptr) return kHandleError;
   return handle->SendEcho(ip, reply_, ttl, TracingTimeoutInUse(settings_));
 }
 
-void TTracerThread::ResolveTarget() {
-  TIPEntryList list;
-  lastError_ = resolver_.ResolveHostByAddrInfo(Host, list);
-  targets_.Assign(list);
-  targets_.Current(target_);
-  if (target_.Text.empty() && lastError_ == 0) {
-    list.clear();
-    lastError_ = resolver_.ResolveHostByName(Host, list);
-    targets_.Assign(list);
-    targets_.Current(target_);
-  }
-}
+void TTracerThread::ResolveTarget() { lastError_ = ResolveInto(resolver_, Host, targets_, target_); }
 
 TTracerThread::TStep TTracerThread::ReachTarget() {
   reply_ = TEchoReply{};

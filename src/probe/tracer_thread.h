@@ -94,8 +94,7 @@ class TTracerThread final : public detail::TTracerWorker {
   TIPList targets_;
   TIPList hopList_;
 
-  std::mutex handleMutex_;
-  std::unique_ptr<IIcmpHandle> handle_;
+  TEchoHandleSlot handle_;
 };
 
 }  // namespace tv
