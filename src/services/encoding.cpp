@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "encoding_files.h"
+#include "services/base64.h"
 #include "platform/codepage.h"
 
 namespace tv {
@@ -86,17 +87,6 @@ std::u16string BytesToUnits(std::string_view bytes, bool bigEndian) {
 
 // --- UTF-7 ---------------------------------------------------------------------------------
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 bool IsDirectUtf7(char16_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return c != 0 && std::u16string_view(u"'(),-./:? \t\r\n").find(c) != std::u16string_view::npos;
@@ -122,10 +112,10 @@ std::string EncodeUtf7(std::u16string_view units) {
         bitCount += 16;
         while (bitCount >= 6) {
           bitCount -= 6;
-          out += kBase64[(bits >> bitCount) & 0x3F];
+          out += kBase64Alphabet[(bits >> bitCount) & 0x3F];
         }
       }
-      if (bitCount > 0) out += kBase64[(bits << (6 - bitCount)) & 0x3F];
+      if (bitCount > 0) out += kBase64Alphabet[(bits << (6 - bitCount)) & 0x3F];
       // The closing "-" may be left out only before a direct character that cannot be read as
       // part of the run.
       if (i == units.size() || units[i] == u'-' || Base64Value(static_cast<char>(units[i])) >= 0) out += '-';

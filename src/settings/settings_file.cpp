@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "settings/atomic_file.h"
-#include "settings/base64.h"
+#include "services/base64.h"
 #include "settings/messages.h"
 #include "settings/settings_keys.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/base64.h"
+#include "services/base64.h"
 #include "settings/cluster_catalogue.h"
 
 namespace tv {

@@ -1,13 +1,10 @@
-#include "settings/base64.h"
+#include "services/base64.h"
 
 #include <cstdint>
 
 namespace tv {
 
-namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int SextetOf(char c) {
+int Base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -15,7 +12,6 @@ int SextetOf(char c) {
   if (c == '/') return 63;
   return -1;
 }
-}  // namespace
 
 std::string EncodeBase64(std::string_view bytes) {
   std::string out;
@@ -23,17 +19,17 @@ std::string EncodeBase64(std::string_view bytes) {
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
+    out += kBase64Alphabet[(n >> 18) & 63];
+    out += kBase64Alphabet[(n >> 12) & 63];
+    out += kBase64Alphabet[(n >> 6) & 63];
+    out += kBase64Alphabet[n & 63];
   }
   if (size_t rest = bytes.size() - i; rest > 0) {
     uint32_t n = uint8_t(bytes[i]) << 16;
     if (rest == 2) n |= uint8_t(bytes[i + 1]) << 8;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    out += kBase64Alphabet[(n >> 18) & 63];
+    out += kBase64Alphabet[(n >> 12) & 63];
+    out += rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=';
     out += '=';
   }
   return out;
@@ -59,7 +55,7 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
         continue;
       }
       if (padding > 0) return std::nullopt;  // data after padding
-      s[k] = SextetOf(c);
+      s[k] = Base64Value(c);
       if (s[k] < 0) return std::nullopt;
     }
     uint32_t n = (uint32_t(s[0]) << 18) | (uint32_t(s[1]) << 12) | (uint32_t(s[2]) << 6) | uint32_t(s[3]);
