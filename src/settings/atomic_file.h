@@ -1,7 +1,7 @@
 #pragma once
 // Replaces a file so that a crash, a kill or a full disk at any moment leaves either the old or the
-// new content, never a mix: the bytes go to "<target>.tmp" beside it, are flushed to the disk and
-// then renamed over the target.
+// new content, never a mix (the file routines write a temporary file beside it, flush it and
+// rename it over the target), and reports a failure instead of throwing.
 
 #include <string>
 #include <string_view>

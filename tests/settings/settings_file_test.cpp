@@ -142,7 +142,9 @@ TEST_F(SettingsFileTest, FirstRunSavesEveryKeyWithVersionAndTodayAndReadsBackAsD
   TSaveResult saved = settings.Save(defaults, "31.01.2023", {});
   ASSERT_TRUE(saved.Written) << saved.Error;
   EXPECT_FALSE(std::filesystem::exists(file + ".bak"));
-  EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "a temporary file stayed behind";
+  }
 
   IJsonValue doc = ParseFile(file);
   ASSERT_TRUE(doc);
