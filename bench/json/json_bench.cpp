@@ -1,5 +1,5 @@
 // Prints parse and write throughput for generated documents, and the time of inputs built to
-// provoke quadratic behaviour. Usage: json_bench [--quick]
+// provoke quadratic behaviour. Usage: json_bench [--quick | --throughput]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,6 +82,7 @@ void Adversarial(const char* name, const std::string& text) {
 
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const bool throughputOnly = argc > 1 && std::strcmp(argv[1], "--throughput") == 0;
   const int repeat = quick ? 1 : 3;
   std::printf("Throughput (best of %d; our parse includes UTF-8 decoding, our write UTF-8 encoding)\n", repeat);
   for (size_t size : {size_t(1) << 20, size_t(10) << 20}) {
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     Throughput(size < (2u << 20) ? "objects 1 MB" : "objects 10 MB", Generate(size, true), repeat);
     Throughput(size < (2u << 20) ? "arrays 1 MB" : "arrays 10 MB", Generate(size, false), repeat);
   }
+
+  if (throughputOnly) return 0;
 
   std::printf("\nLinearity: parse time of 8x the input over 1x\n");
   for (bool objects : {true, false}) {

@@ -16,6 +16,9 @@ class TJsonParserAccess {
   static TJsonTableString& Table(TJsonValue& v) noexcept { return v.s_.table; }
   static TJsonArray& Array(TJsonValue& v) noexcept { return v.s_.array; }
   static const TJsonMethod& Method(TJsonValue& v) noexcept { return *v.u_.method; }
+  static bool Boolean(const TJsonValue& v) noexcept { return v.u_.b; }
+  static double Double(const TJsonValue& v) noexcept { return v.u_.d; }
+  static int64_t Integer(const TJsonValue& v) noexcept { return v.u_.i; }
 };
 
 class TJsonTokenizerAccess {

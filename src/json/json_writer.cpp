@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -89,105 +90,188 @@ int64_t TJsonUnicodeWriterStream::Append(const char16_t* buffer, int64_t count) 
 
 namespace {
 
-void StripFractionZeros(std::string& s) {
-  // Keeps the point itself: "12.000" becomes "12.".
-  size_t dot = s.find('.');
-  if (dot == std::string::npos) return;
-  size_t end = s.size();
-  while (end > dot + 1 && s[end - 1] == '0') --end;
-  s.resize(end);
+// Keeps the point itself: "12.000" becomes "12.".
+char* StripFractionZeros(char* b, char* e) {
+  char* dot = std::find(b, e, '.');
+  if (dot == e) return e;
+  while (e > dot + 1 && e[-1] == '0') --e;
+  return e;
+}
+
+constexpr size_t kNumberTextMax = 48;
+
+// Into out (kNumberTextMax bytes); returns the end.
+char* FormatDoubleTo(char* out, double value) {
+  if (!std::isfinite(value)) {
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  char* epos = std::find(buf, r.ptr, 'e');
+  int exponent = 0;
+  std::from_chars(epos + 1 + (epos[1] == '+' ? 1 : 0), r.ptr, exponent);
+  if (exponent < -1 || exponent > 14) {
+    char* o = std::copy(buf, StripFractionZeros(buf, epos), out);
+    *o++ = 'e';
+    *o++ = exponent < 0 ? '-' : '+';
+    int a = exponent < 0 ? -exponent : exponent;
+    char digits[8];
+    auto d = std::to_chars(digits, digits + sizeof digits, a);
+    for (auto n = d.ptr - digits; n < 3; ++n) *o++ = '0';
+    return std::copy(digits, d.ptr, o);
+  }
+  r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 14 - exponent);
+  char* e = r.ptr;
+  if (std::find(buf, e, '.') == e) *e++ = '.';
+  return std::copy(buf, StripFractionZeros(buf, e), out);
+}
+
+char* FormatCurrencyTo(char* out, int64_t s) {
+  if (s == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  uint64_t mag = s < 0 ? uint64_t(0) - static_cast<uint64_t>(s) : static_cast<uint64_t>(s);
+  char buf[32];
+  char* digits = buf + 8;  // room for the leading zeros of a magnitude below 1
+  char* e = std::to_chars(digits, buf + sizeof buf, mag).ptr;
+  while (e - digits < 5) *--digits = '0';
+  char* o = out;
+  if (s < 0) *o++ = '-';
+  o = std::copy(digits, e - 4, o);
+  *o++ = '.';
+  char* fe = e;
+  while (fe > e - 4 && fe[-1] == '0') --fe;
+  return std::copy(e - 4, fe, o);
 }
 
 }  // namespace
 
 std::string FormatDoubleG15(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-  std::string sci(buf, r.ptr);
-  size_t epos = sci.find('e');
-  int exponent = 0;
-  std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
-  if (exponent < -1 || exponent > 14) {
-    std::string mantissa = sci.substr(0, epos);
-    StripFractionZeros(mantissa);
-    int a = exponent < 0 ? -exponent : exponent;
-    char digits[8];
-    auto d = std::to_chars(digits, digits + sizeof digits, a);
-    std::string e(digits, d.ptr);
-    while (e.size() < 3) e.insert(e.begin(), '0');
-    return mantissa + (exponent < 0 ? "e-" : "e+") + e;
-  }
-  r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 14 - exponent);
-  std::string fixed(buf, r.ptr);
-  if (fixed.find('.') == std::string::npos) fixed.push_back('.');
-  StripFractionZeros(fixed);
-  return fixed;
+  char buf[kNumberTextMax];
+  return std::string(buf, FormatDoubleTo(buf, value));
 }
 
 namespace {
 
-std::string FormatCurrency(int64_t s) {
-  if (s == 0) return "0";
-  uint64_t mag = s < 0 ? uint64_t(0) - static_cast<uint64_t>(s) : static_cast<uint64_t>(s);
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, mag);
-  std::string digits(buf, r.ptr);
-  if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
-  std::string frac = digits.substr(digits.size() - 4);
-  while (!frac.empty() && frac.back() == '0') frac.pop_back();
-  std::string out = s < 0 ? "-" : "";
-  out += digits.substr(0, digits.size() - 4);
-  out += '.';
-  out += frac;
-  return out;
-}
-
 const char16_t kHex[] = u"0123456789abcdef";
 
-// Collects UTF-8 directly, so that writing to a std::string needs no second pass.
-class Utf8Sink {
+// Writes UTF-8 straight into one growing buffer: no UTF-16 detour and no calls per piece.
+class Utf8Emitter {
  public:
-  explicit Utf8Sink(std::string& out) : out_(out) {}
-  ~Utf8Sink() { out_.resize(len_); }
-  int64_t Append(const char16_t* p, int64_t count) {
-    if (count < 1) return count;
-    size_t need = len_ + static_cast<size_t>(count) * 3;
-    if (need > out_.size()) out_.resize(std::max(need, out_.size() * 2 + 64));
-    char* o = out_.data() + len_;
-    for (int64_t k = 0; k < count; ++k) {
-      uint32_t c = p[k];
-      if (c < 0x80) {
-        *o++ = static_cast<char>(c);
-        continue;
-      }
-      if (c >= 0xD800 && c <= 0xDBFF && k + 1 < count && p[k + 1] >= 0xDC00 && p[k + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (p[k + 1] - 0xDC00);
-        ++k;
-        *o++ = static_cast<char>(0xF0 | (c >> 18));
-        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        continue;
-      }
-      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-      if (c < 0x800) {
-        *o++ = static_cast<char>(0xC0 | (c >> 6));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        *o++ = static_cast<char>(0xE0 | (c >> 12));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    len_ = static_cast<size_t>(o - out_.data());
-    return count;
+  Utf8Emitter(std::string& out, bool indent, bool escape) : out_(out), indent_(indent), escape_(escape) {
+    out_.resize(std::max<size_t>(out_.capacity(), 256));
+    b_ = out_.data();
+    o_ = b_;
+    e_ = b_ + out_.size();
   }
+  ~Utf8Emitter() { out_.resize(static_cast<size_t>(o_ - b_)); }
+
+  void Value(const TJsonValue& v, int level);
 
  private:
+  void Reserve(size_t n) {
+    if (static_cast<size_t>(e_ - o_) < n) Grow(n);
+  }
+  void Grow(size_t n) {
+    size_t used = static_cast<size_t>(o_ - b_);
+    out_.resize(std::max(used + n, out_.size() * 2));
+    b_ = out_.data();
+    o_ = b_ + used;
+    e_ = b_ + out_.size();
+  }
+  template <size_t N>
+  void Lit(const char (&s)[N]) {
+    Reserve(N - 1);
+    std::memcpy(o_, s, N - 1);
+    o_ += N - 1;
+  }
+  void Put(char c) {
+    Reserve(1);
+    *o_++ = c;
+  }
+  void Quoted(std::u16string_view s);
+  void NewLine(int level) {
+    if (level < 0) level = 0;
+    Reserve(2 + static_cast<size_t>(level));
+    *o_++ = '\r';
+    *o_++ = '\n';
+    std::memset(o_, ' ', static_cast<size_t>(level));
+    o_ += level;
+  }
+
   std::string& out_;
-  size_t len_ = 0;
+  char* b_;
+  char* o_;
+  char* e_;
+  bool indent_;
+  bool escape_;
 };
+
+void Utf8Emitter::Quoted(std::u16string_view s) {
+  // Six bytes per unit is the most any unit needs (\uXXXX); a surrogate pair needs four for two.
+  Reserve(s.size() * 6 + 2);
+  char* o = o_;
+  *o++ = '"';
+  const char16_t* p = s.data();
+  const size_t n = s.size();
+  for (size_t k = 0; k < n; ++k) {
+    uint32_t c = p[k];
+    if (c >= 32 && c < 128) {
+      if (c == u'"' || c == u'\\' || c == u'/') *o++ = '\\';
+      *o++ = static_cast<char>(c);
+      continue;
+    }
+    if (c == 0) {
+      std::memcpy(o, "\\u0000", 6);
+      o += 6;
+      continue;
+    }
+    if (escape_) {
+      *o++ = '\\';
+      switch (c) {
+        case 8: *o++ = 'b'; break;
+        case 9: *o++ = 't'; break;
+        case 10: *o++ = 'n'; break;
+        case 12: *o++ = 'f'; break;
+        case 13: *o++ = 'r'; break;
+        default:
+          *o++ = 'u';
+          *o++ = static_cast<char>(kHex[(c >> 12) & 15]);
+          *o++ = static_cast<char>(kHex[(c >> 8) & 15]);
+          *o++ = static_cast<char>(kHex[(c >> 4) & 15]);
+          *o++ = static_cast<char>(kHex[c & 15]);
+      }
+      continue;
+    }
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+      continue;
+    }
+    // A lone surrogate becomes U+FFFD; a pair is joined only inside one text.
+    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < n && p[k + 1] >= 0xDC00 && p[k + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[k + 1] - 0xDC00);
+      ++k;
+      *o++ = static_cast<char>(0xF0 | (c >> 18));
+      *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  *o++ = '"';
+  o_ = o;
+}
 
 // One writer for every sink type; the string sinks are final, so their appends are inlined.
 template <typename W>
@@ -286,12 +370,12 @@ int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
     case skNull: return Lit(u"null");
     case skBoolean: return v.ToBoolean() ? Lit(u"true") : Lit(u"false");
     case skDouble: {
-      std::string s = FormatDoubleG15(v.ToDouble());
-      return Ascii(s.data(), s.data() + s.size());
+      char buf[kNumberTextMax];
+      return Ascii(buf, FormatDoubleTo(buf, v.ToDouble()));
     }
     case skCurrency: {
-      std::string s = FormatCurrency(v.ToCurrency());
-      return Ascii(s.data(), s.data() + s.size());
+      char buf[kNumberTextMax];
+      return Ascii(buf, FormatCurrencyTo(buf, v.ToCurrency()));
     }
     case skInt: {
       char buf[24];
@@ -345,6 +429,76 @@ int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
   return r;
 }
 
+void Utf8Emitter::Value(const TJsonValue& v, int level) {
+  if (v.GetProcessing()) return Lit("null");
+  switch (v.GetKind()) {
+    case skNull: return Lit("null");
+    case skBoolean:
+      if (TJsonParserAccess::Boolean(v)) return Lit("true");
+      return Lit("false");
+    case skDouble:
+      Reserve(kNumberTextMax);
+      o_ = FormatDoubleTo(o_, TJsonParserAccess::Double(v));
+      return;
+    case skCurrency:
+      Reserve(kNumberTextMax);
+      o_ = FormatCurrencyTo(o_, TJsonParserAccess::Integer(v));
+      return;
+    case skInt:
+      Reserve(24);
+      o_ = std::to_chars(o_, e_, TJsonParserAccess::Integer(v)).ptr;
+      return;
+    case skString: return Quoted(v.StringRef());
+    case skObject: {
+      const TJsonTableString& table = *v.ToTable();
+      if (table.Empty()) return Lit("{}");
+      WriteGuard guard(v);
+      Put('{');
+      if (indent_) ++level;
+      bool first = true;
+      for (const auto& [key, value] : table) {
+        if (Skipped(value)) continue;
+        if (!first) Put(',');
+        first = false;
+        if (indent_) NewLine(level);
+        Quoted(key.name);
+        if (indent_) {
+          Lit(": ");
+        } else {
+          Put(':');
+        }
+        if (value) {
+          Value(*value, level);
+        } else {
+          Lit("null");
+        }
+      }
+      if (indent_) NewLine(level - 1);
+      return Put('}');
+    }
+    case skArray: {
+      const auto& items = v.ToArray()->Items();
+      if (items.empty()) return Lit("[]");
+      WriteGuard guard(v);
+      Put('[');
+      if (indent_) NewLine(level + 1);
+      bool first = true;
+      for (const auto& item : items) {
+        if (Skipped(item)) continue;
+        if (!first) Put(',');
+        first = false;
+        if (item) {
+          Value(*item, indent_ ? level + 1 : level);
+        } else {
+          Lit("null");
+        }
+      }
+      return Put(']');
+    }
+    case skMethod: return;
+  }
+}
+
 }  // namespace
 
 int64_t TJsonValue::Write(TJsonWriter& w, bool indent, bool escape, int level) const {
@@ -361,8 +515,8 @@ std::u16string TJsonValue::ToJson(bool indent, bool escape) const {
 std::string TJsonValue::ToJsonUtf8(bool indent, bool escape) const {
   std::string out;
   {
-    Utf8Sink sink(out);
-    if (Emitter<Utf8Sink>(sink, indent, escape).Value(*this, 0) < 0) return {};
+    Utf8Emitter e(out, indent, escape);
+    e.Value(*this, 0);
   }
   return out;
 }
