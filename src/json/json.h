@@ -394,6 +394,8 @@ class TJsonValue {
   std::atomic<int32_t> refs_{0};
   mutable bool processing_ = false;
   TJsonKind kind_;
+  // Where a value read by the parser sits in its block (in 8-byte steps); 0 for a value of its own.
+  uint16_t slot_ = 0;
   void* data_ = nullptr;
   union Payload {
     bool b;

@@ -1,13 +1,66 @@
 // Helpers shared by the parts of the JSON library; not for callers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "json/json.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TV_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define TV_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define TV_ASAN_POISON(p, n) ((void)(p), (void)(n))
+#define TV_ASAN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace tv {
+
+namespace json_detail {
+
+// Values read by the parser are carved from shared blocks: one allocation for many values, and
+// a document's values lie side by side in reading order. A block goes back to the heap when its
+// last value is released, from whichever thread that happens on.
+class TJsonValueArena {
+ public:
+  TJsonValueArena() = default;
+  TJsonValueArena(const TJsonValueArena&) = delete;
+  TJsonValueArena& operator=(const TJsonValueArena&) = delete;
+  ~TJsonValueArena() { Retire(); }
+
+  // Room for one value, and its slot for TJsonValue::slot_.
+  void* Allocate(uint16_t& slot) {
+    if (static_cast<size_t>(end_ - next_) < kValueSize) NewBlock();
+    void* p = next_;
+    slot = static_cast<uint16_t>((next_ - base_) / 8);
+    next_ += kValueSize;
+    ++count_;
+    TV_ASAN_UNPOISON(p, kValueSize);
+    return p;
+  }
+  // Called for each value when it is destroyed; block is the address slot * 8 bytes before it.
+  static void Release(char* block, int64_t count = 1) noexcept;
+
+ private:
+  static constexpr size_t kValueSize = (sizeof(TJsonValue) + 7) & ~size_t(7);
+  static constexpr size_t kHeader = 16;  // keeps slot 0 free to mean "not from a block"
+  static constexpr size_t kFirstBlock = 4096;
+  static constexpr size_t kLargestBlock = size_t(256) << 10;  // slots must fit 16 bits
+  void NewBlock();
+  void Retire() noexcept;
+
+  char* base_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  size_t size_ = 0;
+  int64_t count_ = 0;
+};
+
+}  // namespace json_detail
 
 // Gives the parser direct access to a value's payload while it builds a tree.
 class TJsonParserAccess {
@@ -16,6 +69,17 @@ class TJsonParserAccess {
   static TJsonTableString& Table(TJsonValue& v) noexcept { return v.s_.table; }
   static TJsonArray& Array(TJsonValue& v) noexcept { return v.s_.array; }
   static const TJsonMethod& Method(TJsonValue& v) noexcept { return *v.u_.method; }
+  // A new value of the kind, carved from the arena.
+  static IJsonValue Make(json_detail::TJsonValueArena& arena, TJsonKind kind) {
+    uint16_t slot = 0;
+    void* p = arena.Allocate(slot);
+    auto* v = new (p) TJsonValue(kind);
+    v->slot_ = slot;
+    return IJsonValue(v);
+  }
+  static void SetBoolean(TJsonValue& v, bool b) noexcept { v.u_.b = b; }
+  static void SetDouble(TJsonValue& v, double d) noexcept { v.u_.d = d; }
+  static void SetInteger(TJsonValue& v, int64_t i) noexcept { v.u_.i = i; }
   static bool Boolean(const TJsonValue& v) noexcept { return v.u_.b; }
   static double Double(const TJsonValue& v) noexcept { return v.u_.d; }
   static int64_t Integer(const TJsonValue& v) noexcept { return v.u_.i; }

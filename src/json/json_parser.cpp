@@ -46,10 +46,16 @@ using json_detail::CharsToDouble;
 
 // Number token to value: int, currency (at most four fraction digits, no exponent) or double.
 // Numbers that do not fit their kind become doubles; a malformed token reads its longest valid
-// prefix, or the int 0.
-IJsonValue NumberValue(const char16_t* p, size_t n) {
-  std::string small;
-  small.resize(n);
+// prefix, or the int 0. make(kind) gives a new value of that kind.
+template <typename Make>
+IJsonValue NumberValue(const char16_t* p, size_t n, Make&& make) {
+  char local[64];
+  std::string large;
+  char* small = local;
+  if (n > sizeof local) {
+    large.resize(n);
+    small = large.data();
+  }
   size_t dots = 0;
   bool exponent = false;
   for (size_t k = 0; k < n; ++k) {
@@ -58,19 +64,26 @@ IJsonValue NumberValue(const char16_t* p, size_t n) {
     if (c == '.') ++dots;
     if (c == 'e' || c == 'E') exponent = true;
   }
-  const char* b = small.data();
+  const char* b = small;
   const char* e = b + n;
+  auto integer = [&](TJsonKind kind, int64_t i) {
+    IJsonValue v = make(kind);
+    TJsonParserAccess::SetInteger(*v, i);
+    return v;
+  };
   auto asDouble = [&]() -> IJsonValue {
     double d;
-    if (CharsToDouble(b, e, d, nullptr)) return TJsonValue::NewDouble(d);
-    return TJsonValue::NewInteger(0);
+    if (!CharsToDouble(b, e, d, nullptr)) return integer(skInt, 0);
+    IJsonValue v = make(skDouble);
+    TJsonParserAccess::SetDouble(*v, d);
+    return v;
   };
   if (!exponent && dots == 0) {
     int64_t v = 0;
     auto r = std::from_chars(b, e, v);
-    if (r.ec == std::errc()) return TJsonValue::NewInteger(v);
+    if (r.ec == std::errc()) return integer(skInt, v);
     if (r.ec == std::errc::result_out_of_range) return asDouble();
-    return TJsonValue::NewInteger(0);
+    return integer(skInt, 0);
   }
   if (!exponent && dots == 1) {
     const char* q = b;
@@ -106,8 +119,7 @@ IJsonValue NumberValue(const char16_t* p, size_t n) {
     if (wellFormed && digits > 0 && fraction <= 4) {
       for (int k = fraction; k < 4 && !overflow; ++k) times10(0);
       if (!overflow)
-        return TJsonValue::NewCurrency(negative ? static_cast<int64_t>(uint64_t(0) - mantissa)
-                                                : static_cast<int64_t>(mantissa));
+        return integer(skCurrency, negative ? static_cast<int64_t>(uint64_t(0) - mantissa) : static_cast<int64_t>(mantissa));
     }
   }
   return asDouble();
@@ -120,7 +132,9 @@ IJsonValue NumberValue(const char16_t* p, size_t n) {
 // when parsing stops with an error.
 class TJsonParser {
  public:
-  TJsonParser(std::u16string_view text, bool strict) : s_(text.data()), n_(text.size()), strict_(strict) {
+  // A document's values share blocks (useArena); a value inside a path gets its own allocation.
+  TJsonParser(std::u16string_view text, bool strict, bool useArena)
+      : s_(text.data()), n_(text.size()), strict_(strict), useArena_(useArena) {
     // An embedded NUL ends the text.
     for (size_t k = 0; k < n_; ++k) {
       if (s_[k] == 0) {
@@ -154,10 +168,20 @@ class TJsonParser {
   bool ReadUnquotedValue(std::u16string& out);
   bool ReadUnquotedName(std::u16string& out);
   void Deliver(IJsonValue v);
+  IJsonValue Make(TJsonKind kind) {
+    return useArena_ ? TJsonParserAccess::Make(arena_, kind) : TJsonValue::New(kind);
+  }
+  IJsonValue MakeText(const char16_t* p, size_t n) {
+    IJsonValue v = Make(skString);
+    TJsonParserAccess::Text(*v).assign(p, n);
+    return v;
+  }
 
   const char16_t* s_;
   size_t n_;
   bool strict_;
+  bool useArena_;
+  json_detail::TJsonValueArena arena_;
   size_t i_ = 0;
   int top_ = 0;  // open containers
   std::array<Level, kMaxLevels> stack_;
@@ -325,7 +349,7 @@ IJsonValue TJsonParser::Parse(size_t start, bool partial, size_t& end) {
           continue;
         }
         if (c == u'[' || c == u'{') {
-          IJsonValue v = TJsonValue::New(c == u'[' ? skArray : skObject);
+          IJsonValue v = Make(c == u'[' ? skArray : skObject);
           Level& l = stack_[top_];
           l.container = v.get();
           l.isArray = c == u'[';
@@ -341,29 +365,30 @@ IJsonValue TJsonParser::Parse(size_t start, bool partial, size_t& end) {
           size_t b = i_ + 1, k = b;
           while (k < n_ && s_[k] != c && s_[k] != u'\\') ++k;
           if (k < n_ && s_[k] == c) {
-            v = json_detail::NewTextMoved(std::u16string(s_ + b, k - b));
+            v = MakeText(s_ + b, k - b);
             i_ = k + 1;
           } else {
             if (!ReadQuoted(token_)) return {};
-            v = json_detail::NewTextMoved(std::u16string(token_));
+            v = MakeText(token_.data(), token_.size());
           }
         } else if (c == u'-' || (c >= u'0' && c <= u'9')) {
           size_t b = i_;
           while (i_ < n_ && IsNumberChar(s_[i_])) ++i_;
-          v = NumberValue(s_ + b, i_ - b);
+          v = NumberValue(s_ + b, i_ - b, [this](TJsonKind kind) { return Make(kind); });
         } else {
           if (c == u'n' || c == u't' || c == u'f') {
             std::u16string_view lit = c == u'n' ? u"null" : c == u't' ? u"true" : u"false";
             if (std::u16string_view(s_ + i_, std::min(lit.size(), n_ - i_)) == lit &&
                 !ContinuesLiteral(At(i_ + lit.size()))) {
               i_ += lit.size();
-              v = c == u'n' ? TJsonValue::New(skNull) : TJsonValue::NewBoolean(c == u't');
+              v = Make(c == u'n' ? skNull : skBoolean);
+              TJsonParserAccess::SetBoolean(*v, c == u't');
             }
           }
           if (!v) {
             if (strict_) return Fail(12, i_), IJsonValue();
             if (!ReadUnquotedValue(token_)) return {};
-            v = json_detail::NewTextMoved(std::u16string(token_));
+            v = MakeText(token_.data(), token_.size());
           }
         }
         Deliver(std::move(v));
@@ -530,7 +555,7 @@ void TJsonPathWalker::Store(const Slot& slot, IJsonValue v) {
 
 // A value written in the path itself (rule of quoted, bracketed and numeric starts).
 IJsonValue TJsonPathWalker::ParseValueHere() {
-  TJsonParser p(std::u16string_view(s_, n_), strict_);
+  TJsonParser p(std::u16string_view(s_, n_), strict_, false);
   size_t end = i_;
   IJsonValue v = p.Parse(i_, true, end);
   if (p.error) return Fail(p.error, p.errorPos);
@@ -757,7 +782,7 @@ IJsonValue ParseWithTokenizer(std::u16string_view text, bool strict, bool partia
   int code = 0;
   size_t pos = 0;
   if (!base) {
-    TJsonParser p(text, strict);
+    TJsonParser p(text, strict, true);
     size_t end = 0;
     v = p.Parse(0, partial, end);
     code = p.error;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -40,8 +41,55 @@ void IJsonValue::reset() noexcept {
 }
 
 void TJsonValue::Release() noexcept {
-  if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (slot_ == 0) {
+    delete this;
+    return;
+  }
+  char* block = reinterpret_cast<char*>(this) - size_t(slot_) * 8;
+  this->~TJsonValue();
+  TV_ASAN_POISON(this, sizeof(TJsonValue));
+  json_detail::TJsonValueArena::Release(block);
 }
+
+namespace json_detail {
+
+namespace {
+struct BlockHeader {
+  // Values still alive, plus kHold while the arena may still carve from the block.
+  std::atomic<int64_t> live;
+};
+constexpr int64_t kHold = int64_t(1) << 40;
+}  // namespace
+
+void TJsonValueArena::NewBlock() {
+  Retire();
+  size_ = size_ == 0 ? kFirstBlock : std::min(size_ * 2, kLargestBlock);
+  base_ = static_cast<char*>(::operator new(size_));
+  static_assert(sizeof(BlockHeader) <= kHeader);
+  new (base_) BlockHeader{kHold};
+  next_ = base_ + kHeader;
+  end_ = base_ + size_;
+  count_ = 0;
+  // Unused room stays poisoned, so a stray pointer into the block is caught like one into the heap.
+  TV_ASAN_POISON(next_, size_ - kHeader);
+}
+
+void TJsonValueArena::Retire() noexcept {
+  if (!base_) return;
+  Release(base_, kHold - count_);
+  base_ = next_ = end_ = nullptr;
+}
+
+void TJsonValueArena::Release(char* block, int64_t count) noexcept {
+  auto* h = reinterpret_cast<BlockHeader*>(block);
+  if (h->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    h->~BlockHeader();
+    ::operator delete(block);
+  }
+}
+
+}  // namespace json_detail
 
 // ---- text conversion ----------------------------------------------------------------------------
 

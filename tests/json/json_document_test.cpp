@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/json.h"
@@ -133,6 +134,38 @@ TEST(JsonDocuments, SettlesAfterOneRoundOfWritingAndReading) {
     ASSERT_TRUE(v);
     ExpectFixedPoint(v);
   }
+}
+
+// A parsed document's values share memory blocks; parts kept after the document is gone, changed,
+// moved into other documents and released from several threads at once must stay whole.
+TEST(JsonDocuments, ParsedPartsOutliveTheDocumentOnAnyThread) {
+  std::string text = "[";
+  for (int k = 0; k < 20000; ++k) text += "{k:" + std::to_string(k) + ",s:'text number " + std::to_string(k) + "',d:[1.5,null]},";
+  text += "{dup:1,dup:'two',dup:[3]}]";
+  IJsonValue doc = ParseJsonValue(text);
+  ASSERT_TRUE(doc);
+  std::vector<IJsonValue> left, right;
+  for (int k = 0; k < 20000; k += 7) (k % 2 ? left : right).push_back(doc->ToArray()->GetItem(k));
+  IJsonValue dup = doc->ToArray()->GetItem(20000);
+  IJsonValue other = TJsonValue::NewObject();
+  other->Put("moved", doc->ToArray()->GetItem(3)->Get("s"));
+  doc->ToArray()->GetItem(3)->PutInteger("k", -3);  // a value made by the program replaces a parsed one
+  doc.reset();
+
+  EXPECT_EQ(dup->ToJsonUtf8(), "{\"dup\":[3]}");
+  EXPECT_EQ(other->ToJsonUtf8(), "{\"moved\":\"text number 3\"}");
+  for (const auto* side : {&left, &right}) {
+    for (const auto& v : *side) {
+      int64_t k = v->GetInteger("k");
+      ASSERT_EQ(v->GetUtf8("s"), "text number " + std::to_string(k));
+      ASSERT_EQ(v->Get("d")->ToJsonUtf8(), "[1.5,null]");
+    }
+  }
+  std::thread a([&] { left.clear(); });
+  std::thread b([&] { right.clear(); });
+  a.join();
+  b.join();
+  EXPECT_EQ(other->GetUtf8("moved"), "text number 3");
 }
 
 }  // namespace
