@@ -138,9 +138,27 @@ struct TJsonKeyOrder {
   bool operator()(const Probe& a, const TJsonKey& b) const noexcept { return Less(a.hash, a.name, b.hash, b.name); }
 };
 
+namespace json_detail {
+void* AllocateNode(size_t bytes);
+void FreeNode(void* p, size_t bytes) noexcept;
+}  // namespace json_detail
+
+// Member nodes of a table being read by the parser share its memory blocks; others come from the heap.
+template <typename T>
+struct TJsonNodeAllocator {
+  using value_type = T;
+  static_assert(alignof(T) <= 8);
+  TJsonNodeAllocator() noexcept = default;
+  template <typename U>
+  TJsonNodeAllocator(const TJsonNodeAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(json_detail::AllocateNode(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { json_detail::FreeNode(p, n * sizeof(T)); }
+  friend bool operator==(const TJsonNodeAllocator&, const TJsonNodeAllocator&) noexcept { return true; }
+};
+
 class TJsonTableString {
  public:
-  using Map = std::map<TJsonKey, IJsonValue, TJsonKeyOrder>;
+  using Map = std::map<TJsonKey, IJsonValue, TJsonKeyOrder, TJsonNodeAllocator<std::pair<const TJsonKey, IJsonValue>>>;
   using const_iterator = Map::const_iterator;
   using iterator = Map::iterator;
   enum : int { sfExact = 1, sfBefore = 2, sfAfter = 4 };

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/json.h"
 
@@ -22,9 +23,9 @@ namespace tv {
 
 namespace json_detail {
 
-// Values read by the parser are carved from shared blocks: one allocation for many values, and
-// a document's values lie side by side in reading order. A block goes back to the heap when its
-// last value is released, from whichever thread that happens on.
+// Values read by the parser, and the member nodes of its tables, are carved from shared blocks:
+// one allocation for many values, and a document lies side by side in reading order. A block
+// goes back to the heap when the last thing in it is released, from whichever thread that is.
 class TJsonValueArena {
  public:
   TJsonValueArena() = default;
@@ -33,23 +34,35 @@ class TJsonValueArena {
   ~TJsonValueArena() { Retire(); }
 
   // Room for one value, and its slot for TJsonValue::slot_.
-  void* Allocate(uint16_t& slot) {
-    if (static_cast<size_t>(end_ - next_) < kValueSize) NewBlock();
-    void* p = next_;
-    slot = static_cast<uint16_t>((next_ - base_) / 8);
-    next_ += kValueSize;
-    ++count_;
-    TV_ASAN_UNPOISON(p, kValueSize);
+  void* AllocateValue(uint16_t& slot) {
+    uint32_t offset = 0;
+    void* p = Allocate(kValueSize, offset);
+    slot = static_cast<uint16_t>(offset / 8);
     return p;
   }
-  // Called for each value when it is destroyed; block is the address slot * 8 bytes before it.
+  // bytes (a multiple of 8) at offset bytes from the start of their block.
+  void* Allocate(size_t bytes, uint32_t& offset) {
+    if (static_cast<size_t>(end_ - next_) < bytes) NewBlock();
+    void* p = next_;
+    offset = static_cast<uint32_t>(next_ - base_);
+    next_ += bytes;
+    ++count_;
+    TV_ASAN_UNPOISON(p, bytes);
+    return p;
+  }
+  // Called for each value or node when it is destroyed.
   static void Release(char* block, int64_t count = 1) noexcept;
 
- private:
+  // The arena member nodes are taken from on this thread while a parser runs; none otherwise.
+  static TJsonValueArena*& Current() noexcept;
+
   static constexpr size_t kValueSize = (sizeof(TJsonValue) + 7) & ~size_t(7);
+
+ private:
   static constexpr size_t kHeader = 16;  // keeps slot 0 free to mean "not from a block"
   static constexpr size_t kFirstBlock = 4096;
-  static constexpr size_t kLargestBlock = size_t(256) << 10;  // slots must fit 16 bits
+  // Below the heap's threshold for mapping pages of its own, and slots must fit 16 bits.
+  static constexpr size_t kLargestBlock = size_t(64) << 10;
   void NewBlock();
   void Retire() noexcept;
 
@@ -58,6 +71,18 @@ class TJsonValueArena {
   char* end_ = nullptr;
   size_t size_ = 0;
   int64_t count_ = 0;
+};
+
+// Makes the arena the current one for member nodes while it is in scope.
+class TJsonArenaScope {
+ public:
+  explicit TJsonArenaScope(TJsonValueArena* arena) noexcept : saved_(std::exchange(TJsonValueArena::Current(), arena)) {}
+  ~TJsonArenaScope() { TJsonValueArena::Current() = saved_; }
+  TJsonArenaScope(const TJsonArenaScope&) = delete;
+  TJsonArenaScope& operator=(const TJsonArenaScope&) = delete;
+
+ private:
+  TJsonValueArena* saved_;
 };
 
 }  // namespace json_detail
@@ -72,7 +97,7 @@ class TJsonParserAccess {
   // A new value of the kind, carved from the arena.
   static IJsonValue Make(json_detail::TJsonValueArena& arena, TJsonKind kind) {
     uint16_t slot = 0;
-    void* p = arena.Allocate(slot);
+    void* p = arena.AllocateValue(slot);
     auto* v = new (p) TJsonValue(kind);
     v->slot_ = slot;
     return IJsonValue(v);

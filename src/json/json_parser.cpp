@@ -332,6 +332,7 @@ void TJsonParser::Deliver(IJsonValue v) {
 }
 
 IJsonValue TJsonParser::Parse(size_t start, bool partial, size_t& end) {
+  json_detail::TJsonArenaScope scope(useArena_ ? &arena_ : nullptr);
   enum State { kValue, kArrayItem, kArrayAfter, kMemberName, kColon, kObjectAfter, kDone };
   i_ = start;
   top_ = 0;

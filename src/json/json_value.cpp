@@ -2,6 +2,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -79,6 +80,43 @@ void TJsonValueArena::Retire() noexcept {
   if (!base_) return;
   Release(base_, kHold - count_);
   base_ = next_ = end_ = nullptr;
+}
+
+TJsonValueArena*& TJsonValueArena::Current() noexcept {
+  static thread_local TJsonValueArena* current = nullptr;
+  return current;
+}
+
+namespace {
+// Before each node: its offset in its block, or 0 for a node of its own on the heap.
+constexpr size_t kNodeHeader = 8;
+constexpr size_t kLargestArenaNode = 1024;
+}  // namespace
+
+void* AllocateNode(size_t bytes) {
+  TJsonValueArena* arena = TJsonValueArena::Current();
+  bytes = (bytes + 7) & ~size_t(7);
+  char* p;
+  uint32_t offset = 0;
+  if (arena && bytes <= kLargestArenaNode) {
+    p = static_cast<char*>(arena->Allocate(bytes + kNodeHeader, offset));
+  } else {
+    p = static_cast<char*>(::operator new(bytes + kNodeHeader));
+  }
+  std::memcpy(p, &offset, sizeof offset);
+  return p + kNodeHeader;
+}
+
+void FreeNode(void* node, size_t bytes) noexcept {
+  char* p = static_cast<char*>(node) - kNodeHeader;
+  uint32_t offset;
+  std::memcpy(&offset, p, sizeof offset);
+  if (offset == 0) {
+    ::operator delete(p);
+    return;
+  }
+  TV_ASAN_POISON(p, kNodeHeader + bytes);
+  TJsonValueArena::Release(p - offset);
 }
 
 void TJsonValueArena::Release(char* block, int64_t count) noexcept {

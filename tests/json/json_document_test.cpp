@@ -150,6 +150,11 @@ TEST(JsonDocuments, ParsedPartsOutliveTheDocumentOnAnyThread) {
   IJsonValue other = TJsonValue::NewObject();
   other->Put("moved", doc->ToArray()->GetItem(3)->Get("s"));
   doc->ToArray()->GetItem(3)->PutInteger("k", -3);  // a value made by the program replaces a parsed one
+  for (const auto& v : left) {
+    v->PutText("added", "member of the program's own");  // beside members read by the parser
+    v->Delete("d");
+    v->PutText("d", "[1.5,null]");
+  }
   doc.reset();
 
   EXPECT_EQ(dup->ToJsonUtf8(), "{\"dup\":[3]}");
@@ -158,7 +163,7 @@ TEST(JsonDocuments, ParsedPartsOutliveTheDocumentOnAnyThread) {
     for (const auto& v : *side) {
       int64_t k = v->GetInteger("k");
       ASSERT_EQ(v->GetUtf8("s"), "text number " + std::to_string(k));
-      ASSERT_EQ(v->Get("d")->ToJsonUtf8(), "[1.5,null]");
+      ASSERT_EQ(v->Get("d")->ToText(), u"[1.5,null]");
     }
   }
   std::thread a([&] { left.clear(); });
