@@ -78,11 +78,15 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
   void Append(const TAreaPoint& p) {
     const bool inOrder = mDataContainer->isEmpty() || p.key >= (mDataContainer->constEnd() - 1)->key;
     mDataContainer->add(p);
-    if (!inOrder) blocks_.clear();  // rare: summaries are rebuilt on the next draw
+    if (!inOrder) {  // rare: summaries are rebuilt on the next draw
+      blocks_.clear();
+      rects_.valid = false;
+    }
   }
   void ClearData() {
     mDataContainer->clear();
     blocks_.clear();
+    rects_.valid = false;
   }
   int Size() const { return mDataContainer->size(); }
   const TAreaPoint& At(int i) const { return *(mDataContainer->constBegin() + i); }
@@ -104,42 +108,70 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
     Summarise();
     const QCPRange range = keyAxis->range();
     const auto first = mDataContainer->constBegin();
-    int i = std::max(1, static_cast<int>(mDataContainer->findBegin(range.lower, true) - first));
+    const int from = std::max(1, static_cast<int>(mDataContainer->findBegin(range.lower, true) - first));
     const int end = static_cast<int>(mDataContainer->findEnd(range.upper, true) - first);
     const TKeyToPixel toPixel(keyAxis);
-    const double zero = valueAxis->coordToPixel(0);
+    const QCPRange values = valueAxis->range();
+    const QRect rect = valueAxis->axisRect()->rect();
     const QRgb own = brush().color().rgb();
+    // Replots with unchanged axes reuse the rectangles already worked out and only add
+    // those of new points.
+    TAreaRects& c = rects_;
+    if (!(c.valid && c.keyA == toPixel.a && c.keyB == toPixel.b && c.values == values && c.rect == rect &&
+          c.own == own && c.from == from && c.end <= end)) {
+      c = TAreaRects{true, toPixel.a, toPixel.b, values, rect, own, from, from, {}, QRectF(), 0};
+    }
+    Extend(toPixel, valueAxis, end, c);
+
     applyDefaultAntialiasingHint(painter);
     painter->setPen(Qt::NoPen);
+    for (const auto& [r, colour] : c.rects) {
+      painter->setBrush(QColor::fromRgb(colour));
+      painter->drawRect(r);
+    }
+    if (!c.pending.isNull()) {
+      painter->setBrush(QColor::fromRgb(c.pendingColour));
+      painter->drawRect(c.pending);
+    }
+  }
 
-    // Neighbouring intervals of one colour and height become one rectangle.
+  // The rectangles of the visible points for one pair of axis mappings. The last one stays
+  // pending, as the next points may still widen it.
+  struct TAreaRects {
+    bool valid = false;
+    double keyA = 0, keyB = 0;
+    QCPRange values;
+    QRect rect;
+    QRgb own = 0;
+    int from = 0, end = 0;  // points [from, end) are in
+    std::vector<std::pair<QRectF, QRgb>> rects;
     QRectF pending;
     QRgb pendingColour = 0;
-    auto flush = [&] {
-      if (pending.isNull()) return;
-      painter->setBrush(QColor::fromRgb(pendingColour));
-      painter->drawRect(pending);
-      pending = QRectF();
-    };
-    auto fill = [&](double fromKey, double toKey, double value, QRgb c) {
+  };
+
+  void Extend(const TKeyToPixel& toPixel, const QCPAxis* valueAxis, int end, TAreaRects& c) const {
+    const double zero = valueAxis->coordToPixel(0);
+    // Neighbouring intervals of one colour and height become one rectangle.
+    auto fill = [&](double fromKey, double toKey, double value, QRgb pointColour) {
       const double x1 = toPixel(fromKey), x2 = toPixel(toKey);
       const double y = valueAxis->coordToPixel(value);
-      const QRgb colour = qAlpha(c) != 0 ? c : own;
+      const QRgb colour = qAlpha(pointColour) != 0 ? pointColour : c.own;
       const QRectF r(QPointF(std::min(x1, x2), std::min(y, zero)), QPointF(std::max(x1, x2), std::max(y, zero)));
-      if (!pending.isNull() && colour == pendingColour && std::abs(r.top() - pending.top()) < 0.5 &&
-          std::abs(r.bottom() - pending.bottom()) < 0.5 && r.left() <= pending.right() + 0.5) {
-        pending.setRight(std::max(pending.right(), r.right()));
+      if (!c.pending.isNull() && colour == c.pendingColour && std::abs(r.top() - c.pending.top()) < 0.5 &&
+          std::abs(r.bottom() - c.pending.bottom()) < 0.5 && r.left() <= c.pending.right() + 0.5) {
+        c.pending.setRight(std::max(c.pending.right(), r.right()));
         return;
       }
-      flush();
-      pending = r;
-      pendingColour = colour;
+      if (!c.pending.isNull()) c.rects.emplace_back(c.pending, c.pendingColour);
+      c.pending = r;
+      c.pendingColour = colour;
     };
+    int i = c.end;
     while (i < end) {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= end && block < blocks_.size() && blocks_[block].uniform) {
-        const TAreaPoint& last = At(i + kBlock - 1);
-        if (last.value != 0) fill(At(i - 1).key, last.key, last.value, last.colour);
+        const Block& b = blocks_[block];
+        if (b.value != 0) fill(b.keyBefore, b.lastKey, b.value, b.colour);
         i += kBlock;
         continue;
       }
@@ -147,7 +179,7 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
       if (!std::isnan(p.value) && p.value != 0) fill(At(i - 1).key, p.key, p.value, p.colour);
       ++i;
     }
-    flush();
+    c.end = std::max(c.end, end);
   }
 
   void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
@@ -158,8 +190,13 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
 
  private:
   // A block is uniform when all its points share one value and colour and none is null.
+  // Its keys and value are copied here so that skipping it does not touch the points.
   struct Block {
     bool uniform = false;
+    QRgb colour = 0;
+    double value = 0;
+    double keyBefore = 0;  // key of the point before the block
+    double lastKey = 0;
   };
 
   void Summarise() {
@@ -173,11 +210,13 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
         const TAreaPoint& p = At(k);
         uniform = p.value == p0.value && p.colour == p0.colour;
       }
-      blocks_.push_back({uniform});
+      const TAreaPoint& last = At(from + kBlock - 1);
+      blocks_.push_back({uniform, last.colour, last.value, from > 0 ? At(from - 1).key : p0.key, last.key});
     }
   }
 
   std::vector<Block> blocks_;
+  TAreaRects rects_;
 };
 
 // Lines and marked points; marked points also draw their text marks. With more points than
@@ -194,11 +233,15 @@ class TChartGraph final : public QCPGraph {
   void Append(double key, double value) {
     const bool inOrder = mDataContainer->isEmpty() || key >= (mDataContainer->constEnd() - 1)->key;
     mDataContainer->add(QCPGraphData(key, value));
-    if (!inOrder) blocks_.clear();
+    if (!inOrder) {
+      blocks_.clear();
+      reduction_.valid = false;
+    }
   }
   void ClearData() {
     mDataContainer->clear();
     blocks_.clear();
+    reduction_.valid = false;
   }
 
  protected:
@@ -207,54 +250,125 @@ class TChartGraph final : public QCPGraph {
     if (series_->Kind() == TSeriesKind::MarkedPoint) DrawMarks(painter);
   }
 
+  // A reduced step line is a few axis-aligned strokes per pixel column; filling them as
+  // one-pixel rectangles gives the same pixels as the stroker at a fraction of its cost.
+  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+    if (!reduced_ || lineStyle() == lsLine || lineStyle() == lsNone || pen().style() != Qt::SolidLine ||
+        !pen().isCosmetic() || pen().widthF() > 1 || painter->testRenderHint(QPainter::Antialiasing) ||
+        painter->modes().testFlag(QCPPainter::pmVectorized)) {
+      QCPGraph::drawLinePlot(painter, lines);
+      return;
+    }
+    const QColor colour = pen().color();
+    QRect pending;
+    auto flush = [&] {
+      if (!pending.isNull()) painter->fillRect(pending, colour);
+      pending = QRect();
+    };
+    for (int k = 1; k < lines.size(); ++k) {
+      const QPointF& a = lines[k - 1];
+      const QPointF& b = lines[k];
+      if (std::isnan(a.y()) || std::isnan(b.y()) || std::isnan(a.x()) || std::isnan(b.x())) continue;
+      const int x1 = StrokePixel(std::min(a.x(), b.x())), x2 = StrokePixel(std::max(a.x(), b.x()));
+      const int y1 = StrokePixel(std::min(a.y(), b.y())), y2 = StrokePixel(std::max(a.y(), b.y()));
+      const QRect r(QPoint(x1, y1), QPoint(x2, y2));
+      if (!pending.isNull()) {
+        const bool sameColumn = r.left() == pending.left() && r.right() == pending.right() &&
+                                r.top() <= pending.bottom() + 1 && r.bottom() >= pending.top() - 1;
+        const bool sameRow = r.top() == pending.top() && r.bottom() == pending.bottom() &&
+                             r.left() <= pending.right() + 1 && r.right() >= pending.left() - 1;
+        if (sameColumn || sameRow) {
+          pending = pending.united(r);
+          continue;
+        }
+      }
+      flush();
+      pending = r;
+    }
+    flush();
+  }
+
+  static int StrokePixel(double v) { return static_cast<int>(std::floor(v)); }
+
   void getOptimizedLineData(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,
                             const QCPGraphDataContainer::const_iterator& end) const override {
     const int n = static_cast<int>(end - begin);
     const double pixels = keyAxis()->axisRect()->width();
+    reduced_ = false;
     if (n < 3 * pixels || !lineData) {
       QCPGraph::getOptimizedLineData(lineData, begin, end);
       return;
     }
+    reduced_ = true;
     Summarise();
-    lineData->clear();
-    lineData->reserve(static_cast<int>(pixels) * 4);
     const auto first = mDataContainer->constBegin();
     const TKeyToPixel toPixel(keyAxis());
+    const int from = static_cast<int>(begin - first);
+    const int stop = static_cast<int>(end - first);
+    // Replots of an unchanged axis reuse the columns already reduced: only the last column,
+    // which new points may still join, and the columns after it are worked out again.
+    TReduction& r = reduction_;
+    if (r.valid && r.a == toPixel.a && r.b == toPixel.b && r.from == from && r.stop <= stop) {
+      r.out.resize(r.resumeOut);
+    } else {
+      r = TReduction{true, toPixel.a, toPixel.b, from, stop, from, 0, {}};
+      r.out.reserve(static_cast<int>(pixels) * 4);
+    }
+    Reduce(toPixel, r.resumeIndex, stop, r);
+    r.stop = stop;
+    *lineData = r.out;
+  }
+
+  // The cached result of the reduction for one key-to-pixel mapping.
+  struct TReduction {
+    bool valid = false;
+    double a = 0, b = 0;     // the mapping it was made for
+    int from = 0, stop = 0;  // point indexes reduced
+    int resumeIndex = 0;     // first point of the last column (it may still grow)
+    int resumeOut = 0;       // size of `out` before that column
+    QVector<QCPGraphData> out;
+  };
+
+  // Per-pixel-column extremes of points [i, stop), appended to r.out.
+  void Reduce(const TKeyToPixel& toPixel, int i, int stop, TReduction& r) const {
+    QVector<QCPGraphData>& out = r.out;
+    const auto first = mDataContainer->constBegin();
     struct Column {
       bool open = false;
       double key0 = 0, lo = 0, hi = 0, last = 0;
     } col;
     double column = 0;
+    r.resumeIndex = i;
+    r.resumeOut = static_cast<int>(out.size());
     auto closeColumn = [&] {
       if (!col.open) return;
       // Extremes at the column's first key, ending on the one nearer its last value, so
       // that the step into the next column starts at about the right height.
       const bool endHigh = col.hi - col.last < col.last - col.lo;
-      lineData->append(QCPGraphData(col.key0, endHigh ? col.lo : col.hi));
-      if (col.hi != col.lo) lineData->append(QCPGraphData(col.key0, endHigh ? col.hi : col.lo));
+      out.append(QCPGraphData(col.key0, endHigh ? col.lo : col.hi));
+      if (col.hi != col.lo) out.append(QCPGraphData(col.key0, endHigh ? col.hi : col.lo));
       col.open = false;
     };
-    auto take = [&](double key, double lo, double hi, double last) {
+    auto take = [&](int index, double key, double lo, double hi, double last) {
       const double c = PixelColumn(toPixel(key));
       if (col.open && c != column) closeColumn();
       if (!col.open) {
         col = {true, key, lo, hi, last};
         column = c;
+        r.resumeIndex = index;
+        r.resumeOut = static_cast<int>(out.size());
         return;
       }
       col.lo = std::min(col.lo, lo);
       col.hi = std::max(col.hi, hi);
       col.last = last;
     };
-    int i = static_cast<int>(begin - first);
-    const int stop = static_cast<int>(end - first);
     while (i < stop) {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= stop && block < blocks_.size() && !blocks_[block].hasNull) {
-        const QCPGraphData& a = *(first + i);
-        const QCPGraphData& z = *(first + i + kBlock - 1);
-        if (PixelColumn(toPixel(a.key)) == PixelColumn(toPixel(z.key))) {
-          take(a.key, blocks_[block].lo, blocks_[block].hi, z.value);
+        const Block& b = blocks_[block];
+        if (PixelColumn(toPixel(b.firstKey)) == PixelColumn(toPixel(b.lastKey))) {
+          take(i, b.firstKey, b.lo, b.hi, b.lastValue);
           i += kBlock;
           continue;
         }
@@ -262,9 +376,11 @@ class TChartGraph final : public QCPGraph {
       const QCPGraphData& p = *(first + i);
       if (std::isnan(p.value)) {
         closeColumn();  // the gap must survive the reduction
-        lineData->append(p);
+        out.append(p);
+        r.resumeIndex = i + 1;
+        r.resumeOut = static_cast<int>(out.size());
       } else {
-        take(p.key, p.value, p.value, p.value);
+        take(i, p.key, p.value, p.value, p.value);
       }
       ++i;
     }
@@ -282,8 +398,10 @@ class TChartGraph final : public QCPGraph {
   }
 
  private:
+  // Keys and the last value are copied here so that a skipped block's points stay untouched.
   struct Block {
     double lo = 0, hi = 0;
+    double firstKey = 0, lastKey = 0, lastValue = 0;
     bool hasNull = false;
   };
 
@@ -292,7 +410,8 @@ class TChartGraph final : public QCPGraph {
     const auto first = mDataContainer->constBegin();
     while (blocks_.size() < complete) {
       const int from = static_cast<int>(blocks_.size()) * kBlock;
-      Block b{qInf(), -qInf(), false};
+      Block b{qInf(), -qInf(), (first + from)->key, (first + from + kBlock - 1)->key,
+              (first + from + kBlock - 1)->value, false};
       for (int k = from; k < from + kBlock; ++k) {
         const double v = (first + k)->value;
         if (std::isnan(v)) {
@@ -329,6 +448,8 @@ class TChartGraph final : public QCPGraph {
 
   const TChartSeries* series_;
   mutable std::vector<Block> blocks_;  // filled in lazily while drawing
+  mutable bool reduced_ = false;       // the line being drawn came from the reduction
+  mutable TReduction reduction_;
 };
 
 // Date-time ticks whose step is the smallest of a fixed ladder that is not below the

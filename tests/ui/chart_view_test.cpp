@@ -1,6 +1,7 @@
 #include "ui/chart_view.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -111,6 +112,57 @@ TEST_F(ChartTest, DenseLinesKeepGapsAndSpikes) {
   EXPECT_GT(redAt(gapTo + 3, gapTo + 20, 5), 0);
   EXPECT_GT(redAt(px(at(5000)) - 2, px(at(5000)) + 2, 9), 0) << "a one-sample spike vanished";
   EXPECT_EQ(redAt(px(at(3000)) - 20, px(at(3000)) + 20, 9), 0);
+}
+
+// Dense charts keep what they worked out for earlier replots and only add the new points;
+// a chart grown in steps between replots must look exactly like one drawn in one go.
+TEST(ChartIncremental, ReplotsBetweenAppendsGiveThePictureOfOneDrawing) {
+  constexpr TDateTime kStart = 45413.5;
+  constexpr int kPoints = 12000;
+  auto fill = [](TChartSeries& line, TChartSeries& area, int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const TDateTime x = kStart + i * kOneSecond;
+      if (i % 4000 == 3999) {
+        line.AddNull(x, 0);
+        area.AddNull(x, 0);
+        continue;
+      }
+      const double y = 5 + 3 * std::sin(i / 37.0) + (i % 500 == 0 ? 4 : 0);
+      line.Add(x, y);
+      area.Add(x, i % 97 < 3 ? y : 0, i % 2 ? 0x78FFFF : kColorDefault);
+    }
+  };
+  auto make = [](TChartView& chart) {
+    chart.resize(500, 250);
+    chart.SetGradient(QColor(255, 255, 255), QColor(255, 255, 255));
+    chart.LeftAxis().SetMinMax(0, 10);
+    chart.BottomAxis().SetMinMax(kStart, kStart + kPoints * kOneSecond);
+    chart.show();
+  };
+  TChartView stepped, once;
+  make(stepped);
+  make(once);
+  auto sArea = stepped.AddSeries({.kind = TSeriesKind::InvertedStairsArea, .colour = QColor(88, 88, 88)});
+  auto sLine = stepped.AddSeries({.kind = TSeriesKind::InvertedStairsLine, .colour = QColor(255, 0, 0)});
+  auto oArea = once.AddSeries({.kind = TSeriesKind::InvertedStairsArea, .colour = QColor(88, 88, 88)});
+  auto oLine = once.AddSeries({.kind = TSeriesKind::InvertedStairsLine, .colour = QColor(255, 0, 0)});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stepped));
+  int done = 0;
+  for (int upTo : {1, 37, 3000, 3999, 4001, 7777, 9000, 11999, kPoints}) {
+    fill(*sLine, *sArea, done, upTo);
+    done = upTo;
+    (void)stepped.Snapshot();
+  }
+  fill(*oLine, *oArea, 0, kPoints);
+  const QImage a = stepped.Snapshot();
+  const QImage b = once.Snapshot();
+  test::SaveShot(a, QStringLiteral("chart_incremental"));
+  EXPECT_EQ(a, b);
+  // A changed value axis and colour are taken into account as well.
+  for (TChartView* c : {&stepped, &once}) c->LeftAxis().SetMinMax(0, 20);
+  sArea->SetColour(QColor(0, 0, 200));
+  oArea->SetColour(QColor(0, 0, 200));
+  EXPECT_EQ(stepped.Snapshot(), once.Snapshot());
 }
 
 TEST_F(ChartTest, StairsTakeTheEarlierHeightAndInvertedStairsTheLater) {
