@@ -53,12 +53,15 @@ std::string Generate(size_t target, bool objects) {
   return s;
 }
 
+// Each library runs its rounds in turn (best round counts); taking turns within a round was
+// tried and slowed the other library's parse through the heap state ours leaves behind.
 void Throughput(const char* name, const std::string& text, int repeat) {
   const double mb = text.size() / 1e6;
   tv::IJsonValue doc;
   double ourParse = Seconds([&] { doc = tv::ParseJsonValue(text); }, repeat);
   std::string out;
   double ourWrite = Seconds([&] { out = doc->ToJsonUtf8(); }, repeat);
+  doc.reset();
   std::printf("%-22s %7.1f MB  parse %8.1f MB/s  write %8.1f MB/s", name, mb, mb / ourParse, out.size() / 1e6 / ourWrite);
 #ifdef TV_BENCH_NLOHMANN
   nlohmann::json j;
@@ -84,11 +87,12 @@ int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   const bool throughputOnly = argc > 1 && std::strcmp(argv[1], "--throughput") == 0;
   const int repeat = quick ? 1 : 3;
-  std::printf("Throughput (best of %d; our parse includes UTF-8 decoding, our write UTF-8 encoding)\n", repeat);
+  const int rounds = quick ? 1 : 5;
+  std::printf("Throughput (best of %d rounds; our parse includes UTF-8 decoding, our write UTF-8 encoding)\n", rounds);
   for (size_t size : {size_t(1) << 20, size_t(10) << 20}) {
     if (quick && size > (1u << 20)) break;
-    Throughput(size < (2u << 20) ? "objects 1 MB" : "objects 10 MB", Generate(size, true), repeat);
-    Throughput(size < (2u << 20) ? "arrays 1 MB" : "arrays 10 MB", Generate(size, false), repeat);
+    Throughput(size < (2u << 20) ? "objects 1 MB" : "objects 10 MB", Generate(size, true), rounds);
+    Throughput(size < (2u << 20) ? "arrays 1 MB" : "arrays 10 MB", Generate(size, false), rounds);
   }
 
   if (throughputOnly) return 0;
