@@ -1,5 +1,6 @@
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -43,6 +44,21 @@ inline int HexValue(char16_t c) {
 }
 
 using json_detail::CharsToDouble;
+
+// An embedded NUL ends the text: its length up to the first NUL.
+size_t FirstNul(std::u16string_view text) {
+  const char16_t* p = text.data();
+  size_t n = text.size(), k = 0;
+  // Four units at a time; the test is exact for a word without a zero unit.
+  for (; k + 4 <= n; k += 4) {
+    uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    if ((w - 0x0001000100010001u) & ~w & 0x8000800080008000u) break;
+  }
+  for (; k < n; ++k)
+    if (p[k] == 0) return k;
+  return n;
+}
 
 // Number token to value: int, currency (at most four fraction digits, no exponent) or double.
 // Numbers that do not fit their kind become doubles; a malformed token reads its longest valid
@@ -134,15 +150,7 @@ class TJsonParser {
  public:
   // A document's values share blocks (useArena); a value inside a path gets its own allocation.
   TJsonParser(std::u16string_view text, bool strict, bool useArena)
-      : s_(text.data()), n_(text.size()), strict_(strict), useArena_(useArena) {
-    // An embedded NUL ends the text.
-    for (size_t k = 0; k < n_; ++k) {
-      if (s_[k] == 0) {
-        n_ = k;
-        break;
-      }
-    }
-  }
+      : s_(text.data()), n_(FirstNul(text)), strict_(strict), useArena_(useArena) {}
 
   // Reads one value starting at start; on success end is the index after it.
   IJsonValue Parse(size_t start, bool partial, size_t& end);

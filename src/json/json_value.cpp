@@ -140,6 +140,16 @@ std::u16string JsonUtf8ToUtf16(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
+    // Eight ASCII bytes at a time: documents are mostly ASCII.
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080u) break;
+      for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[k]);
+      o += 8;
+      p += 8;
+    }
+    if (p >= end) break;
     unsigned c = *p;
     if (c < 0x80) {
       *o++ = static_cast<char16_t>(c);

@@ -484,14 +484,21 @@ void Utf8Emitter::Value(const TJsonValue& v, int level) {
       if (indent_) NewLine(level + 1);
       bool first = true;
       for (const auto& item : items) {
-        if (Skipped(item)) continue;
-        if (!first) Put(',');
-        first = false;
-        if (item) {
-          Value(*item, indent_ ? level + 1 : level);
-        } else {
+        const TJsonValue* iv = item.get();
+        if (!iv) {
+          if (!first) Put(',');
           Lit("null");
+        } else if (iv->IsKind(skInt)) {
+          // Rows of numbers are the common bulk: written here without a call per item.
+          Reserve(1 + 24);
+          if (!first) *o_++ = ',';
+          o_ = std::to_chars(o_, e_, TJsonParserAccess::Integer(*iv)).ptr;
+        } else {
+          if (Skipped(item)) continue;
+          if (!first) Put(',');
+          Value(*iv, indent_ ? level + 1 : level);
         }
+        first = false;
       }
       return Put(']');
     }

@@ -74,6 +74,34 @@ TEST(JsonValue, ConvertsEveryKind) {
   }
 }
 
+// Malformed UTF-8 gives U+FFFD per offending byte, wherever it sits among runs of ASCII.
+TEST(JsonText, DecodesUtf8WithReplacementCharacters) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const std::vector<Case> cases = {
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00e9\u20ac\U0001F600"},
+      {"\xC0\x80", u"\xfffd\xfffd"},              // overlong
+      {"\xED\xA0\x80", u"\xfffd\xfffd\xfffd"},    // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\xfffd\xfffd\xfffd\xfffd"},  // above U+10FFFF
+      {"\xE2\x82", u"\xfffd\xfffd"},              // cut short
+      {"\xFF", u"\xfffd"},
+      {"\x7F", u"\x7f"},
+  };
+  for (const auto& c : cases) {
+    for (size_t before : {0, 1, 7, 8, 9, 16, 17}) {
+      for (size_t after : {0, 3, 8, 12}) {
+        SCOPED_TRACE(testing::Message() << before << " " << after);
+        std::string in = std::string(before, 'a') + c.utf8 + std::string(after, 'b');
+        std::u16string expected = std::u16string(before, u'a') + c.utf16 + std::u16string(after, u'b');
+        EXPECT_EQ(JsonUtf8ToUtf16(in), expected);
+      }
+    }
+  }
+  EXPECT_EQ(JsonUtf16ToUtf8(u"a\xd83d" "b\xde00\xd83d\xde00"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
+}
+
 TEST(JsonValue, NoValueCountsAsNull) {
   IJsonValue none;
   EXPECT_EQ(JsonKind(none), skNull);

@@ -90,6 +90,9 @@ TEST(JsonWriter, Utf8TextIsTheUtf16TextEncoded) {
   odd->ToTable()->PutMember(u"none", IJsonValue());
   odd->ToTable()->PutMember(u"self", odd);  // a cycle: the member is left out
   IJsonValue numbers = TJsonValue::NewArray();
+  numbers->ToArray()->Add(TJsonValue::NewMethod([](const IJsonValue&, const IJsonValue&, IJsonValue&) {}));
+  numbers->ToArray()->Add(numbers);  // a cycle: the item is left out
+  numbers->ToArray()->Add(IJsonValue());
   for (double d : {0.0, -0.0, 1.5, 12.0, 0.05, 2.5e-7, 1e20, 1e15, 123456789012345.0, 1.0 / 3, -1e-300, 1.7976931348623157e308,
                    std::numeric_limits<double>::infinity(), std::nan("")})
     numbers->ToArray()->Add(TJsonValue::NewDouble(d));
@@ -108,7 +111,8 @@ TEST(JsonWriter, Utf8TextIsTheUtf16TextEncoded) {
       EXPECT_EQ(docs[k]->ToJsonUtf8(mode & 1, mode >> 1), JsonUtf16ToUtf8(docs[k]->ToJson(mode & 1, mode >> 1)));
     }
   }
-  odd->ToTable()->Clear(false);  // breaks the cycle
+  odd->ToTable()->Clear(false);  // breaks the cycles
+  numbers->ToArray()->Clear(false);
 }
 
 TEST(JsonWriter, WritesCurrencyWithFourFixedDecimals) {
