@@ -11,6 +11,13 @@
 #include "json/json.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define TV_JSON_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_JSON_ASAN 1
+#endif
+#endif
+#if defined(TV_JSON_ASAN)
 #include <sanitizer/asan_interface.h>
 #define TV_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define TV_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
