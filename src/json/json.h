@@ -17,6 +17,8 @@
 // the order of iteration and of writing, not the order of insertion.
 // Numbers are read and written without regard to the C locale.
 // Documents are for one thread at a time; a value may be released from any thread.
+// A parsed document's values and members share memory blocks of up to 64 KiB: a part kept after
+// the rest of its document is released keeps its block alive.
 #pragma once
 
 #include <atomic>
