@@ -17,21 +17,7 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string TextMember(const IJsonValue& entry, const char* name) {
-  IJsonValue v = entry->Get(name);
-  switch (JsonKind(v)) {
-    case skString:
-    case skInt:
-    case skCurrency:
-    case skDouble:
-    case skBoolean:
-      return v->ToUtf8();
-    case skNull:
-    case skObject:
-    case skArray:
-    case skMethod:
-      return {};
-  }
-  return {};
+  return JsonScalarText(entry->Get(name)).value_or(std::string());
 }
 
 }  // namespace

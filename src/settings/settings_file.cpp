@@ -114,23 +114,6 @@ std::optional<bool> BooleanOf(const IJsonValue& v) {
   return std::nullopt;
 }
 
-// Older writers put texts unquoted, so a scalar of another kind is still read as its text.
-std::optional<std::string> TextOf(const IJsonValue& v) {
-  switch (JsonKind(v)) {
-    case skString:
-    case skInt:
-    case skCurrency:
-    case skDouble:
-    case skBoolean:
-      return v->ToUtf8();
-    case skNull:
-    case skObject:
-    case skArray:
-    case skMethod:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
 
 class TDocumentReader {
  public:
@@ -161,7 +144,7 @@ class TDocumentReader {
   void Text(const std::string& path, std::string& value) {
     IJsonValue v = doc_->Get(path);
     if (!v) return;
-    if (auto t = TextOf(v)) value = *t;
+    if (auto t = JsonScalarText(v)) value = *t;
     else Reject(path);
   }
   void Base64Text(const std::string& path, std::string& value) {
@@ -322,7 +305,7 @@ std::optional<TClusterList> ReadSettingsClusters(const IJsonValue& document) {
     IJsonValue entry = table->GetMember(JsonUtf8ToUtf16(std::to_string(i)));
     if (!JsonIsKind(entry, skObject)) return std::nullopt;
     TClusterEntry c;
-    auto text = [&](const char* name) { return TextOf(entry->Get(name)).value_or(std::string()); };
+    auto text = [&](const char* name) { return JsonScalarText(entry->Get(name)).value_or(std::string()); };
     c.Name = text("name");
     c.Api = text("api");
     c.Place = text("place");
@@ -409,7 +392,7 @@ TSettingsModel TSettings::ReadModel(std::vector<std::string>* fallbacks) const {
 
 std::string TSettings::SettingsClustersDate() const {
   IJsonValue date = current_ ? current_->Get("clusters.date") : IJsonValue();
-  return TextOf(date).value_or(std::string());
+  return JsonScalarText(date).value_or(std::string());
 }
 
 std::optional<TClusterList> TSettings::SettingsClusters() const { return ReadSettingsClusters(current_); }
@@ -455,6 +438,24 @@ TSaveResult TSettings::Save(const TSettingsModel& model, const std::string& clus
     result.Error = e.what();
   }
   return result;
+}
+
+// Older writers put texts unquoted, so a scalar of another kind is still read as its text.
+std::optional<std::string> JsonScalarText(const IJsonValue& v) {
+  switch (JsonKind(v)) {
+    case skString:
+    case skInt:
+    case skCurrency:
+    case skDouble:
+    case skBoolean:
+      return v->ToUtf8();
+    case skNull:
+    case skObject:
+    case skArray:
+    case skMethod:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tv

@@ -32,6 +32,10 @@ inline constexpr int kMaxClusterCount = 256;
 // Today as dd.mm.yyyy, whatever the user's date format.
 std::string TodayString();
 
+// The text of a scalar value; older writers put texts unquoted, so a number or a boolean is still
+// read as its text. Nothing for null, objects, arrays and a missing value.
+std::optional<std::string> JsonScalarText(const IJsonValue& v);
+
 // The whole settings document as a tree. Without clusters "clusters.list" is an empty text, as
 // in the defaults document.
 IJsonValue BuildSettingsDocument(const TSettingsModel& model, const std::string& today,
