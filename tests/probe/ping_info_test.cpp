@@ -102,6 +102,8 @@ struct TScenario {
   std::vector<std::string> steps;
   TExpect expect;
 };
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const TScenario& c, std::ostream* os) { *os << c.name; }
 
 std::vector<int32_t> Repeat(int32_t v, int n) { return std::vector<int32_t>(static_cast<size_t>(n), v); }
 

@@ -307,6 +307,8 @@ struct TRoundRobinCase {
   std::vector<std::string> targets;
   const char* firstResult;
 };
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const TRoundRobinCase& c, std::ostream* os) { *os << c.name; }
 
 class PingThreadRoundRobin : public testing::TestWithParam<TRoundRobinCase> {};
 
@@ -347,6 +349,8 @@ struct TResolveCase {
   int byNameCalls;
   const char* firstTarget;
 };
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const TResolveCase& c, std::ostream* os) { *os << c.name; }
 
 class PingThreadResolution : public testing::TestWithParam<TResolveCase> {};
 
@@ -448,6 +452,8 @@ struct TStopCase {
   const char* name;
   bool resultQueuedBeforeStop;  // else the echo is still in flight when Stop arrives
 };
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const TStopCase& c, std::ostream* os) { *os << c.name; }
 
 class PingThreadStopped : public testing::TestWithParam<TStopCase> {};
 

@@ -37,6 +37,9 @@ struct ExactText {
   unsigned language;
   std::string_view text;
 };
+void PrintTo(const ExactText& c, std::ostream* os) {
+  *os << "pair " << static_cast<int>(c.pair) << (c.language == 0 ? " ru" : " en");
+}
 
 class MessagePairText : public ::testing::TestWithParam<ExactText> {};
 
