@@ -59,6 +59,64 @@ class TPartFile {
   int fd_;
 };
 
+
+// The first part of every transfer: address, agent, time-outs, trust and cancellation.
+THttpTransfer TransferOf(const std::string& url, const std::string& userAgent, int32_t connectTimeout,
+                         int32_t stallTimeout, const std::string& caFile,
+                         const std::shared_ptr<THttpCancel>& cancel) {
+  THttpTransfer transfer;
+  transfer.Url = url;
+  if (!userAgent.empty()) transfer.Headers.push_back("User-Agent: " + userAgent);
+  transfer.ConnectTimeoutMs = connectTimeout;
+  transfer.StallTimeoutMs = stallTimeout;
+  transfer.CaFile = caFile;
+  transfer.Cancel = cancel;
+  return transfer;
+}
+
+// Runs attempt() up to `attempts` times, pausing after each failure, until one succeeds (it
+// returns true) or the call is cancelled. A failing attempt sets Error and Status itself; an
+// exception counts as a failure with Status -1.
+template <class Result, class Attempt>
+void RunAttempts(int32_t attempts, const THttpCancel& cancel, Result& result, Attempt&& attempt) {
+  for (int32_t i = 0; i < attempts; ++i) {
+    if (cancel.IsCancelled()) {
+      result.Error = true;
+      result.Status = kCurlAbortedByCallback;
+      return;
+    }
+    result.Error = false;
+    result.HttpCode = 0;
+    try {
+      if (attempt()) return;
+    } catch (...) {
+      result.Error = true;
+      result.Status = -1;
+    }
+    if (PauseAfterFailure(cancel)) {
+      result.Error = true;
+      result.Status = kCurlAbortedByCallback;
+      return;
+    }
+  }
+}
+
+// Takes a finished transfer's codes into the result. True when it succeeded.
+template <class Result>
+bool TakeOutcome(const THttpOutcome& outcome, Result& result) {
+  result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
+  if (outcome.CurlCode != 0) {
+    result.Error = true;
+    result.Status = outcome.CurlCode;
+    return false;
+  }
+  if (!IsSuccessCode(outcome.HttpCode)) {
+    result.Error = true;
+    result.Status = result.HttpCode;
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 RIURI SplitURL(const std::string& url) {
@@ -152,54 +210,21 @@ RIStringResult HttpGet(const RIRequest& request) {
       return result;
     }
     const auto cancel = CancelOf(request.Cancel);
-    THttpTransfer transfer;
-    transfer.Url = request.Url;
-    if (!request.UserAgent.empty()) transfer.Headers.push_back("User-Agent: " + request.UserAgent);
+    THttpTransfer transfer = TransferOf(request.Url, request.UserAgent, request.ConnectTimeout,
+                                        request.ReadTimeout, request.CaFile, cancel);
     if (!request.AcceptLanguage.empty()) {
       transfer.Headers.push_back("Accept-Language: " + request.AcceptLanguage);
     }
     // An empty value removes the Accept header libcurl would otherwise send.
     transfer.Headers.push_back(request.Accept.empty() ? "Accept:" : "Accept: " + request.Accept);
-    transfer.ConnectTimeoutMs = request.ConnectTimeout;
-    transfer.StallTimeoutMs = request.ReadTimeout;
-    transfer.CaFile = request.CaFile;
-    transfer.Cancel = cancel;
     transfer.OnData = [&result](std::string_view chunk) {
       result.Body.append(chunk);
       return true;
     };
-
-    for (int32_t attempt = 0; attempt < request.Attempts; ++attempt) {
-      if (cancel->IsCancelled()) {
-        result.Error = true;
-        result.Status = kCurlAbortedByCallback;
-        break;
-      }
-      result.Error = false;
+    RunAttempts(request.Attempts, *cancel, result, [&] {
       result.Body.clear();
-      result.HttpCode = 0;
-      try {
-        const THttpOutcome outcome = HttpTransfer(transfer);
-        result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
-        if (outcome.CurlCode != 0) {
-          result.Error = true;
-          result.Status = outcome.CurlCode;
-        } else if (!IsSuccessCode(outcome.HttpCode)) {
-          result.Error = true;
-          result.Status = result.HttpCode;
-        } else {
-          break;
-        }
-      } catch (...) {
-        result.Error = true;
-        result.Status = -1;
-      }
-      if (PauseAfterFailure(*cancel)) {
-        result.Error = true;
-        result.Status = kCurlAbortedByCallback;
-        break;
-      }
-    }
+      return TakeOutcome(HttpTransfer(transfer), result);
+    });
     result.Empty = result.Body.empty();
     if (!result.Error) result.Status = 200;
   } catch (...) {
@@ -241,71 +266,48 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
       return result;
     }
     const auto cancel = CancelOf(request.Cancel);
-    THttpTransfer transfer;
-    transfer.Url = request.Url;
-    if (!request.UserAgent.empty()) transfer.Headers.push_back("User-Agent: " + request.UserAgent);
-    transfer.ConnectTimeoutMs = request.ConnectTimeout;
-    transfer.StallTimeoutMs = request.SendReceiveTimeout;
+    THttpTransfer transfer = TransferOf(request.Url, request.UserAgent, request.ConnectTimeout,
+                                        request.SendReceiveTimeout, request.CaFile, cancel);
     transfer.BufferSize = request.BufferSize;
-    transfer.CaFile = request.CaFile;
-    transfer.Cancel = cancel;
-
-    for (int32_t attempt = 0; attempt < request.Attempts; ++attempt) {
-      if (cancel->IsCancelled()) {
-        result.Error = true;
-        result.Status = kCurlAbortedByCallback;
-        break;
-      }
-      result.Error = false;
-      result.HttpCode = 0;
-      try {
-        // Every attempt starts from an empty file: a retry never appends to a failed one's bytes.
-        TPartFile part(partName);
-        if (!part.ok()) throw std::system_error(errno, std::generic_category(), partName);
-        int64_t written = 0;
-        bool accepted = false;
-        bool writeFailed = false;
-        transfer.OnResponse = [&](long code, int64_t length) {
-          accepted = IsSuccessCode(code);
-          if (accepted && request.OnTotalSize) request.OnTotalSize(length < 0 ? 0 : length);
-        };
-        transfer.OnData = [&](std::string_view chunk) {
-          if (!accepted) return true;  // an error page is not the file
-          if (!part.Write(chunk)) {
-            writeFailed = true;
-            return false;
-          }
-          written += static_cast<int64_t>(chunk.size());
-          if (request.OnProgress) request.OnProgress(written);
-          return true;
-        };
-        const THttpOutcome outcome = HttpTransfer(transfer);
-        result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
-        const bool finished = part.Finish();
-        if (outcome.CurlCode != 0 || writeFailed) {
-          result.Error = true;
-          result.Status = outcome.CurlCode != 0 ? outcome.CurlCode : kCurlWriteError;
-        } else if (!IsSuccessCode(outcome.HttpCode)) {
-          result.Error = true;
-          result.Status = result.HttpCode;
-        } else if (!finished || std::rename(partName.c_str(), fileName.c_str()) != 0) {
-          result.Error = true;
-          result.Status = -1;
-        } else {
-          result.Size = written;
-          if (request.OnDone) request.OnDone();
-          break;
+    RunAttempts(request.Attempts, *cancel, result, [&] {
+      // Every attempt starts from an empty file: a retry never appends to a failed one's bytes.
+      TPartFile part(partName);
+      if (!part.ok()) throw std::system_error(errno, std::generic_category(), partName);
+      int64_t written = 0;
+      bool accepted = false;
+      bool writeFailed = false;
+      transfer.OnResponse = [&](long code, int64_t length) {
+        accepted = IsSuccessCode(code);
+        if (accepted && request.OnTotalSize) request.OnTotalSize(length < 0 ? 0 : length);
+      };
+      transfer.OnData = [&](std::string_view chunk) {
+        if (!accepted) return true;  // an error page is not the file
+        if (!part.Write(chunk)) {
+          writeFailed = true;
+          return false;
         }
-      } catch (...) {
+        written += static_cast<int64_t>(chunk.size());
+        if (request.OnProgress) request.OnProgress(written);
+        return true;
+      };
+      const THttpOutcome outcome = HttpTransfer(transfer);
+      const bool finished = part.Finish();
+      if (outcome.CurlCode == 0 && writeFailed) {
+        result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
+        result.Error = true;
+        result.Status = kCurlWriteError;
+        return false;
+      }
+      if (!TakeOutcome(outcome, result)) return false;
+      if (!finished || std::rename(partName.c_str(), fileName.c_str()) != 0) {
         result.Error = true;
         result.Status = -1;
+        return false;
       }
-      if (PauseAfterFailure(*cancel)) {
-        result.Error = true;
-        result.Status = kCurlAbortedByCallback;
-        break;
-      }
-    }
+      result.Size = written;
+      if (request.OnDone) request.OnDone();
+      return true;
+    });
     if (result.Error) {
       std::remove(partName.c_str());
       result.Size = 0;
