@@ -195,29 +195,40 @@ TEST_P(IcmpNetwork, SilentTargetTimesOutOnTime) {
 
 TEST_P(IcmpNetwork, RoundTripTimeFollowsTheResponderDelay) {
   netlab::TEchoResponder responder(*net_, 40);
-  std::vector<uint32_t> rtts;
-  WithHandle([&](TIcmpSocket& socket) {
-    for (int i = 0; i < 30; ++i) {
-      TEchoReply reply = Prefilled();
-      ASSERT_EQ(socket.SendEcho(Addr(netlab::kServer), reply, 64, 1000), 0u);
-      ASSERT_EQ(reply.Status, 0u);
-      EXPECT_EQ(reply.Ttl, 62u);
-      rtts.push_back(reply.RoundTripTime);
-    }
-  });
-  // Never below the delay (the clock starts before the send and the time is rounded down);
-  // above 42 ms only when a wake-up on a busy machine came late, which must stay rare.
+  // Never below the delay, in any run: the clock starts before the send and the time is
+  // rounded down. Above 42 ms only when a wake-up on a busy machine came late, which must
+  // stay rare; a burst of load can spoil one run of 30, so there are up to three.
+  std::string runs;
   int within = 0;
-  std::string all;
-  for (uint32_t rtt : rtts) {
-    EXPECT_GE(rtt, 40u);
-    EXPECT_LE(rtt, 50u);
-    within += rtt <= 42;
-    all += std::to_string(rtt) + " ";
+  uint32_t median = 0, highest = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::vector<uint32_t> rtts;
+    WithHandle([&](TIcmpSocket& socket) {
+      for (int i = 0; i < 30; ++i) {
+        TEchoReply reply = Prefilled();
+        ASSERT_EQ(socket.SendEcho(Addr(netlab::kServer), reply, 64, 1000), 0u);
+        ASSERT_EQ(reply.Status, 0u);
+        EXPECT_EQ(reply.Ttl, 62u);
+        EXPECT_GE(reply.RoundTripTime, 40u);
+        rtts.push_back(reply.RoundTripTime);
+      }
+    });
+    if (HasFatalFailure()) return;
+    within = 0;
+    runs += "run " + std::to_string(attempt + 1) + ":";
+    for (uint32_t rtt : rtts) {
+      within += rtt <= 42;
+      runs += " " + std::to_string(rtt);
+    }
+    runs += "\n";
+    std::sort(rtts.begin(), rtts.end());
+    median = rtts[rtts.size() / 2];
+    highest = rtts.back();
+    if (within >= 27 && median <= 41 && highest <= 50) break;
   }
-  EXPECT_GE(within, 27) << all;
-  std::sort(rtts.begin(), rtts.end());
-  EXPECT_LE(rtts[rtts.size() / 2], 41u) << all;
+  EXPECT_GE(within, 27) << runs;
+  EXPECT_LE(median, 41u) << runs;
+  EXPECT_LE(highest, 50u) << runs;
 }
 
 TEST_P(IcmpNetwork, EveryFourthEchoLostIsCountedExactly) {

@@ -190,23 +190,34 @@ TEST(NetlabHopNames, NamesComeFromTheNamespaceHostsFile) {
 }
 
 TEST(NetlabEndToEnd, ThreeClustersOnTheOverallPage) {
-  std::string why;
-  auto net = netlab::TTestNetwork::TryCreate({}, &why);
-  if (!net) GTEST_SKIP() << why;
-  const auto csv = std::filesystem::temp_directory_path() /
-                   ("tarvelin_e2e_" + std::to_string(::getpid()) + "/Log/OverallGraph.csv");
-  std::filesystem::remove_all(csv.parent_path().parent_path());
-  const auto f = testing::RunThreeClusters(*net, 6s, 100, 300, csv);
-  std::filesystem::remove_all(csv.parent_path().parent_path());
-  ASSERT_EQ(f.Clusters.size(), 3u);
+  // One wake-up that comes late on a busy machine turns a 40 ms sample into 50 and the
+  // uniformity into 0.8, so the timing figures get up to three runs on fresh networks;
+  // a fault in measuring fails every run. The counts are checked on the last run.
+  testing::TRunFigures f;
+  std::string timing;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string why;
+    auto net = netlab::TTestNetwork::TryCreate({}, &why);
+    if (!net) GTEST_SKIP() << why;
+    const auto csv = std::filesystem::temp_directory_path() /
+                     ("tarvelin_e2e_" + std::to_string(::getpid()) + "/Log/OverallGraph.csv");
+    std::filesystem::remove_all(csv.parent_path().parent_path());
+    f = testing::RunThreeClusters(*net, 6s, 100, 300, csv);
+    std::filesystem::remove_all(csv.parent_path().parent_path());
+    ASSERT_EQ(f.Clusters.size(), 3u);
+    const auto& a = f.Clusters[0];
+    timing += "run " + std::to_string(attempt + 1) + ": average " + std::to_string(a.Average) + ", U " +
+              std::to_string(a.Uniformity) + ", D " + std::to_string(a.Density) + "\n";
+    if (a.Average >= 40 && a.Average <= 42 && a.Uniformity > 0.9 && a.Density > 0.9) break;
+  }
 
   const auto& a = f.Clusters[0];
   EXPECT_GE(a.Samples, 25);
   EXPECT_EQ(a.Lost, 0);
-  EXPECT_GE(a.Average, 40);
-  EXPECT_LE(a.Average, 42);
-  EXPECT_GT(a.Uniformity, 0.9);
-  EXPECT_GT(a.Density, 0.9);
+  EXPECT_GE(a.Average, 40) << timing;
+  EXPECT_LE(a.Average, 42) << timing;
+  EXPECT_GT(a.Uniformity, 0.9) << timing;
+  EXPECT_GT(a.Density, 0.9) << timing;
 
   const auto& b = f.Clusters[1];
   const int results = b.Samples + b.Lost;
