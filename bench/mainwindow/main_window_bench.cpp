@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   start.start();
   TTimedMain w(options);
   w.show();
-  QTest::qWaitForWindowExposed(&w);
+  if (!QTest::qWaitForWindowExposed(&w)) std::fprintf(stderr, "the window was never exposed\n");
   const double shownMs = double(start.nsecsElapsed()) / 1e6;
   QTest::qWait(1500);  // past the automatic start and the first results
   const long rss0 = ResidentKb();

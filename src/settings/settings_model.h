@@ -54,42 +54,6 @@ struct TWindowState {
   bool operator==(const TWindowState&) const = default;
 };
 
-// A plain copy of the ProgramSettings values the file keeps (ProgramSettings itself holds atomics).
-struct TSettingsValues {
-  uint16_t LanguageIndex = 0;
-  bool DebugMode = false;
-  bool AutoCheckUpdate = true;
-  bool SendStatistics = true;
-  bool DownloadOnline = true;
-  std::array<bool, kPageCount> Labels{false, true, true, true, true, true};
-  std::array<int32_t, kPageCount> Delays{500, 500, 500, 500, 500, 500};
-  bool AutoStartEnable = true;
-  std::array<bool, kPageCount> AutoStartPlotters{true, false, false, false, false, false};
-  std::string FontName = "Segoe UI";
-  int32_t FontSize = 9;
-  uint8_t FontStyle = 0;  // bit 0 bold, bit 1 italic, bit 2 underline
-  uint8_t SortField = 2;
-  bool LoggingEnable = false;
-  std::array<TPageLogSettings, kPageCount> Logs = DefaultLogSettings();
-  std::array<bool, kPageCount> YScales{true, true, true, true, true, true};
-  std::array<int32_t, kPageCount> UserYScaleInterval{150, 150, 150, 150, 150, 150};
-  std::array<int32_t, kPageCount> XScales{1, 1, 1, 1, 1, 1};
-  std::array<int32_t, kPageCount> UserXScaleInterval{30, 30, 30, 30, 30, 30};
-  std::array<uint8_t, kPageCount> UserXScaleAbbr{0, 0, 0, 0, 0, 0};
-  std::array<bool, kPageCount> TracerListEnable{true, true, true, true, true, true};
-  std::array<bool, kPageCount> TracerGetDns{true, true, true, true, true, true};
-
-  int32_t PingTimeout = 1500;
-  uint8_t PingTtl = 64;
-  int32_t PingAverageSmoothingWindow = 20;
-  int32_t TracingTimeout = 1500;
-  uint8_t TracingTtl = 64;
-  int32_t TracingAttemptCount = 3;
-  int32_t TracingBadRouteMax = 3;
-
-  bool operator==(const TSettingsValues&) const = default;
-};
-
 struct TSettingsModel {
   TWindowState Window;
   TSettingsValues Values;
@@ -102,8 +66,6 @@ TSettingsValues CaptureSettingsValues(const TProgramSettings& from);
 // Stores every value (the language also into LanguageIndex) except the probe parameters, which must wait until the clusters exist
 // (the statistics take their smoothing factor from the window length at creation).
 void StoreSettingsValues(const TSettingsValues& from, TProgramSettings& to);
-// Stores the ping and tracing parameters.
-void StoreProbeParameters(const TSettingsValues& from, TProgramSettings& to);
 
 // Validation limits shared with the options grid.
 inline constexpr int32_t kMinProbeTimeout = 100;

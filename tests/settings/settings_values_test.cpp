@@ -188,6 +188,14 @@ TEST(SettingsValues, ProbeParametersAreStoredSeparatelyFromTheOtherValues) {
   EXPECT_EQ(CaptureSettingsValues(target), v);
 }
 
+// A value that the copy routines leave out would start at zero in the live settings.
+TEST(SettingsValues, TheLiveSettingsStartFromThePlainDefaults) {
+  const TProgramSettings fresh;
+  TSettingsValues captured = CaptureSettingsValues(fresh);
+  captured.LanguageIndex = TSettingsValues{}.LanguageIndex;  // the interface's, not a default
+  EXPECT_EQ(captured, TSettingsValues{});
+}
+
 TEST(SettingsValues, LogNamesExpandThePlaceholderAtUse) {
   EXPECT_EQ(ExpandLogFileName("%s/Log/Graph1.csv", "/opt/tarvelin"), "/opt/tarvelin/Log/Graph1.csv");
   EXPECT_EQ(ExpandLogFileName("/var/log/x.csv", "/opt/tarvelin"), "/var/log/x.csv");
