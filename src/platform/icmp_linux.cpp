@@ -67,6 +67,36 @@ uint32_t ElapsedMs(Clock::time_point t0) {
 
 std::atomic<uint32_t> g_idCounter{0};
 
+// One datagram of a datagram ICMP socket with its sender and control messages.
+struct TReceived {
+  uint8_t data[1500];
+  alignas(cmsghdr) uint8_t control[512];
+  sockaddr_in from{};
+  iovec iov{};
+  msghdr msg{};
+
+  ssize_t Receive(int fd, int flags) {
+    iov = {data, sizeof data};
+    msg = {};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    return recvmsg(fd, &msg, flags);
+  }
+
+  // The TTL the answer arrived with; 0 when the kernel gave none.
+  int Ttl() {
+    int ttl = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+    }
+    return ttl;
+  }
+};
+
 }  // namespace
 
 uint32_t WsaCodeFromErrno(int err) {
@@ -205,19 +235,12 @@ void TIcmpSocket::Wake() {
 // Replies and errors that arrived after an earlier echo gave up; reading the error queue also
 // clears the socket's pending error, which would otherwise fail the next send.
 void TIcmpSocket::DrainStale() {
-  uint8_t buf[1500];
-  uint8_t control[512];
+  TReceived r;
   for (int i = 0; i < 256; ++i) {
-    iovec iov{buf, sizeof buf};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    if (recvmsg(fd_, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR) break;
+    if (r.Receive(fd_, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR) break;
   }
   for (int i = 0; i < 256; ++i) {
-    if (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) < 0 && errno != EINTR && errno != EHOSTUNREACH &&
+    if (recv(fd_, r.data, sizeof r.data, MSG_DONTWAIT) < 0 && errno != EINTR && errno != EHOSTUNREACH &&
         errno != ENETUNREACH)
       break;
   }
@@ -299,30 +322,18 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
 }
 
 int TIcmpSocket::ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply, uint32_t* code) {
-  uint8_t buf[576];
-  alignas(cmsghdr) uint8_t control[512];
-  sockaddr_in from{};
-  iovec iov{buf, sizeof buf};
-  msghdr msg{};
-  msg.msg_name = &from;
-  msg.msg_namelen = sizeof from;
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  const ssize_t len = recvmsg(fd_, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+  TReceived r;
+  const ssize_t len = r.Receive(fd_, MSG_ERRQUEUE | MSG_DONTWAIT);
   if (len < 0) return 0;
 
   const sock_extended_err* ee = nullptr;
-  int ttl = 0;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-    if (c->cmsg_level != SOL_IP) continue;
-    if (c->cmsg_type == IP_RECVERR) ee = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
-    if (c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+  for (cmsghdr* c = CMSG_FIRSTHDR(&r.msg); c; c = CMSG_NXTHDR(&r.msg, c)) {
+    if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR)
+      ee = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
   }
   // The queued data is our own request: only an error about this echo answers it.
-  if (!ee || len < 8 || buf[0] != kEchoRequest || Get16(buf + 6) != seq) return 0;
-  if (msg.msg_namelen >= sizeof from && from.sin_addr.s_addr != ip) return 0;
+  if (!ee || len < 8 || r.data[0] != kEchoRequest || Get16(r.data + 6) != seq) return 0;
+  if (r.msg.msg_namelen >= sizeof r.from && r.from.sin_addr.s_addr != ip) return 0;
   if (ee->ee_origin == SO_EE_ORIGIN_ICMP) {
     const uint32_t status = IcmpErrorStatus(ee->ee_type, ee->ee_code);
     if (status == 0) return 0;
@@ -330,7 +341,7 @@ int TIcmpSocket::ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply,
     std::memcpy(&offender, SO_EE_OFFENDER(ee), sizeof offender);
     reply.Status = status;
     reply.Address = offender.sin_addr.s_addr;
-    reply.Ttl = uint8_t(ttl);
+    reply.Ttl = uint8_t(r.Ttl());
     return 1;
   }
   if (ee->ee_origin == SO_EE_ORIGIN_LOCAL) {
@@ -346,28 +357,14 @@ int TIcmpSocket::ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply,
 }
 
 int TIcmpSocket::ReadDatagramReply(uint16_t seq, TEchoReply& reply) {
-  uint8_t buf[1500];
-  alignas(cmsghdr) uint8_t control[256];
-  sockaddr_in from{};
-  iovec iov{buf, sizeof buf};
-  msghdr msg{};
-  msg.msg_name = &from;
-  msg.msg_namelen = sizeof from;
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
+  TReceived r;
   // A pending socket error fails a plain read with EHOSTUNREACH: that is news for the error
   // queue, which the next poll reports, not a failure of this echo.
-  const ssize_t len = recvmsg(fd_, &msg, MSG_DONTWAIT);
-  if (len < 8 || buf[0] != kEchoReply || Get16(buf + 6) != seq) return 0;
-  int ttl = 0;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-    if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
-  }
+  const ssize_t len = r.Receive(fd_, MSG_DONTWAIT);
+  if (len < 8 || r.data[0] != kEchoReply || Get16(r.data + 6) != seq) return 0;
   reply.Status = 0;
-  reply.Address = from.sin_addr.s_addr;
-  reply.Ttl = uint8_t(ttl);
+  reply.Address = r.from.sin_addr.s_addr;
+  reply.Ttl = uint8_t(r.Ttl());
   return 1;
 }
 
