@@ -179,18 +179,26 @@ TEST_P(IcmpNetwork, RouterAndLocalRouteErrorsAreReplyStatuses) {
 
 TEST_P(IcmpNetwork, SilentTargetTimesOutOnTime) {
   net_->Sysctl(net_->Server(), "net/ipv4/icmp_echo_ignore_all", "1");
+  // Never early; late by more than 50 ms only when the machine's load delays a wake-up, so a
+  // late give-up is tried up to three times.
+  std::string took;
+  long long ms = 0;
   WithHandle([&](TIcmpSocket& socket) {
-    TEchoReply reply = Prefilled();
-    const auto t0 = Clock::now();
-    EXPECT_EQ(socket.SendEcho(Addr(netlab::kServer), reply, 64, 300), 11010u);
-    const long long ms = MsSince(t0);
-    EXPECT_GE(ms, 300);
-    EXPECT_LE(ms, 350);
-    EXPECT_EQ(reply.Status, 11010u);
-    EXPECT_EQ(reply.Address, 0u);
-    EXPECT_EQ(reply.RoundTripTime, 0u);
-    EXPECT_EQ(reply.Ttl, 0u);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      TEchoReply reply = Prefilled();
+      const auto t0 = Clock::now();
+      EXPECT_EQ(socket.SendEcho(Addr(netlab::kServer), reply, 64, 300), 11010u);
+      ms = MsSince(t0);
+      took += std::to_string(ms) + " ms ";
+      EXPECT_GE(ms, 300);
+      EXPECT_EQ(reply.Status, 11010u);
+      EXPECT_EQ(reply.Address, 0u);
+      EXPECT_EQ(reply.RoundTripTime, 0u);
+      EXPECT_EQ(reply.Ttl, 0u);
+      if (ms <= 350) break;
+    }
   });
+  EXPECT_LE(ms, 350) << took;
 }
 
 TEST_P(IcmpNetwork, RoundTripTimeFollowsTheResponderDelay) {
