@@ -106,6 +106,7 @@ void TPingInfo::Reset() {
   const int32_t timeout = PingTimeout();
   Sent = 0;
   Lost = 0;
+  EchoPending = false;
   Window.clear();
   MinPing = timeout;
   MaxPing = 0;

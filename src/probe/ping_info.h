@@ -45,6 +45,9 @@ class TPingInfo {
   std::string Name;
   int32_t Sent = 0;
   int32_t Lost = 0;  // shown as "Errors"
+  // An echo counted in Sent whose result has not come yet. A reset while it is out drops the
+  // result when it comes, so the fresh counters never hold a loss or sample without its request.
+  bool EchoPending = false;
   int32_t MinPing;
   int32_t MaxPing = 0;
   int32_t WindowMin;

@@ -125,6 +125,30 @@ TEST_F(ClusterTest, ALossMarksTheNodeAndASuccessRestoresIt) {
   EXPECT_EQ(cluster->PingInfo[1]->Sent, 3);
 }
 
+// "Reset all statistics" on a running page stops the thread with an echo out; its result is
+// handed over after the restart and must not count against the fresh counters.
+TEST_F(ClusterTest, AResultWhoseEchoWasCountedBeforeAResetIsDropped) {
+  for (const TEchoReply& late : {Ok(40), Failed(11010)}) {
+    SCOPED_TRACE(late.Status);
+    TPingInfo& info = *cluster->PingInfo[1];
+    Echo(1, Ok(30));
+    cluster->OnBeforeEcho(1);
+    cluster->Series[1].Clear();
+    info.Reset();
+    const size_t points = Ping(1).points.size();
+    cluster->OnEchoResult(1, "192.0.2.1", late.Status, late);
+    EXPECT_EQ(info.Sent, 0);
+    EXPECT_EQ(info.Lost, 0);
+    EXPECT_EQ(info.MaxPing, 0);
+    EXPECT_TRUE(info.Window.empty());
+    EXPECT_EQ(Ping(1).points.size(), points);
+    Echo(1, Ok(44));
+    EXPECT_EQ(info.Sent, 1);
+    EXPECT_EQ(info.Lost, 0);
+    EXPECT_EQ(info.MaxPing, 44);
+  }
+}
+
 TEST_F(ClusterTest, NodeLinesOnTheActivePageOnly) {
   hooks.active = 2;
   Echo(1, Ok(40));
