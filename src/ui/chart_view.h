@@ -182,11 +182,12 @@ class TChartView : public QCustomPlot {
   std::optional<double> MinXValue() const;
   std::optional<double> MaxXValue() const;
 
-  static constexpr int kMinReplotGapMs = 40;
+  static constexpr int kMinReplotGapMs = 100;
 
   // Asks for one repaint soon. Requests are gathered: a chart replots at most once per
   // kMinReplotGapMs (samples of many clusters arrive in separate event-loop turns), and a
-  // hidden chart waits until it is shown.
+  // hidden chart waits until it is shown. Ten pictures a second still move the shortest time
+  // window smoothly; 25 cost twice the main thread's time with 19 clusters for no visible gain.
   void RequestReplot();
   bool ReplotPending() const { return dirty_; }
   // The chart as it looks now, at its size.
