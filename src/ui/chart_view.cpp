@@ -719,7 +719,7 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
   layer(QStringLiteral("tvOrder"))->setVisible(false);
   replotTimer_.setSingleShot(true);
   connect(&replotTimer_, &QTimer::timeout, this, [this] {
-    if (dirty_ && isVisible()) replot(QCustomPlot::rpRefreshHint);
+    if (dirty_ && CanBeSeen()) replot(QCustomPlot::rpRefreshHint);
   });
   connect(this, &QCustomPlot::afterReplot, this, [this] {
     dirty_ = false;
@@ -902,9 +902,13 @@ std::optional<double> TChartView::MaxXValue() const {
   return r;
 }
 
+// A minimized window stays visible to Qt; drawing its charts while the user plays would only
+// cost time, so they wait for the window to be restored.
+bool TChartView::CanBeSeen() const { return isVisible() && !window()->isMinimized(); }
+
 void TChartView::RequestReplot() {
   dirty_ = true;
-  if (!isVisible() || replotTimer_.isActive()) return;
+  if (!CanBeSeen() || replotTimer_.isActive()) return;
   const qint64 since = sinceReplot_.isValid() ? sinceReplot_.elapsed() : kMinReplotGapMs;
   replotTimer_.start(static_cast<int>(std::max<qint64>(0, kMinReplotGapMs - since)));
 }
@@ -916,7 +920,17 @@ QImage TChartView::Snapshot() {
 
 void TChartView::showEvent(QShowEvent* event) {
   QCustomPlot::showEvent(event);
+  if (window() != window_) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window();
+    window_->installEventFilter(this);
+  }
   if (dirty_) RequestReplot();
+}
+
+bool TChartView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::WindowStateChange && dirty_) RequestReplot();
+  return QCustomPlot::eventFilter(watched, event);
 }
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QFont>
 #include <QImage>
@@ -186,7 +187,7 @@ class TChartView : public QCustomPlot {
 
   // Asks for one repaint soon. Requests are gathered: a chart replots at most once per
   // kMinReplotGapMs (samples of many clusters arrive in separate event-loop turns), and a
-  // hidden chart waits until it is shown. Ten pictures a second still move the shortest time
+  // hidden chart, or one in a minimized window, waits until it can be seen again. Ten pictures a second still move the shortest time
   // window smoothly; 25 cost twice the main thread's time with 19 clusters for no visible gain.
   void RequestReplot();
   bool ReplotPending() const { return dirty_; }
@@ -195,9 +196,11 @@ class TChartView : public QCustomPlot {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class TChartSeries;
+  bool CanBeSeen() const;
   void RebuildOrder();
   void RebuildLegend();
   void ApplyBackground();
@@ -215,6 +218,8 @@ class TChartView : public QCustomPlot {
   bool dirty_ = false;
   QTimer replotTimer_;
   QElapsedTimer sinceReplot_;
+  // The top-level window, watched for being minimized and restored.
+  QPointer<QWidget> window_;
 };
 
 }  // namespace tv

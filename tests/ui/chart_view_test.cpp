@@ -354,6 +354,29 @@ TEST(ChartReplot, ManyPointsInOneTurnGiveOneReplotAndHiddenChartsWait) {
   EXPECT_EQ(replots.count(), shown + 2);
 }
 
+// The user plays with the monitor minimized: its charts must not draw until it is restored.
+TEST(ChartReplot, AChartInAMinimizedWindowWaitsForTheRestore) {
+  QWidget window;
+  window.resize(400, 200);
+  auto* chart = new TChartView(&window);
+  chart->resize(400, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto s = chart->AddSeries({});
+  s->Add(45000, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->ReplotPending(); }));
+  QSignalSpy replots(chart, &QCustomPlot::afterReplot);
+  window.showMinimized();
+  QTest::qWait(20);
+  for (int i = 1; i < 50; ++i) s->Add(45000 + i * kOneSecond, i);
+  QTest::qWait(3 * TChartView::kMinReplotGapMs);
+  EXPECT_EQ(replots.count(), 0);
+  EXPECT_TRUE(chart->ReplotPending());
+  window.showNormal();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chart->ReplotPending(); }));
+  EXPECT_GE(replots.count(), 1);
+}
+
 TEST(ChartLifetime, SeriesOutlivingItsChartTurnsInert) {
   auto chart = std::make_unique<TChartView>();
   auto s = chart->AddSeries({.kind = TSeriesKind::InvertedStairsArea});
