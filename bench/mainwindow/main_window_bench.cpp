@@ -134,5 +134,15 @@ int main(int argc, char** argv) {
               calls ? 1000.0 * (w.handlerSeconds - handler0) / double(calls) : 0.0);
   std::printf("resident memory         %8ld kB -> %ld kB, growth %.1f MB per hour\n", rss0, rss1,
               double(rss1 - rss0) / 1024.0 * 3600.0 / wall);
+  // The same load with the window minimized, as while the user plays.
+  w.showMinimized();
+  QTest::qWait(500);
+  const double cpuMin0 = ThreadCpuSeconds();
+  QElapsedTimer minimized;
+  minimized.start();
+  QTest::qWait(seconds * 1000);
+  const double minWall = double(minimized.nsecsElapsed()) / 1e9;
+  std::printf("main thread CPU share   %8.2f %%    with the window minimized\n",
+              100.0 * (ThreadCpuSeconds() - cpuMin0) / minWall);
   return 0;
 }
