@@ -180,11 +180,11 @@ void TCluster::OnBeforeEcho(int32_t page) {
 
 void TCluster::OnEchoResult(int32_t page, const std::string& address, uint32_t error, const TEchoReply& reply) {
   if (!ValidPage(page)) return;
-  const TDateTime now = clock_();
   TPingInfo& info = *PingInfo[page];
   // The statistics were reset after this echo was counted: it belongs to the old measurement.
   if (!info.EchoPending) return;
   info.EchoPending = false;
+  const TDateTime now = clock_();
   TPlotterSeries& s = Series[page];
   const int32_t timeout = info.PingTimeout();
   ISeries* ping = s.PingSeries.get();
