@@ -162,15 +162,21 @@ class Validator {
     return v->ToBoolean();
   }
 
-  void CheckLength(const IJsonValue& rule, int64_t n, const std::u16string& path, bool& valid) {
-    IJsonValue length = Lookup(rule, u"length");
-    if (!length) return;
-    TJsonTableString* t = length->ToTable();
+  // The bounds object a rule gives under key; a bound that is not an object is a rule error.
+  TJsonTableString* Bounds(const IJsonValue& rule, std::u16string_view key, bool& valid) {
+    IJsonValue bounds = Lookup(rule, key);
+    if (!bounds) return nullptr;
+    TJsonTableString* t = bounds->ToTable();
     if (!t) {
       Report(0, {});
       valid = false;
-      return;
     }
+    return t;
+  }
+
+  void CheckLength(const IJsonValue& rule, int64_t n, const std::u16string& path, bool& valid) {
+    TJsonTableString* t = Bounds(rule, u"length", valid);
+    if (!t) return;
     auto bound = [&](std::u16string_view key, auto violated) {
       IJsonValue b = t->GetMember(key);
       if (b && violated(b->ToInteger())) {
@@ -185,14 +191,8 @@ class Validator {
   }
 
   void CheckRange(const IJsonValue& rule, const IJsonValue& value, const std::u16string& path, bool& valid) {
-    IJsonValue range = Lookup(rule, u"range");
-    if (!range) return;
-    TJsonTableString* t = range->ToTable();
-    if (!t) {
-      Report(0, {});
-      valid = false;
-      return;
-    }
+    TJsonTableString* t = Bounds(rule, u"range", valid);
+    if (!t) return;
     auto bound = [&](std::u16string_view key, auto violated) {
       IJsonValue b = t->GetMember(key);
       if (!b) return;
