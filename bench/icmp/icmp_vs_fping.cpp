@@ -80,36 +80,42 @@ TRun RunOurs(const netlab::TTestNetwork& net, const TConfig& cfg, TIcmpSocketMod
   TRun run;
   run.name = mode == TIcmpSocketMode::Datagram ? "ours (datagram)" : "ours (raw)";
   const auto t0 = Clock::now();
-  const std::string out = RunChild(net, [&](int fd) {
-    const auto period = std::chrono::microseconds(1000000 / cfg.rateHz);
-    const auto start = Clock::now() + std::chrono::milliseconds(100);
-    std::vector<std::vector<int>> results(size_t(cfg.targets));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < cfg.targets; ++t) {
-      threads.emplace_back([&, t] {
-        auto handle = CreateIcmpHandle(mode);
-        const uint32_t ip = netlab::TargetAddr(t + 1);
-        // Spread the targets over the period, as independent ping threads drift apart.
-        auto next = start + period * t / cfg.targets;
-        for (int k = 0; k < cfg.probes; ++k, next += period) {
-          std::this_thread::sleep_until(next);
-          TEchoReply reply;
-          reply.Status = kStatusSentinel;
-          const uint32_t rc = handle->SendEcho(ip, reply, 64, 1000);
-          results[size_t(t)].push_back(rc == 0 && reply.Status == 0 ? int(reply.RoundTripTime) : -1);
+  const std::string out = RunChild(
+      net,
+      [&](int fd) {
+        const auto period = std::chrono::microseconds(1000000 / cfg.rateHz);
+        const auto start = Clock::now() + std::chrono::milliseconds(100);
+        std::vector<std::vector<int>> results(size_t(cfg.targets));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < cfg.targets; ++t) {
+          threads.emplace_back([&, t] {
+            auto handle = CreateIcmpHandle(mode);
+            const uint32_t ip = netlab::TargetAddr(t + 1);
+            // Spread the targets over the period, as independent ping threads drift apart.
+            auto next = start + period * t / cfg.targets;
+            for (int k = 0; k < cfg.probes; ++k, next += period) {
+              std::this_thread::sleep_until(next);
+              TEchoReply reply;
+              reply.Status = kStatusSentinel;
+              const uint32_t rc = handle->SendEcho(ip, reply, 64, 1000);
+              results[size_t(t)].push_back(rc == 0 && reply.Status == 0 ? int(reply.RoundTripTime) : -1);
+            }
+          });
         }
-      });
-    }
-    for (auto& th : threads) th.join();
-    std::string text;
-    for (const auto& r : results)
-      for (int v : r) text += std::to_string(v) + "\n";
-    [[maybe_unused]] ssize_t w = write(fd, text.data(), text.size());
-  }, &run.cpuSeconds);
+        for (auto& th : threads) th.join();
+        std::string text;
+        for (const auto& r : results)
+          for (int v : r) text += std::to_string(v) + "\n";
+        [[maybe_unused]] ssize_t w = write(fd, text.data(), text.size());
+      },
+      &run.cpuSeconds);
   run.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   std::istringstream in(out);
   for (int v; in >> v;) {
-    if (v < 0) ++run.lost; else run.rtts.push_back(v);
+    if (v < 0)
+      ++run.lost;
+    else
+      run.rtts.push_back(v);
   }
   return run;
 }
@@ -120,19 +126,25 @@ TRun RunFping(const netlab::TTestNetwork& net, const TConfig& cfg) {
   const int periodMs = 1000 / cfg.rateHz;
   const int gapMs = std::max(1, periodMs / cfg.targets);
   const auto t0 = Clock::now();
-  const std::string out = RunChild(net, [&](int fd) {
-    std::vector<std::string> args = {"fping", "-q", "-C", std::to_string(cfg.probes), "-p", std::to_string(periodMs),
-                                     "-i", std::to_string(gapMs), "-t", "1000"};
-    for (int t = 0; t < cfg.targets; ++t) args.push_back(IPToStr(netlab::TargetAddr(t + 1)));
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    dup2(fd, 1);
-    dup2(fd, 2);  // -C writes its per-probe table to stderr
-    execvp("fping", argv.data());
-    std::fprintf(stderr, "cannot run fping: %s\n", std::strerror(errno));
-    _exit(127);
-  }, &run.cpuSeconds);
+  const std::string out = RunChild(
+      net,
+      [&](int fd) {
+        std::vector<std::string> args = {"fping", "-q",
+                                         "-C",    std::to_string(cfg.probes),
+                                         "-p",    std::to_string(periodMs),
+                                         "-i",    std::to_string(gapMs),
+                                         "-t",    "1000"};
+        for (int t = 0; t < cfg.targets; ++t) args.push_back(IPToStr(netlab::TargetAddr(t + 1)));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        dup2(fd, 1);
+        dup2(fd, 2);  // -C writes its per-probe table to stderr
+        execvp("fping", argv.data());
+        std::fprintf(stderr, "cannot run fping: %s\n", std::strerror(errno));
+        _exit(127);
+      },
+      &run.cpuSeconds);
   run.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   // Lines read "198.18.4.1 : 40.61 40.55 - 40.70 ...", "-" for a lost probe.
   std::istringstream in(out);
@@ -144,7 +156,10 @@ TRun RunFping(const netlab::TTestNetwork& net, const TConfig& cfg) {
     }
     std::istringstream values(line.substr(colon + 3));
     for (std::string v; values >> v;) {
-      if (v == "-") ++run.lost; else run.rtts.push_back(std::strtod(v.c_str(), nullptr));
+      if (v == "-")
+        ++run.lost;
+      else
+        run.rtts.push_back(std::strtod(v.c_str(), nullptr));
     }
   }
   return run;
@@ -170,10 +185,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const int value = std::atoi(argv[i + 1]);
-    if (key == "--targets") cfg.targets = std::clamp(value, 1, 254);
-    else if (key == "--rate") cfg.rateHz = std::clamp(value, 1, 100);
-    else if (key == "--probes") cfg.probes = std::max(1, value);
-    else if (key == "--delay") cfg.delayMs = std::max(0, value);
+    if (key == "--targets")
+      cfg.targets = std::clamp(value, 1, 254);
+    else if (key == "--rate")
+      cfg.rateHz = std::clamp(value, 1, 100);
+    else if (key == "--probes")
+      cfg.probes = std::max(1, value);
+    else if (key == "--delay")
+      cfg.delayMs = std::max(0, value);
   }
   std::string why;
   auto net = netlab::TTestNetwork::TryCreate({}, &why);
@@ -188,21 +207,24 @@ int main(int argc, char** argv) {
   runs.push_back(RunOurs(*net, cfg, TIcmpSocketMode::Raw));
   runs.push_back(RunFping(*net, cfg));
   const TRun& fping = runs.back();
-  const double fpingCpuPer1000 = fping.cpuSeconds * 1000.0 / double(std::max<size_t>(1, fping.rtts.size() + size_t(fping.lost)));
+  const double fpingCpuPer1000 =
+      fping.cpuSeconds * 1000.0 / double(std::max<size_t>(1, fping.rtts.size() + size_t(fping.lost)));
 
-  std::printf("%d targets at %d Hz, %d probes each, responder delay %d ms, path client -> 2 routers -> server\n\n",
-              cfg.targets, cfg.rateHz, cfg.probes, cfg.delayMs);
+  std::printf(
+      "%d targets at %d Hz, %d probes each, responder delay %d ms, path client -> 2 routers -> server\n\n",
+      cfg.targets, cfg.rateHz, cfg.probes, cfg.delayMs);
   std::printf("%-16s %8s %6s %11s %11s %12s %10s %14s %10s\n", "", "replies", "lost", "median ms", "mean ms",
               "median-delay", "wall s", "CPU s/1000", "CPU ratio");
   for (const auto& r : runs) {
     const size_t probes = r.rtts.size() + size_t(r.lost);
     const double cpuPer1000 = r.cpuSeconds * 1000.0 / double(std::max<size_t>(1, probes));
     const double median = Median(r.rtts);
-    std::printf("%-16s %8zu %6d %11.3f %11.3f %+12.3f %10.2f %14.4f %10.2f\n", r.name.c_str(), r.rtts.size(), r.lost,
-                median, Mean(r.rtts), median - cfg.delayMs, r.wallSeconds, cpuPer1000,
+    std::printf("%-16s %8zu %6d %11.3f %11.3f %+12.3f %10.2f %14.4f %10.2f\n", r.name.c_str(), r.rtts.size(),
+                r.lost, median, Mean(r.rtts), median - cfg.delayMs, r.wallSeconds, cpuPer1000,
                 fpingCpuPer1000 > 0 ? cpuPer1000 / fpingCpuPer1000 : 0.0);
   }
-  std::printf("\nOur times are whole milliseconds rounded down, as the program shows them; fping's are "
-              "fractional.\n");
+  std::printf(
+      "\nOur times are whole milliseconds rounded down, as the program shows them; fping's are "
+      "fractional.\n");
   return 0;
 }

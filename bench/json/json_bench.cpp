@@ -37,9 +37,11 @@ std::string Generate(size_t target, bool objects) {
   while (s.size() < target) {
     if (n++) s += ',';
     if (objects) {
-      s += "{\"name\":\"cluster" + std::to_string(rng() % 100000) + "\",\"place\":\"Somewhere: City\",\"address\":\"h" +
-           std::to_string(rng() % 1000) + ".example\",\"visible\":[0," + std::to_string(rng() % 6) +
-           "],\"ping\":" + std::to_string(rng() % 500) + ",\"ok\":true,\"loss\":0." + std::to_string(rng() % 100) + "}";
+      s += "{\"name\":\"cluster" + std::to_string(rng() % 100000) +
+           "\",\"place\":\"Somewhere: City\",\"address\":\"h" + std::to_string(rng() % 1000) +
+           ".example\",\"visible\":[0," + std::to_string(rng() % 6) +
+           "],\"ping\":" + std::to_string(rng() % 500) + ",\"ok\":true,\"loss\":0." +
+           std::to_string(rng() % 100) + "}";
     } else {
       s += "[";
       for (int k = 0; k < 16; ++k) {
@@ -62,7 +64,8 @@ void Throughput(const char* name, const std::string& text, int repeat) {
   std::string out;
   double ourWrite = Seconds([&] { out = doc->ToJsonUtf8(); }, repeat);
   doc.reset();
-  std::printf("%-22s %7.1f MB  parse %8.1f MB/s  write %8.1f MB/s", name, mb, mb / ourParse, out.size() / 1e6 / ourWrite);
+  std::printf("%-22s %7.1f MB  parse %8.1f MB/s  write %8.1f MB/s", name, mb, mb / ourParse,
+              out.size() / 1e6 / ourWrite);
 #ifdef TV_BENCH_NLOHMANN
   nlohmann::json j;
   double nParse = Seconds([&] { j = nlohmann::json::parse(text); }, repeat);
@@ -88,7 +91,8 @@ int main(int argc, char** argv) {
   const bool throughputOnly = argc > 1 && std::strcmp(argv[1], "--throughput") == 0;
   const int repeat = quick ? 1 : 3;
   const int rounds = quick ? 1 : 5;
-  std::printf("Throughput (best of %d rounds; our parse includes UTF-8 decoding, our write UTF-8 encoding)\n", rounds);
+  std::printf("Throughput (best of %d rounds; our parse includes UTF-8 decoding, our write UTF-8 encoding)\n",
+              rounds);
   for (size_t size : {size_t(1) << 20, size_t(10) << 20}) {
     if (quick && size > (1u << 20)) break;
     Throughput(size < (2u << 20) ? "objects 1 MB" : "objects 10 MB", Generate(size, true), rounds);
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
   Adversarial("one huge block comment", "/*" + std::string(big, '*') + "*/1");
   Adversarial("one huge line comment", "//" + std::string(big, 'x') + "\n1");
   Adversarial("deep brackets", std::string(big, '['));
-  Adversarial("nested brackets inside unquoted text", "[x" + std::string(big / 2, '[') + std::string(big / 2, ']') + "]");
+  Adversarial("nested brackets inside unquoted text",
+              "[x" + std::string(big / 2, '[') + std::string(big / 2, ']') + "]");
   {
     std::string dup = "{";
     for (int k = 0; k < 1000000; ++k) dup += "a:1,";
@@ -143,10 +148,18 @@ int main(int argc, char** argv) {
     }
     int reports = 0;
     auto count = [&](int, const std::u16string&) { ++reports; };
-    double t1 = Seconds([&] { items->ValidateText("{type:seq,sequence:{type:int,unique:true}}", "", count); }, repeat);
+    double t1 = Seconds([&] { items->ValidateText("{type:seq,sequence:{type:int,unique:true}}", "", count); },
+                        repeat);
     std::printf("  distinct items                 %7.3f s  (%d reports)\n", t1, reports);
     reports = 0;
-    double t2 = Seconds([&] { records->ValidateText("{type:seq,sequence:{type:map,unique:true,mapping:{id:{type:int,unique:true},name:{type:str}}}}", "", count); }, repeat);
+    double t2 = Seconds(
+        [&] {
+          records->ValidateText(
+              "{type:seq,sequence:{type:map,unique:true,mapping:{id:{type:int,unique:true},name:{type:str}}}"
+              "}",
+              "", count);
+        },
+        repeat);
     std::printf("  distinct maps, unique member   %7.3f s  (%d reports)\n", t2, reports);
   }
   return 0;

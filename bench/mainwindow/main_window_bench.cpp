@@ -76,11 +76,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   QTemporaryDir dir;
-  std::string json = "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"}, \"clusters\": {\"list\": [";
+  std::string json =
+      "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"}, \"clusters\": {\"list\": [";
   for (int i = 1; i <= 19; ++i) {
-    json += std::string(i > 1 ? "," : "") + "{\"name\": \"L" + std::to_string(i) + "\", \"place\": \"Bench\", " +
-            "\"address\": \"127.0.0." + std::to_string(i) + "\", \"color\": \"#" +
-            (i % 2 ? "FF0000" : "0000FF") + "\", \"visible\": [0], \"api\": \"\"}";
+    json += std::string(i > 1 ? "," : "") + "{\"name\": \"L" + std::to_string(i) +
+            "\", \"place\": \"Bench\", " + "\"address\": \"127.0.0." + std::to_string(i) +
+            "\", \"color\": \"#" + (i % 2 ? "FF0000" : "0000FF") + "\", \"visible\": [0], \"api\": \"\"}";
   }
   json += "]}}";
   QFile f(dir.filePath(QStringLiteral("ClustersList.json")));
@@ -104,8 +105,8 @@ int main(int argc, char** argv) {
   options.ProgramFolder = dir.path().toStdString();
   if (!real) options.Icmp = [] { return std::unique_ptr<IIcmpHandle>(new TFastHandle); };
   options.Catalogues = [](const std::string& folder) {
-    return TCatalogueSources{[folder] { return LoadLocalClustersList(folder); }, [] { return TJsonParseResult(); },
-                             [] { return TJsonParseResult(); }};
+    return TCatalogueSources{[folder] { return LoadLocalClustersList(folder); },
+                             [] { return TJsonParseResult(); }, [] { return TJsonParseResult(); }};
   };
 
   QElapsedTimer start;

@@ -29,12 +29,13 @@ int main(int argc, char** argv) {
   }
   const auto dir = std::filesystem::temp_directory_path() / ("tarvelin_soak_" + std::to_string(::getpid()));
   const auto csv = dir / "Log" / "OverallGraph.csv";
-  std::printf("three clusters, page 0, %d s, interval %d ms, ping timeout %d ms\n", seconds, interval, timeout);
+  std::printf("three clusters, page 0, %d s, interval %d ms, ping timeout %d ms\n", seconds, interval,
+              timeout);
   const auto f = testing::RunThreeClusters(*net, std::chrono::seconds(seconds), interval, timeout, csv);
   std::filesystem::remove_all(dir);
   const char* what[] = {"40 ms responder", "every 4th dropped", "unreachable route"};
-  std::printf("%-3s %-18s %6s %6s %8s %8s %10s %8s %7s\n", "", "", "sent", "lost", "samples", "avg ms", "uniformity",
-              "density", "loss %");
+  std::printf("%-3s %-18s %6s %6s %8s %8s %10s %8s %7s\n", "", "", "sent", "lost", "samples", "avg ms",
+              "uniformity", "density", "loss %");
   for (size_t i = 0; i < f.Clusters.size(); ++i) {
     const auto& c = f.Clusters[i];
     const int results = c.Samples + c.Lost;
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     for (const auto& [code, n] : byCode) std::printf(" %d x%d", code, n);
     std::printf("\n");
   }
-  std::printf("CSV lines: %zu (expected %zu: header + one per sample and loss)\n", f.CsvLines, f.ExpectedCsvLines);
+  std::printf("CSV lines: %zu (expected %zu: header + one per sample and loss)\n", f.CsvLines,
+              f.ExpectedCsvLines);
   std::printf("main thread: %d handler calls, %.2f us each\n", f.HandlerCalls, f.MainThreadUsPerCall);
   return f.CsvLines == f.ExpectedCsvLines ? 0 : 1;
 }

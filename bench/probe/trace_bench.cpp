@@ -61,7 +61,8 @@ double Tool(const netlab::TTestNetwork& net, std::vector<std::string> argv, std:
 }
 
 void CsvThroughput() {
-  const auto dir = std::filesystem::temp_directory_path() / ("tarvelin_csvbench_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tarvelin_csvbench_" + std::to_string(::getpid()));
   const int lines = 200000;
   const std::string line = "12-03-2024;10:11:12.345;RU1;12345;45;44.57;0.5;0.75;0";
   Clock::duration addTime{};
@@ -76,8 +77,8 @@ void CsvThroughput() {
     }
   }  // closing flushes everything
   const double total = Ms(Clock::now() - t0);
-  std::printf("CSV writer: %d lines in %.1f ms = %.0f lines/s; TLog::Add on the main thread %.3f us/line\n", lines,
-              total, lines / (total / 1000), Ms(addTime) * 1000 / lines);
+  std::printf("CSV writer: %d lines in %.1f ms = %.0f lines/s; TLog::Add on the main thread %.3f us/line\n",
+              lines, total, lines / (total / 1000), Ms(addTime) * 1000 / lines);
   std::filesystem::remove_all(dir);
 }
 
@@ -88,7 +89,9 @@ class NoHooks : public IMainWindowHooks {
   void OnPingResult(int, int) override {}
   void ShowPingCounters(int, int) override {}
   IListView* PageTracerList(int) override { return nullptr; }
-  std::unique_ptr<ISeries> CreateSeries(int, TSeriesRole, int, const std::string&, TColor) override { return nullptr; }
+  std::unique_ptr<ISeries> CreateSeries(int, TSeriesRole, int, const std::string&, TColor) override {
+    return nullptr;
+  }
   testing::FakeAxis axis;
 };
 
@@ -165,10 +168,11 @@ int main(int argc, char** argv) {
     }
     const double base = Median(baseline);
     const double o = Median(ours), m = Median(mtr) - base, t = Median(traceroute) - base;
-    std::printf("complete trace of the 3-hop path, median of %d runs (tools minus %.1f ms `ip netns exec`):\n", runs,
-                base);
-    std::printf("  ours        %8.1f ms  (%d hops; includes one %d ms pause after reaching the target)\n", o, hops,
-                interval);
+    std::printf(
+        "complete trace of the 3-hop path, median of %d runs (tools minus %.1f ms `ip netns exec`):\n", runs,
+        base);
+    std::printf("  ours        %8.1f ms  (%d hops; includes one %d ms pause after reaching the target)\n", o,
+                hops, interval);
     std::printf("  ours, no pause %5.1f ms\n", o - interval);
     std::printf("  mtr -r -c 1 %8.1f ms  ratio ours/mtr %.2f\n", m, m > 0 ? o / m : 0.0);
     std::printf("  traceroute -I %6.1f ms  ratio ours/traceroute %.2f\n", t, t > 0 ? o / t : 0.0);

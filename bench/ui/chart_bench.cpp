@@ -36,9 +36,14 @@ FilledChart Fill(int hours) {
   const int samples = hours * 7200;
   for (int c = 0; c < kClusters; ++c) {
     const QColor colour = QColor::fromHsv(c * 360 / kClusters, 255, 200);
-    auto ping = f.chart->AddSeries({.kind = TSeriesKind::InvertedStairsLine, .title = QStringLiteral("C%1").arg(c),
-                                    .colour = colour, .pointMarks = true, .showInLegend = true}, 0);
-    auto area = f.chart->AddSeries({.kind = TSeriesKind::InvertedStairsArea, .colour = QColor(88, 88, 88)}, 0);
+    auto ping = f.chart->AddSeries({.kind = TSeriesKind::InvertedStairsLine,
+                                    .title = QStringLiteral("C%1").arg(c),
+                                    .colour = colour,
+                                    .pointMarks = true,
+                                    .showInLegend = true},
+                                   0);
+    auto area =
+        f.chart->AddSeries({.kind = TSeriesKind::InvertedStairsArea, .colour = QColor(88, 88, 88)}, 0);
     double prev = -1;
     for (int i = 0; i < samples; ++i) {
       const TDateTime x = kStart + i * kInterval;
@@ -55,8 +60,10 @@ FilledChart Fill(int hours) {
       }
       const double rtt = 30 + c * 3 + 6 * std::sin(i / 40.0 + c) + ((i / 300) % 5 == 0 ? 9 : 0);
       ping->Add(x, rtt);
-      if (prev < 0 || std::abs(rtt - prev) <= 5) area->Add(x, 0);
-      else area->Add(x, rtt, rtt > prev ? 0x78FFFF : 0xA0FFA0);
+      if (prev < 0 || std::abs(rtt - prev) <= 5)
+        area->Add(x, 0);
+      else
+        area->Add(x, rtt, rtt > prev ? 0x78FFFF : 0xA0FFA0);
       prev = rtt;
     }
     f.series.push_back(std::move(ping));
@@ -110,7 +117,8 @@ BENCHMARK(BM_TickOfAllClustersThenReplot)->Arg(1)->Arg(24)->Unit(benchmark::kMil
 void BM_AppendPoint(benchmark::State& state) {
   TChartView chart;  // hidden: appending alone
   const bool area = state.range(1) != 0;
-  auto s = chart.AddSeries({.kind = area ? TSeriesKind::InvertedStairsArea : TSeriesKind::InvertedStairsLine});
+  auto s =
+      chart.AddSeries({.kind = area ? TSeriesKind::InvertedStairsArea : TSeriesKind::InvertedStairsLine});
   TDateTime x = kStart;
   for (int64_t i = 0; i < state.range(0); ++i) s->Add(x += kInterval, 40);
   for (auto _ : state) s->Add(x += kInterval, 40);
@@ -131,7 +139,8 @@ void BM_MemoryPerPoint(benchmark::State& state) {
   double perPoint = 0;
   for (auto _ : state) {
     TChartView chart;
-    auto s = chart.AddSeries({.kind = area ? TSeriesKind::InvertedStairsArea : TSeriesKind::InvertedStairsLine});
+    auto s =
+        chart.AddSeries({.kind = area ? TSeriesKind::InvertedStairsArea : TSeriesKind::InvertedStairsLine});
     const long before = ResidentBytes();
     TDateTime x = kStart;
     for (int i = 0; i < kPoints; ++i) s->Add(x += kInterval, 40);

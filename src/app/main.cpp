@@ -1,6 +1,8 @@
 // Entry: language from the system, the splash while the window is created, then the event loop.
 // SIGTERM and SIGINT close the window as the user would, so settings and queued log lines are kept.
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -8,8 +10,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "settings/language.h"
 #include "ui/mainwindow/loading.h"

@@ -19,14 +19,13 @@ Colour ResolveSystemColour(Colour c) {
   // inactive caption text, button highlight, 3D dark shadow, 3D light, info text, info
   // background, (unused), hot light, the two caption gradients, menu highlight, menu bar.
   static constexpr std::array<Colour, 31> kDefaults = {
-      RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219),
-      RGB(240, 240, 240), RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),
-      RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(180, 180, 180), RGB(244, 247, 252),
-      RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255), RGB(240, 240, 240),
-      RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
-      RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),
-      RGB(255, 255, 225), RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234),
-      RGB(215, 228, 242), RGB(51, 153, 255),  RGB(240, 240, 240)};
+      RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
+      RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+      RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
+      RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+      RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
+      RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(51, 153, 255),
+      RGB(240, 240, 240)};
   const int index = c & 0xFF;
   return index < static_cast<int>(kDefaults.size()) ? kDefaults[index] : 0;
 }
@@ -39,8 +38,7 @@ int MulDiv(int a, int b, int c) {
   const std::uint64_t p = product < 0 ? 0 - static_cast<std::uint64_t>(product) : product;
   const std::uint64_t d = divisor < 0 ? 0 - static_cast<std::uint64_t>(divisor) : divisor;
   const std::uint64_t q = (p + d / 2) / d;
-  if (q > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) + (negative ? 1 : 0))
-    return -1;
+  if (q > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) + (negative ? 1 : 0)) return -1;
   return negative ? static_cast<int>(-static_cast<std::int64_t>(q)) : static_cast<int>(q);
 }
 

@@ -209,15 +209,13 @@ Colour HSLRangeToColor(int h, int s, int l) {
   s = std::clamp(s, 0, SaturationRange);
   l = std::clamp(l, 0, LuminanceRange);
   // the fractions pass through double, as the public function's parameters do
-  return HSLToColor(static_cast<double>(h / Real(HueRange)),
-                    static_cast<double>(s / Real(SaturationRange)),
+  return HSLToColor(static_cast<double>(h / Real(HueRange)), static_cast<double>(s / Real(SaturationRange)),
                     static_cast<double>(l / Real(LuminanceRange)));
 }
 
 THsl ColorToHSLRange(Colour c) {
   CheckPlainColour(c);
-  const Real r = GetRValue(c) / Real(255), g = GetGValue(c) / Real(255),
-             b = GetBValue(c) / Real(255);
+  const Real r = GetRValue(c) / Real(255), g = GetGValue(c) / Real(255), b = GetBValue(c) / Real(255);
   const Real max = std::max({r, g, b}), min = std::min({r, g, b});
   const Real l = (max + min) / 2;
   Real h = 0, s = 0;
@@ -272,13 +270,27 @@ TRGBTriple HSVToTriple(int hue, int sat, int val) {
     const std::int64_t q = Checked32(v - Checked32(e * f) / 15300);
     const std::int64_t t = Checked32(v - Checked32(e * (60 - f)) / 15300);
     switch (h / 60) {
-      case 0: r = v, g = t, b = p; break;
-      case 1: r = q, g = v, b = p; break;
-      case 2: r = p, g = v, b = t; break;
-      case 3: r = p, g = q, b = v; break;
-      case 4: r = t, g = p, b = v; break;
-      case 5: r = v, g = p, b = q; break;
-      default: r = g = b = 0; break;
+      case 0:
+        r = v, g = t, b = p;
+        break;
+      case 1:
+        r = q, g = v, b = p;
+        break;
+      case 2:
+        r = p, g = v, b = t;
+        break;
+      case 3:
+        r = p, g = q, b = v;
+        break;
+      case 4:
+        r = t, g = p, b = v;
+        break;
+      case 5:
+        r = v, g = p, b = q;
+        break;
+      default:
+        r = g = b = 0;
+        break;
     }
   }
   CheckChannel(r);

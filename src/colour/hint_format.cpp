@@ -17,8 +17,7 @@ bool MatchesAt(std::string_view text, std::size_t pos, std::string_view key) {
 }
 
 // Left to right, non-overlapping; replaced text is not searched again.
-std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view key,
-                                   const std::string& value) {
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view key, const std::string& value) {
   std::string out;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -44,20 +43,31 @@ std::string FormatHint(std::string_view format, Colour c) {
   };
   static const std::pair<const char*, Value> kKeys[] = {
       {"%hex", [](Colour col) { return ColorToHex(col); }},
-      {"%cieL", rounded(GetCIELValue)}, {"%cieA", rounded(GetCIEAValue)},
-      {"%cieB", rounded(GetCIEBValue)}, {"%cieX", rounded(GetCIEXValue)},
-      {"%cieY", rounded(GetCIEYValue)}, {"%cieZ", rounded(GetCIEZValue)},
-      {"%cieC", rounded(GetCIECValue)}, {"%cieH", rounded(GetCIEHValue)},
-      {"%hslH", integer(GetHValue)},    {"%hslS", integer(GetSValue)},
-      {"%hslL", integer(GetLValue)},    {"%hsvH", integer(GetHSVHue)},
-      {"%hsvS", integer(GetHSVSaturation)}, {"%hsvV", integer(GetHSVValue)},
+      {"%cieL", rounded(GetCIELValue)},
+      {"%cieA", rounded(GetCIEAValue)},
+      {"%cieB", rounded(GetCIEBValue)},
+      {"%cieX", rounded(GetCIEXValue)},
+      {"%cieY", rounded(GetCIEYValue)},
+      {"%cieZ", rounded(GetCIEZValue)},
+      {"%cieC", rounded(GetCIECValue)},
+      {"%cieH", rounded(GetCIEHValue)},
+      {"%hslH", integer(GetHValue)},
+      {"%hslS", integer(GetSValue)},
+      {"%hslL", integer(GetLValue)},
+      {"%hsvH", integer(GetHSVHue)},
+      {"%hsvS", integer(GetHSVSaturation)},
+      {"%hsvV", integer(GetHSVValue)},
       {"%r", [](Colour col) { return std::to_string(GetRValue(col)); }},
       {"%g", [](Colour col) { return std::to_string(GetGValue(col)); }},
       {"%b", [](Colour col) { return std::to_string(GetBValue(col)); }},
-      {"%c", integer(GetCValue)},       {"%m", integer(GetMValue)},
-      {"%y", integer(GetYValue)},       {"%k", integer(GetKValue)},
-      {"%h", integer(GetHValue)},       {"%s", integer(GetSValue)},
-      {"%l", integer(GetLValue)},       {"%v", integer(GetHSVValue)},
+      {"%c", integer(GetCValue)},
+      {"%m", integer(GetMValue)},
+      {"%y", integer(GetYValue)},
+      {"%k", integer(GetKValue)},
+      {"%h", integer(GetHValue)},
+      {"%s", integer(GetSValue)},
+      {"%l", integer(GetLValue)},
+      {"%v", integer(GetHSVValue)},
   };
   CheckPlainColour(c);
   std::string text(format);

@@ -2,6 +2,7 @@
 
 namespace tv::colour {
 
+// clang-format off
 const std::array<const char*, 16> BasicColors = {
     "black", "aqua",   "blue",   "fuchsia", "gray", "green",  "lime",  "maroon",
     "navy",  "olive",  "purple", "red",     "silver", "teal", "white", "yellow"};
@@ -62,5 +63,6 @@ const std::array<const char*, 140> ColorValues = {
     "F4A460", "2E8B57", "FFF5EE", "A0522D", "C0C0C0", "87CEEB", "6A5ACD",
     "708090", "FFFAFA", "00FF7F", "4682B4", "D2B48C", "008080", "D8BFD8", "FF6347",
     "40E0D0", "EE82EE", "F5DEB3", "FFFFFF", "F5F5F5", "FFFF00", "9ACD32"};
+// clang-format on
 
 }  // namespace tv::colour

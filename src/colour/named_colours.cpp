@@ -49,8 +49,7 @@ int SelectionAfterFill(std::span<const TNamedColor> shown, int selected, bool ke
 }
 
 int FindNearestNamedColor(std::span<const TNamedColor> items, int selected, Colour colour) {
-  if (selected >= 0 && selected < static_cast<int>(items.size()) &&
-      items[selected].ColorValue == colour)
+  if (selected >= 0 && selected < static_cast<int>(items.size()) && items[selected].ColorValue == colour)
     return -1;
   const Colour target = ResolveSystemColour(colour);
   const int r0 = GetRValue(target), g0 = GetGValue(target), b0 = GetBValue(target);

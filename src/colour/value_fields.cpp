@@ -50,7 +50,7 @@ bool IsHexDigit(char32_t ch) {
 // character that passes no filter.
 char32_t NextChar(std::string_view text, std::size_t& pos) {
   const unsigned char lead = static_cast<unsigned char>(text[pos]);
-  const int extra = lead < 0x80            ? 0
+  const int extra = lead < 0x80             ? 0
                     : (lead & 0xE0) == 0xC0 ? 1
                     : (lead & 0xF0) == 0xE0 ? 2
                     : (lead & 0xF8) == 0xF0 ? 3
@@ -76,10 +76,14 @@ std::optional<int> HexChannel(std::string_view digits) {
   int value = 0;
   for (char ch : digits) {
     int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else return std::nullopt;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'A' && ch <= 'F')
+      d = ch - 'A' + 10;
+    else if (ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else
+      return std::nullopt;
     value = value * 16 + d;
   }
   return value;
@@ -87,11 +91,16 @@ std::optional<int> HexChannel(std::string_view digits) {
 
 int RangeMax(R range) {
   switch (range) {
-    case R::R0_255: return 255;
-    case R::R0_360: return 360;
-    case R::R0_100: return 100;
-    case R::RMinus128_127: return 127;
-    case R::Hex: return 0xFFFFFF;
+    case R::R0_255:
+      return 255;
+    case R::R0_360:
+      return 360;
+    case R::R0_100:
+      return 100;
+    case R::RMinus128_127:
+      return 127;
+    case R::Hex:
+      return 0xFFFFFF;
   }
   return 0;
 }
@@ -115,9 +124,12 @@ std::span<const TFieldSpec> GroupFields(TFieldGroup group) {
 bool TypingAccepts(TTypingFilter filter, char32_t ch) {
   if (IsDigit(ch) || ch == U'.') return true;
   switch (filter) {
-    case T::Unsigned: return false;
-    case T::Signed: return ch == U'-';
-    case T::Hex: return IsHexDigit(ch);
+    case T::Unsigned:
+      return false;
+    case T::Signed:
+      return ch == U'-';
+    case T::Hex:
+      return IsHexDigit(ch);
   }
   return false;
 }
@@ -127,14 +139,13 @@ std::string FilterPaste(TPasteFilter filter, int length, std::string_view clipbo
   std::size_t pos = 0;
   for (int n = 0; n < length && pos < clipboard.size(); ++n) {
     const char32_t ch = NextChar(clipboard, pos);
-    const bool pass = filter == P::Digits ? IsDigit(ch)
+    const bool pass = filter == P::Digits   ? IsDigit(ch)
                       : filter == P::Signed ? IsDigit(ch) || ch == U'-'
                                             : IsHexDigit(ch);
     if (!pass) continue;
     out += static_cast<char>(ch >= U'a' && ch <= U'f' ? ch - U'a' + U'A' : ch);
   }
-  if (out.empty() || (filter == P::Signed && out.find_first_not_of('-') == std::string::npos))
-    return "0";
+  if (out.empty() || (filter == P::Signed && out.find_first_not_of('-') == std::string::npos)) return "0";
   return out;
 }
 
@@ -218,13 +229,18 @@ std::optional<Colour> FieldsToColour(TFieldGroup group, const TFieldTexts& texts
         for (int i = 0; i < 3; ++i)
           if (v[i] < 0 || v[i] > 255) return std::nullopt;
         return RGB(v[0], v[1], v[2]);
-      case G::HSL: return HSLRangeToColor(v[0], scaled(v[1]), scaled(v[2]));
-      case G::HSB: return HSVToColor(v[0], scaled(v[1]), scaled(v[2]));
-      case G::Lab: return LabToColor(v[0], v[1], v[2]);
+      case G::HSL:
+        return HSLRangeToColor(v[0], scaled(v[1]), scaled(v[2]));
+      case G::HSB:
+        return HSVToColor(v[0], scaled(v[1]), scaled(v[2]));
+      case G::Lab:
+        return LabToColor(v[0], v[1], v[2]);
       case G::LCh:
         return LChToColor(v[0], RoundToInt(v[1] * 128 * 1.4142135623730950488L / 100), v[2]);
-      case G::CMYK: return CMYKToColor(v[0], v[1], v[2], v[3]);
-      case G::Hex: break;
+      case G::CMYK:
+        return CMYKToColor(v[0], v[1], v[2], v[3]);
+      case G::Hex:
+        break;
     }
   } catch (const ColourRangeError&) {
   } catch (const ColourOverflowError&) {

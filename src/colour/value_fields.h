@@ -17,12 +17,25 @@
 namespace tv::colour {
 
 enum class TFieldId {
-  eR, eG, eB,                // RGB
-  elH, elS, elL,             // HSL
-  elH_, elS_, elB_,          // HSB
-  elCIEL, elCIEa, elCIEb,    // L*a*b*
-  elLabL, elLabC, elLabH,    // LCh
-  elC, elM, elY, elK,        // CMYK
+  eR,
+  eG,
+  eB,  // RGB
+  elH,
+  elS,
+  elL,  // HSL
+  elH_,
+  elS_,
+  elB_,  // HSB
+  elCIEL,
+  elCIEa,
+  elCIEb,  // L*a*b*
+  elLabL,
+  elLabC,
+  elLabH,  // LCh
+  elC,
+  elM,
+  elY,
+  elK,  // CMYK
   elHex,
 };
 inline constexpr int kFieldCount = 20;

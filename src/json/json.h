@@ -135,9 +135,15 @@ struct TJsonKeyOrder {
     if (ha != hb) return ha > hb;
     return a < b;  // char16_t compares unsigned
   }
-  bool operator()(const TJsonKey& a, const TJsonKey& b) const noexcept { return Less(a.hash, a.name, b.hash, b.name); }
-  bool operator()(const TJsonKey& a, const Probe& b) const noexcept { return Less(a.hash, a.name, b.hash, b.name); }
-  bool operator()(const Probe& a, const TJsonKey& b) const noexcept { return Less(a.hash, a.name, b.hash, b.name); }
+  bool operator()(const TJsonKey& a, const TJsonKey& b) const noexcept {
+    return Less(a.hash, a.name, b.hash, b.name);
+  }
+  bool operator()(const TJsonKey& a, const Probe& b) const noexcept {
+    return Less(a.hash, a.name, b.hash, b.name);
+  }
+  bool operator()(const Probe& a, const TJsonKey& b) const noexcept {
+    return Less(a.hash, a.name, b.hash, b.name);
+  }
 };
 
 namespace json_detail {
@@ -160,7 +166,8 @@ struct TJsonNodeAllocator {
 
 class TJsonTableString {
  public:
-  using Map = std::map<TJsonKey, IJsonValue, TJsonKeyOrder, TJsonNodeAllocator<std::pair<const TJsonKey, IJsonValue>>>;
+  using Map = std::map<TJsonKey, IJsonValue, TJsonKeyOrder,
+                       TJsonNodeAllocator<std::pair<const TJsonKey, IJsonValue>>>;
   using const_iterator = Map::const_iterator;
   using iterator = Map::iterator;
   enum : int { sfExact = 1, sfBefore = 2, sfAfter = 4 };
@@ -274,16 +281,16 @@ class TJsonWriterStream : public TJsonWriter {
 // One byte per code unit (its low 8 bits).
 class TJsonAnsiWriterStream : public TJsonWriterStream {
  public:
-  using TJsonWriterStream::TJsonWriterStream;
   using TJsonWriter::Append;
+  using TJsonWriterStream::TJsonWriterStream;
   int64_t Append(const char16_t* buffer, int64_t count) override;
 };
 
 // UTF-16 little-endian, no byte-order mark.
 class TJsonUnicodeWriterStream : public TJsonWriterStream {
  public:
-  using TJsonWriterStream::TJsonWriterStream;
   using TJsonWriter::Append;
+  using TJsonWriterStream::TJsonWriterStream;
   int64_t Append(const char16_t* buffer, int64_t count) override;
 };
 
@@ -332,13 +339,17 @@ class TJsonValue {
 
   // Conversions; they never fail (a text that is not wholly a number gives 0).
   bool ToBoolean() const;
-  int64_t ToInteger() const;   // doubles round half to even and saturate; NaN gives 0
+  int64_t ToInteger() const;  // doubles round half to even and saturate; NaN gives 0
   double ToDouble() const;
-  int64_t ToCurrency() const;  // scaled by 10000, saturating
+  int64_t ToCurrency() const;     // scaled by 10000, saturating
   std::u16string ToText() const;  // a string's text, else the compact JSON
   std::string ToUtf8() const { return JsonUtf16ToUtf8(ToText()); }
-  TJsonArray* ToArray() const noexcept { return kind_ == skArray ? const_cast<TJsonArray*>(&s_.array) : nullptr; }
-  TJsonTableString* ToTable() const noexcept { return kind_ == skObject ? const_cast<TJsonTableString*>(&s_.table) : nullptr; }
+  TJsonArray* ToArray() const noexcept {
+    return kind_ == skArray ? const_cast<TJsonArray*>(&s_.array) : nullptr;
+  }
+  TJsonTableString* ToTable() const noexcept {
+    return kind_ == skObject ? const_cast<TJsonTableString*>(&s_.table) : nullptr;
+  }
   const TJsonMethod* ToMethod() const noexcept { return kind_ == skMethod ? u_.method : nullptr; }
   // The text of a string value without a copy (empty for other kinds).
   const std::u16string& StringRef() const noexcept { return kind_ == skString ? s_.text : EmptyText(); }
@@ -400,7 +411,8 @@ class TJsonValue {
 
   // Schema validation; the callback may be empty.
   bool Validate(const IJsonValue& rules, const IJsonValue& defines, const TJsonValidateCallback& callback);
-  bool ValidateText(const TJsonStr& rulesText, const TJsonStr& definesText, const TJsonValidateCallback& callback);
+  bool ValidateText(const TJsonStr& rulesText, const TJsonStr& definesText,
+                    const TJsonValidateCallback& callback);
 
  private:
   friend class IJsonValue;

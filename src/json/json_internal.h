@@ -83,7 +83,8 @@ class TJsonValueArena {
 // Makes the arena the current one for member nodes while it is in scope.
 class TJsonArenaScope {
  public:
-  explicit TJsonArenaScope(TJsonValueArena* arena) noexcept : saved_(std::exchange(TJsonValueArena::Current(), arena)) {}
+  explicit TJsonArenaScope(TJsonValueArena* arena) noexcept
+      : saved_(std::exchange(TJsonValueArena::Current(), arena)) {}
   ~TJsonArenaScope() { TJsonValueArena::Current() = saved_; }
   TJsonArenaScope(const TJsonArenaScope&) = delete;
   TJsonArenaScope& operator=(const TJsonArenaScope&) = delete;

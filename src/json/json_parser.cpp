@@ -19,9 +19,23 @@ inline bool IsBlank(char16_t c) { return c == 8 || c == 9 || c == 10 || c == 12 
 // Characters that end a path name and may not start an unquoted member name.
 inline bool IsDelimiter(char16_t c) {
   switch (c) {
-    case 0: case 8: case 9: case 10: case 12: case 13: case 32:
-    case u'"': case u'(': case u')': case u',': case u'.': case u':':
-    case u'[': case u']': case u'{': case u'}':
+    case 0:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 32:
+    case u'"':
+    case u'(':
+    case u')':
+    case u',':
+    case u'.':
+    case u':':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
       return true;
     default:
       return false;
@@ -135,7 +149,8 @@ IJsonValue NumberValue(const char16_t* p, size_t n, Make&& make) {
     if (wellFormed && digits > 0 && fraction <= 4) {
       for (int k = fraction; k < 4 && !overflow; ++k) times10(0);
       if (!overflow)
-        return integer(skCurrency, negative ? static_cast<int64_t>(uint64_t(0) - mantissa) : static_cast<int64_t>(mantissa));
+        return integer(skCurrency, negative ? static_cast<int64_t>(uint64_t(0) - mantissa)
+                                            : static_cast<int64_t>(mantissa));
     }
   }
   return asDouble();
@@ -235,15 +250,32 @@ bool TJsonParser::ReadEscape(std::u16string& out) {
   char16_t c = At(i_);
   int digits = 0;
   switch (c) {
-    case 0: return Fail(3, i_);
-    case u'b': out.push_back(8); break;
-    case u'f': out.push_back(12); break;
-    case u'n': out.push_back(10); break;
-    case u'r': out.push_back(13); break;
-    case u't': out.push_back(9); break;
-    case u'u': digits = 4; break;
-    case u'x': digits = 2; break;
-    default: out.push_back(c); break;
+    case 0:
+      return Fail(3, i_);
+    case u'b':
+      out.push_back(8);
+      break;
+    case u'f':
+      out.push_back(12);
+      break;
+    case u'n':
+      out.push_back(10);
+      break;
+    case u'r':
+      out.push_back(13);
+      break;
+    case u't':
+      out.push_back(9);
+      break;
+    case u'u':
+      digits = 4;
+      break;
+    case u'x':
+      digits = 2;
+      break;
+    default:
+      out.push_back(c);
+      break;
   }
   ++i_;
   if (digits) {
@@ -472,7 +504,8 @@ IJsonValue TJsonParser::Parse(size_t start, bool partial, size_t& end) {
         }
         continue;
       }
-      case kDone: break;
+      case kDone:
+        break;
     }
   }
   end = i_;
@@ -490,8 +523,14 @@ class TJsonPathWalker {
  public:
   TJsonPathWalker(std::u16string_view text, bool strict, const IJsonValue& base, int options,
                   const IJsonValue& putValue, TJsonKind kind)
-      : text_(text), s_(text.data()), n_(text.size()), strict_(strict), base_(base), options_(options),
-        put_(putValue), kind_(kind) {
+      : text_(text),
+        s_(text.data()),
+        n_(text.size()),
+        strict_(strict),
+        base_(base),
+        options_(options),
+        put_(putValue),
+        kind_(kind) {
     for (size_t k = 0; k < n_; ++k) {
       if (s_[k] == 0) {
         n_ = k;
@@ -525,8 +564,10 @@ class TJsonPathWalker {
     return c == u'"' || c == u'\'' || c == u'[' || c == u'{' || c == u'-' || (c >= u'0' && c <= u'9');
   }
   bool LiteralAt(size_t k) const {
-    for (std::u16string_view lit : {std::u16string_view(u"null"), std::u16string_view(u"true"), std::u16string_view(u"false")}) {
-      if (std::u16string_view(s_ + k, std::min(lit.size(), n_ - k)) == lit && !ContinuesLiteral(At(k + lit.size())))
+    for (std::u16string_view lit :
+         {std::u16string_view(u"null"), std::u16string_view(u"true"), std::u16string_view(u"false")}) {
+      if (std::u16string_view(s_ + k, std::min(lit.size(), n_ - k)) == lit &&
+          !ContinuesLiteral(At(k + lit.size())))
         return true;
     }
     return false;
@@ -652,7 +693,9 @@ IJsonValue TJsonPathWalker::Walk(bool nested) {
         ++i_;
         char16_t next = At(i_);
         if (put) {
-          IJsonValue v = next == u'.' ? TJsonValue::New(skObject) : next == u'[' ? TJsonValue::New(skArray) : put_;
+          IJsonValue v = next == u'.'   ? TJsonValue::New(skObject)
+                         : next == u'[' ? TJsonValue::New(skArray)
+                                        : put_;
           int32_t index = array->Add(v);
           slot = Slot{cur, true, {}, index};
           hasSlot = true;
@@ -752,8 +795,8 @@ IJsonValue TJsonPathWalker::Run(bool partial) {
   std::u16string_view rest(s_ + i_, n_ - i_);
   bool container = JsonIsKind(base_, skObject) || JsonIsKind(base_, skArray);
   IJsonValue v;
-  if (c == u'"' || c == u'\'' || c == u'[' || c == u'{' || c == u'-' || (c >= u'0' && c <= u'9' && !container) ||
-      rest == u"null" || rest == u"true" || rest == u"false") {
+  if (c == u'"' || c == u'\'' || c == u'[' || c == u'{' || c == u'-' ||
+      (c >= u'0' && c <= u'9' && !container) || rest == u"null" || rest == u"true" || rest == u"false") {
     v = ParseValueHere();
   } else {
     v = Walk(false);
@@ -830,7 +873,8 @@ void ParseJsonChecked(const TJsonStr& text, TJsonParseResult& result) {
     if (result.Failed) {
       result.Line = t.Line();
       result.Column = t.Column();
-      result.Offset = static_cast<int32_t>(std::min<int64_t>(t.Position() + 1, std::numeric_limits<int32_t>::max()));
+      result.Offset =
+          static_cast<int32_t>(std::min<int64_t>(t.Position() + 1, std::numeric_limits<int32_t>::max()));
       // Also the last character of the text is named (Offset equal to the length).
       if (t.Position() < static_cast<int64_t>(s.size())) {
         char16_t c = s[static_cast<size_t>(t.Position())];

@@ -27,8 +27,8 @@ enum TypeCode : int {
 
 TypeCode TypeCodeOf(std::u16string_view name) {
   static const std::pair<std::u16string_view, TypeCode> kTypes[] = {
-      {u"str", tcStr},   {u"int", tcInt},   {u"float", tcFloat}, {u"number", tcNumber}, {u"text", tcText},
-      {u"bool", tcBool}, {u"map", tcMap},   {u"seq", tcSeq},     {u"scalar", tcScalar}, {u"any", tcAny},
+      {u"str", tcStr},   {u"int", tcInt}, {u"float", tcFloat}, {u"number", tcNumber}, {u"text", tcText},
+      {u"bool", tcBool}, {u"map", tcMap}, {u"seq", tcSeq},     {u"scalar", tcScalar}, {u"any", tcAny},
   };
   for (const auto& [n, code] : kTypes)
     if (n == name) return code;
@@ -37,18 +37,28 @@ TypeCode TypeCodeOf(std::u16string_view name) {
 
 bool KindFits(TypeCode type, TJsonKind kind) {
   switch (type) {
-    case tcStr: return kind == skString;
-    case tcInt: return kind == skInt;
-    case tcFloat: return kind == skDouble || kind == skCurrency;
-    case tcNumber: return kind == skDouble || kind == skCurrency || kind == skInt;
-    case tcText: return kind == skDouble || kind == skCurrency || kind == skInt || kind == skString;
-    case tcBool: return kind == skBoolean;
-    case tcMap: return kind == skObject;
-    case tcSeq: return kind == skArray;
+    case tcStr:
+      return kind == skString;
+    case tcInt:
+      return kind == skInt;
+    case tcFloat:
+      return kind == skDouble || kind == skCurrency;
+    case tcNumber:
+      return kind == skDouble || kind == skCurrency || kind == skInt;
+    case tcText:
+      return kind == skDouble || kind == skCurrency || kind == skInt || kind == skString;
+    case tcBool:
+      return kind == skBoolean;
+    case tcMap:
+      return kind == skObject;
+    case tcSeq:
+      return kind == skArray;
     case tcScalar:
       return kind == skBoolean || kind == skDouble || kind == skCurrency || kind == skInt || kind == skString;
-    case tcAny: return true;
-    case tcUnknown: return false;
+    case tcAny:
+      return true;
+    case tcUnknown:
+      return false;
   }
   return false;
 }
@@ -267,7 +277,8 @@ class Validator {
     }
   }
 
-  void CheckMap(const IJsonValue& value, const IJsonValue& rule, const std::u16string& path, int depth, bool& valid) {
+  void CheckMap(const IJsonValue& value, const IJsonValue& rule, const std::u16string& path, int depth,
+                bool& valid) {
     if (value->IsKind(skNull)) return;
     if (!value->IsKind(skObject)) {
       Report(0, path);
@@ -343,7 +354,9 @@ class Validator {
         if (valid) CheckLength(rule, static_cast<int64_t>(value->ToText().size()), path, valid);
         if (valid) CheckRange(rule, value, path, valid);
         break;
-      case tcMap: CheckMap(value, rule, path, depth, valid); break;
+      case tcMap:
+        CheckMap(value, rule, path, depth, valid);
+        break;
       case tcSeq:
         if (!value->IsKind(skArray)) {
           Report(0, path);
@@ -352,7 +365,8 @@ class Validator {
           CheckSequence(value, rule, path, depth, valid);
         }
         break;
-      case tcAny: break;
+      case tcAny:
+        break;
       case tcUnknown:
         Report(0, path);
         valid = false;
@@ -395,7 +409,8 @@ class Validator {
 
 }  // namespace
 
-bool TJsonValue::Validate(const IJsonValue& rules, const IJsonValue& defines, const TJsonValidateCallback& callback) {
+bool TJsonValue::Validate(const IJsonValue& rules, const IJsonValue& defines,
+                          const TJsonValidateCallback& callback) {
   Validator v(callback);
   return v.Run(*this, rules, defines);
 }

@@ -475,22 +475,40 @@ void TJsonArray::Pack(bool all) {
 TJsonValue::TJsonValue(TJsonKind kind) : kind_(kind) {
   u_.i = 0;
   switch (kind) {
-    case skString: new (&s_.text) std::u16string(); break;
-    case skObject: new (&s_.table) TJsonTableString(); break;
-    case skArray: new (&s_.array) TJsonArray(); break;
-    case skMethod: u_.method = new TJsonMethod(); break;
-    default: break;
+    case skString:
+      new (&s_.text) std::u16string();
+      break;
+    case skObject:
+      new (&s_.table) TJsonTableString();
+      break;
+    case skArray:
+      new (&s_.array) TJsonArray();
+      break;
+    case skMethod:
+      u_.method = new TJsonMethod();
+      break;
+    default:
+      break;
   }
 }
 
 TJsonValue::~TJsonValue() {
   assert(refs_.load() == 0);
   switch (kind_) {
-    case skString: s_.text.~basic_string(); break;
-    case skObject: s_.table.~TJsonTableString(); break;
-    case skArray: s_.array.~TJsonArray(); break;
-    case skMethod: delete u_.method; break;
-    default: break;
+    case skString:
+      s_.text.~basic_string();
+      break;
+    case skObject:
+      s_.table.~TJsonTableString();
+      break;
+    case skArray:
+      s_.array.~TJsonArray();
+      break;
+    case skMethod:
+      delete u_.method;
+      break;
+    default:
+      break;
   }
 }
 
@@ -542,23 +560,31 @@ IJsonValue json_detail::NewTextMoved(std::u16string&& text) {
 
 bool TJsonValue::ToBoolean() const {
   switch (kind_) {
-    case skNull: return false;
-    case skBoolean: return u_.b;
-    case skDouble: return u_.d != 0;
+    case skNull:
+      return false;
+    case skBoolean:
+      return u_.b;
+    case skDouble:
+      return u_.d != 0;
     case skCurrency:
-    case skInt: return u_.i != 0;
+    case skInt:
+      return u_.i != 0;
     case skObject:
     case skArray:
-    case skMethod: return true;
-    case skString: return !s_.text.empty();
+    case skMethod:
+      return true;
+    case skString:
+      return !s_.text.empty();
   }
   return false;
 }
 
 int64_t TJsonValue::ToInteger() const {
   switch (kind_) {
-    case skBoolean: return u_.b ? 1 : 0;
-    case skDouble: return RoundHalfEven(u_.d);
+    case skBoolean:
+      return u_.b ? 1 : 0;
+    case skDouble:
+      return RoundHalfEven(u_.d);
     case skCurrency: {
       int64_t q = u_.i / kJsonCurrencyScale;
       int64_t r = u_.i % kJsonCurrencyScale;
@@ -566,40 +592,52 @@ int64_t TJsonValue::ToInteger() const {
       if (ar > 5000 || (ar == 5000 && (q & 1))) q += (u_.i < 0) ? -1 : 1;
       return q;
     }
-    case skInt: return u_.i;
+    case skInt:
+      return u_.i;
     case skString: {
       int64_t v = 0;
       return TextToInt64(s_.text, v) ? v : 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 double TJsonValue::ToDouble() const {
   switch (kind_) {
-    case skBoolean: return u_.b ? 1.0 : 0.0;
-    case skDouble: return u_.d;
-    case skCurrency: return static_cast<double>(u_.i) / kJsonCurrencyScale;
-    case skInt: return static_cast<double>(u_.i);
+    case skBoolean:
+      return u_.b ? 1.0 : 0.0;
+    case skDouble:
+      return u_.d;
+    case skCurrency:
+      return static_cast<double>(u_.i) / kJsonCurrencyScale;
+    case skInt:
+      return static_cast<double>(u_.i);
     case skString: {
       double v = 0;
       return TextToDouble(s_.text, v) ? v : 0.0;
     }
-    default: return 0.0;
+    default:
+      return 0.0;
   }
 }
 
 int64_t TJsonValue::ToCurrency() const {
   switch (kind_) {
-    case skBoolean: return u_.b ? kJsonCurrencyScale : 0;
-    case skDouble: return RoundHalfEven(u_.d * kJsonCurrencyScale);
-    case skCurrency: return u_.i;
-    case skInt: return SaturatingMul(u_.i, kJsonCurrencyScale);
+    case skBoolean:
+      return u_.b ? kJsonCurrencyScale : 0;
+    case skDouble:
+      return RoundHalfEven(u_.d * kJsonCurrencyScale);
+    case skCurrency:
+      return u_.i;
+    case skInt:
+      return SaturatingMul(u_.i, kJsonCurrencyScale);
     case skString: {
       double v = 0;
       return TextToDouble(s_.text, v) ? RoundHalfEven(v * kJsonCurrencyScale) : 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -610,7 +648,8 @@ std::u16string TJsonValue::ToText() const {
 
 // ---- paths --------------------------------------------------------------------------------------
 
-bool TJsonValue::CallPath(const TJsonStr& path, bool strict, bool partial, int options, const IJsonValue& putValue) {
+bool TJsonValue::CallPath(const TJsonStr& path, bool strict, bool partial, int options,
+                          const IJsonValue& putValue) {
   TJsonTokenizer t;
   ParseWithTokenizer(path.view(), strict, partial, IJsonValue(this), options, putValue, skNull, t);
   return t.ErrorCode() == 0;
@@ -704,7 +743,9 @@ IJsonValue TJsonValue::CallMethodText(const TJsonStr& path, const TJsonStr& para
 namespace {
 // Holds the processing flag for a scope, also when an exception passes.
 struct ProcessingGuard {
-  explicit ProcessingGuard(const TJsonValue& v) : v(const_cast<TJsonValue&>(v)) { this->v.SetProcessing(true); }
+  explicit ProcessingGuard(const TJsonValue& v) : v(const_cast<TJsonValue&>(v)) {
+    this->v.SetProcessing(true);
+  }
   ~ProcessingGuard() { v.SetProcessing(false); }
   TJsonValue& v;
 };
@@ -714,15 +755,30 @@ void TJsonValue::Clear(bool all) {
   if (processing_) return;
   ProcessingGuard guard(*this);
   switch (kind_) {
-    case skBoolean: u_.b = false; break;
-    case skDouble: u_.d = 0; break;
+    case skBoolean:
+      u_.b = false;
+      break;
+    case skDouble:
+      u_.d = 0;
+      break;
     case skCurrency:
-    case skInt: u_.i = 0; break;
-    case skString: s_.text.clear(); break;
-    case skMethod: *u_.method = nullptr; break;
-    case skObject: s_.table.Clear(all); break;
-    case skArray: s_.array.Clear(all); break;
-    case skNull: break;
+    case skInt:
+      u_.i = 0;
+      break;
+    case skString:
+      s_.text.clear();
+      break;
+    case skMethod:
+      *u_.method = nullptr;
+      break;
+    case skObject:
+      s_.table.Clear(all);
+      break;
+    case skArray:
+      s_.array.Clear(all);
+      break;
+    case skNull:
+      break;
   }
 }
 
@@ -744,18 +800,26 @@ void TJsonValue::Pack(bool all) {
 
 IJsonValue TJsonValue::Clone() const {
   switch (kind_) {
-    case skNull: return {};
-    case skBoolean: return NewBoolean(u_.b);
-    case skDouble: return NewDouble(u_.d);
-    case skCurrency: return NewCurrency(u_.i);
-    case skInt: return NewInteger(u_.i);
-    case skString: return NewText(s_.text);
-    case skMethod: return NewMethod(*u_.method);
+    case skNull:
+      return {};
+    case skBoolean:
+      return NewBoolean(u_.b);
+    case skDouble:
+      return NewDouble(u_.d);
+    case skCurrency:
+      return NewCurrency(u_.i);
+    case skInt:
+      return NewInteger(u_.i);
+    case skString:
+      return NewText(s_.text);
+    case skMethod:
+      return NewMethod(*u_.method);
     case skObject: {
       if (processing_) return New(skObject);
       ProcessingGuard guard(*this);
       IJsonValue v = New(skObject);
-      for (auto& [key, value] : s_.table) v->s_.table.AppendOrdered(key, value ? value->Clone() : IJsonValue());
+      for (auto& [key, value] : s_.table)
+        v->s_.table.AppendOrdered(key, value ? value->Clone() : IJsonValue());
       return v;
     }
     case skArray: {
@@ -773,12 +837,24 @@ void TJsonValue::Merge(const IJsonValue& source, bool shareValues) {
   if (JsonKind(source) != kind_ || !source) return;
   const TJsonValue& s = *source;
   switch (kind_) {
-    case skBoolean: u_.b = s.ToBoolean(); break;
-    case skDouble: u_.d = s.ToDouble(); break;
-    case skCurrency: u_.i = s.u_.i; break;
-    case skInt: u_.i = s.ToInteger(); break;
-    case skString: s_.text = s.ToText(); break;
-    case skMethod: *u_.method = *s.u_.method; break;
+    case skBoolean:
+      u_.b = s.ToBoolean();
+      break;
+    case skDouble:
+      u_.d = s.ToDouble();
+      break;
+    case skCurrency:
+      u_.i = s.u_.i;
+      break;
+    case skInt:
+      u_.i = s.ToInteger();
+      break;
+    case skString:
+      s_.text = s.ToText();
+      break;
+    case skMethod:
+      *u_.method = *s.u_.method;
+      break;
     case skObject: {
       if (source.get() == this) return;
       for (auto& [key, value] : s.s_.table) {
@@ -805,7 +881,8 @@ void TJsonValue::Merge(const IJsonValue& source, bool shareValues) {
       }
       break;
     }
-    case skNull: break;
+    case skNull:
+      break;
   }
 }
 
@@ -832,12 +909,15 @@ TJsonOrder TJsonValue::Compare(const IJsonValue& other) const {
   if (!other || !(numeric(a) || a == skString) || !(numeric(b) || b == skString)) return soError;
   const TJsonValue& o = *other;
   if (a == skString || b == skString) return CompareTexts(ToText(), o.ToText());
-  auto integral = [](const TJsonValue& v) -> int64_t { return v.kind_ == skBoolean ? (v.u_.b ? 1 : 0) : v.u_.i; };
+  auto integral = [](const TJsonValue& v) -> int64_t {
+    return v.kind_ == skBoolean ? (v.u_.b ? 1 : 0) : v.u_.i;
+  };
   if (a == skCurrency || b == skCurrency) {
     // Both sides at currency scale; exact unless a double takes part.
     if (a != skDouble && b != skDouble) {
       auto scaled = [&](const TJsonValue& v) -> __int128 {
-        return v.kind_ == skCurrency ? static_cast<__int128>(v.u_.i) : static_cast<__int128>(integral(v)) * kJsonCurrencyScale;
+        return v.kind_ == skCurrency ? static_cast<__int128>(v.u_.i)
+                                     : static_cast<__int128>(integral(v)) * kJsonCurrencyScale;
       };
       return Cmp(scaled(*this), scaled(o));
     }
@@ -855,7 +935,9 @@ TJsonOrder TJsonValue::Compare(const IJsonValue& other) const {
   return Cmp(real(*this), real(o));
 }
 
-TJsonOrder TJsonValue::CompareText(const TJsonStr& text) const { return Compare(ParseJsonValue(text.view())); }
+TJsonOrder TJsonValue::CompareText(const TJsonStr& text) const {
+  return Compare(ParseJsonValue(text.view()));
+}
 
 std::u16string TJsonValue::FillTemplate(const TJsonStr& text, char16_t openChar, char16_t closeChar) {
   std::u16string_view t = text.view();
@@ -908,7 +990,8 @@ IJsonValue TJsonEnumerator::Current() const {
 
 std::u16string_view TJsonEnumerator::CurrentName() const {
   if (!value_ || position_ < 0) return {};
-  if (TJsonTableString* t = value_->ToTable()) return it_ != t->end() ? std::u16string_view(it_->first.name) : std::u16string_view();
+  if (TJsonTableString* t = value_->ToTable())
+    return it_ != t->end() ? std::u16string_view(it_->first.name) : std::u16string_view();
   return {};
 }
 

@@ -231,11 +231,21 @@ void Utf8Emitter::Quoted(std::u16string_view s) {
     if (escape_) {
       *o++ = '\\';
       switch (c) {
-        case 8: *o++ = 'b'; break;
-        case 9: *o++ = 't'; break;
-        case 10: *o++ = 'n'; break;
-        case 12: *o++ = 'f'; break;
-        case 13: *o++ = 'r'; break;
+        case 8:
+          *o++ = 'b';
+          break;
+        case 9:
+          *o++ = 't';
+          break;
+        case 10:
+          *o++ = 'n';
+          break;
+        case 12:
+          *o++ = 'f';
+          break;
+        case 13:
+          *o++ = 'r';
+          break;
         default:
           *o++ = 'u';
           *o++ = static_cast<char>(kHex[(c >> 12) & 15]);
@@ -314,11 +324,21 @@ int64_t Emitter<W>::Escaped(std::u16string_view s) {
       esc[0] = u'\\', esc[1] = u'u', esc[2] = esc[3] = esc[4] = esc[5] = u'0', n = 6;
     } else if (escape_ && (c < 32 || c > 127)) {
       switch (c) {
-        case 8: esc[0] = u'\\', esc[1] = u'b', n = 2; break;
-        case 9: esc[0] = u'\\', esc[1] = u't', n = 2; break;
-        case 10: esc[0] = u'\\', esc[1] = u'n', n = 2; break;
-        case 12: esc[0] = u'\\', esc[1] = u'f', n = 2; break;
-        case 13: esc[0] = u'\\', esc[1] = u'r', n = 2; break;
+        case 8:
+          esc[0] = u'\\', esc[1] = u'b', n = 2;
+          break;
+        case 9:
+          esc[0] = u'\\', esc[1] = u't', n = 2;
+          break;
+        case 10:
+          esc[0] = u'\\', esc[1] = u'n', n = 2;
+          break;
+        case 12:
+          esc[0] = u'\\', esc[1] = u'f', n = 2;
+          break;
+        case 13:
+          esc[0] = u'\\', esc[1] = u'r', n = 2;
+          break;
         default:
           esc[0] = u'\\', esc[1] = u'u';
           esc[2] = kHex[(c >> 12) & 15], esc[3] = kHex[(c >> 8) & 15];
@@ -361,14 +381,16 @@ template <typename W>
 int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
   if (v.GetProcessing()) return Lit(u"null");
   int64_t r = 0;
-#define TV_APPEND(expr)   \
-  do {                    \
-    r = (expr);           \
-    if (r < 0) return r;  \
+#define TV_APPEND(expr)  \
+  do {                   \
+    r = (expr);          \
+    if (r < 0) return r; \
   } while (0)
   switch (v.GetKind()) {
-    case skNull: return Lit(u"null");
-    case skBoolean: return v.ToBoolean() ? Lit(u"true") : Lit(u"false");
+    case skNull:
+      return Lit(u"null");
+    case skBoolean:
+      return v.ToBoolean() ? Lit(u"true") : Lit(u"false");
     case skDouble: {
       char buf[kNumberTextMax];
       return Ascii(buf, FormatDoubleTo(buf, v.ToDouble()));
@@ -423,7 +445,8 @@ int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
       }
       return Lit(u"]");
     }
-    case skMethod: return 0;
+    case skMethod:
+      return 0;
   }
 #undef TV_APPEND
   return r;
@@ -432,7 +455,8 @@ int64_t Emitter<W>::Value(const TJsonValue& v, int level) {
 void Utf8Emitter::Value(const TJsonValue& v, int level) {
   if (v.GetProcessing()) return Lit("null");
   switch (v.GetKind()) {
-    case skNull: return Lit("null");
+    case skNull:
+      return Lit("null");
     case skBoolean:
       if (TJsonParserAccess::Boolean(v)) return Lit("true");
       return Lit("false");
@@ -448,7 +472,8 @@ void Utf8Emitter::Value(const TJsonValue& v, int level) {
       Reserve(24);
       o_ = std::to_chars(o_, e_, TJsonParserAccess::Integer(v)).ptr;
       return;
-    case skString: return Quoted(v.StringRef());
+    case skString:
+      return Quoted(v.StringRef());
     case skObject: {
       const TJsonTableString& table = *v.ToTable();
       if (table.Empty()) return Lit("{}");
@@ -502,14 +527,16 @@ void Utf8Emitter::Value(const TJsonValue& v, int level) {
       }
       return Put(']');
     }
-    case skMethod: return;
+    case skMethod:
+      return;
   }
 }
 
 }  // namespace
 
 int64_t TJsonValue::Write(TJsonWriter& w, bool indent, bool escape, int level) const {
-  if (auto* s = dynamic_cast<TJsonWriterString*>(&w)) return Emitter<TJsonWriterString>(*s, indent, escape).Value(*this, level);
+  if (auto* s = dynamic_cast<TJsonWriterString*>(&w))
+    return Emitter<TJsonWriterString>(*s, indent, escape).Value(*this, level);
   return Emitter<TJsonWriter>(w, indent, escape).Value(*this, level);
 }
 

@@ -74,10 +74,17 @@ size_t Utf8SequenceLength(std::string_view text, size_t pos) {
   if (c < 0x80) return 1;
   size_t len;
   char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-  else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else
+    return 0;
   if (left < len) return 0;
   for (size_t i = 1; i < len; ++i) {
     if ((b(i) & 0xC0) != 0x80) return 0;
@@ -114,23 +121,40 @@ std::string SanitizeUtf8(std::string_view text) {
 
 std::string CodePageName(int codePage) {
   switch (codePage) {
-    case 65000: return "UTF-7";
-    case 65001: return "UTF-8";
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 12000: return "UTF-32LE";
-    case 12001: return "UTF-32BE";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 20127: return "ASCII";
-    case 51932: return "EUC-JP";
-    case 51949: return "EUC-KR";
-    case 54936: return "GB18030";
-    case 932: return "CP932";
-    case 936: return "GBK";
-    case 949: return "CP949";
-    case 950: return "BIG5";
-    default: break;
+    case 65000:
+      return "UTF-7";
+    case 65001:
+      return "UTF-8";
+    case 1200:
+      return "UTF-16LE";
+    case 1201:
+      return "UTF-16BE";
+    case 12000:
+      return "UTF-32LE";
+    case 12001:
+      return "UTF-32BE";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 20127:
+      return "ASCII";
+    case 51932:
+      return "EUC-JP";
+    case 51949:
+      return "EUC-KR";
+    case 54936:
+      return "GB18030";
+    case 932:
+      return "CP932";
+    case 936:
+      return "GBK";
+    case 949:
+      return "CP949";
+    case 950:
+      return "BIG5";
+    default:
+      break;
   }
   if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
   return "CP" + std::to_string(codePage);
@@ -144,12 +168,25 @@ bool IsCodePageAvailable(int codePage) {
 
 int CodePageMaxCharSize(int codePage) {
   switch (codePage) {
-    case 65001: return 4;
-    case 65000: return 5;
-    case 932: case 936: case 949: case 950: case 1361: case 51932: case 51949: return 2;
-    case 54936: return 4;
-    case 1200: case 1201: return 4;
-    default: return 1;
+    case 65001:
+      return 4;
+    case 65000:
+      return 5;
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1361:
+    case 51932:
+    case 51949:
+      return 2;
+    case 54936:
+      return 4;
+    case 1200:
+    case 1201:
+      return 4;
+    default:
+      return 1;
   }
 }
 

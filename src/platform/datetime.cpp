@@ -51,7 +51,8 @@ TDateTime Now() { return ToDateTime(std::chrono::system_clock::now()); }
 
 TDateTime EncodeDateTime(const TDateParts& p) {
   const long long days = DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
-  const double frac = (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) / 86400000.0;
+  const double frac =
+      (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) / 86400000.0;
   return static_cast<double>(days) + kUnixEpochDays + frac;
 }
 

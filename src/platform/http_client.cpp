@@ -104,7 +104,8 @@ class THttpTransferRun {
     }
     outcome_.CurlCode = result;
     if (result != CURLE_OK) {
-      outcome_.Error = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(result));
+      outcome_.Error =
+          errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(result));
     }
     return outcome_;
   }

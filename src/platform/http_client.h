@@ -57,8 +57,8 @@ struct THttpTransfer {
   int32_t ConnectTimeoutMs = -1;     // negative: libcurl's own
   // The transfer fails when no byte arrives for this long (a stalled peer); negative: never.
   int32_t StallTimeoutMs = -1;
-  int32_t BufferSize = 0;            // receive buffer; 0: libcurl's own
-  std::string CaFile;                // extra trust anchor (tests); empty: the system's store
+  int32_t BufferSize = 0;  // receive buffer; 0: libcurl's own
+  std::string CaFile;      // extra trust anchor (tests); empty: the system's store
   std::shared_ptr<THttpCancel> Cancel;
   // Called once, before the first body byte (or after the transfer when the body is empty), with
   // the final response's status and its Content-Length (-1 when not sent).
@@ -68,10 +68,10 @@ struct THttpTransfer {
 };
 
 struct THttpOutcome {
-  int CurlCode = 0;        // CURLcode; 0 when the transfer ran through
-  long HttpCode = 0;       // status of the final response; 0 when none arrived
+  int CurlCode = 0;   // CURLcode; 0 when the transfer ran through
+  long HttpCode = 0;  // status of the final response; 0 when none arrived
   int64_t ContentLength = -1;
-  std::string Error;       // libcurl's message for a failure
+  std::string Error;  // libcurl's message for a failure
 };
 
 // Runs the transfer. An exception thrown by a callback aborts it and propagates to the caller.

@@ -4,8 +4,8 @@
 #include "platform/icmp_linux.h"
 
 #include <arpa/inet.h>
-#include <linux/filter.h>
 #include <linux/errqueue.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -101,28 +101,47 @@ struct TReceived {
 
 uint32_t WsaCodeFromErrno(int err) {
   switch (err) {
-    case EINTR: return 10004;
-    case EBADF: return 10009;
+    case EINTR:
+      return 10004;
+    case EBADF:
+      return 10009;
     case EPERM:
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
+    case EACCES:
+      return 10013;
+    case EFAULT:
+      return 10014;
+    case EINVAL:
+      return 10022;
     case EMFILE:
-    case ENFILE: return 10024;
-    case EMSGSIZE: return 10040;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
+    case ENFILE:
+      return 10024;
+    case EMSGSIZE:
+      return 10040;
+    case EPROTONOSUPPORT:
+      return 10043;
+    case ESOCKTNOSUPPORT:
+      return 10044;
+    case EAFNOSUPPORT:
+      return 10047;
+    case EADDRNOTAVAIL:
+      return 10049;
+    case ENETDOWN:
+      return 10050;
+    case ENETUNREACH:
+      return 10051;
     case ENOMEM:
-    case ENOBUFS: return 10055;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    default: return 10000;  // no Windows-style equivalent: "WSA_BASEERR"
+    case ENOBUFS:
+      return 10055;
+    case ETIMEDOUT:
+      return 10060;
+    case ECONNREFUSED:
+      return 10061;
+    case EHOSTDOWN:
+      return 10064;
+    case EHOSTUNREACH:
+      return 10065;
+    default:
+      return 10000;  // no Windows-style equivalent: "WSA_BASEERR"
   }
 }
 
@@ -130,21 +149,43 @@ uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
   switch (type) {
     case kDestUnreachable:
       switch (code) {
-        case 0: case 6: case 9: case 11: return 11002;
-        case 1: case 7: case 8: case 10: case 12: case 13: case 14: case 15: return 11003;
-        case 2: return 11004;
-        case 3: return 11005;
-        case 4: return 11009;
-        case 5: return 11012;
-        default: return 11050;
+        case 0:
+        case 6:
+        case 9:
+        case 11:
+          return 11002;
+        case 1:
+        case 7:
+        case 8:
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+          return 11003;
+        case 2:
+          return 11004;
+        case 3:
+          return 11005;
+        case 4:
+          return 11009;
+        case 5:
+          return 11012;
+        default:
+          return 11050;
       }
-    case kTimeExceeded: return code == 1 ? 11014 : 11013;
-    case kParameterProblem: return 11015;
-    case kSourceQuench: return 11016;
+    case kTimeExceeded:
+      return code == 1 ? 11014 : 11013;
+    case kParameterProblem:
+      return 11015;
+    case kSourceQuench:
+      return 11016;
     case kRedirect:
     case kEchoReply:
-    case kEchoRequest: return 0;
-    default: return 11050;
+    case kEchoRequest:
+      return 0;
+    default:
+      return 11050;
   }
 }
 
@@ -173,8 +214,7 @@ bool TIcmpSocket::Open(TIcmpSocketMode mode) {
       mode_ = TIcmpSocketMode::Datagram;
     } else {
       openError_ = errno;
-      if (mode == TIcmpSocketMode::Datagram || (openError_ != EACCES && openError_ != EPERM))
-        return false;
+      if (mode == TIcmpSocketMode::Datagram || (openError_ != EACCES && openError_ != EPERM)) return false;
     }
   }
   if (fd < 0) {
@@ -201,10 +241,10 @@ bool TIcmpSocket::Open(TIcmpSocketMode mode) {
     // Echo replies to other handles (every ping thread has one) are dropped in the kernel, so
     // a thread wakes only for its own; the rarer error messages are matched in user space.
     sock_filter code[] = {
-        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),          // X = IP header length
-        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),           // ICMP type
+        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),  // X = IP header length
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),   // ICMP type
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEchoReply, 0, 3),
-        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),           // echo id
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),  // echo id
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id_, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, 0),
         BPF_STMT(BPF_RET | BPF_K, 0xFFFF),
@@ -263,7 +303,8 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
   DrainStale();
 
   const uint16_t seq = ++seq_;
-  uint8_t packet[8] = {kEchoRequest, 0, 0, 0, uint8_t(id_ >> 8), uint8_t(id_), uint8_t(seq >> 8), uint8_t(seq)};
+  uint8_t packet[8] = {kEchoRequest,      0,           0, 0, uint8_t(id_ >> 8), uint8_t(id_),
+                       uint8_t(seq >> 8), uint8_t(seq)};
   if (mode_ == TIcmpSocketMode::Raw) {
     uint16_t sum = Checksum(packet, sizeof packet);
     packet[2] = uint8_t(sum >> 8);
@@ -372,7 +413,8 @@ int TIcmpSocket::ReadRaw(uint32_t ip, uint16_t seq, TEchoReply& reply) {
   uint8_t buf[1500];
   sockaddr_in from{};
   socklen_t fromLen = sizeof from;
-  const ssize_t n = recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  const ssize_t n =
+      recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
   if (n < 20) return 0;
   const size_t len = size_t(n);
   const size_t ihl = size_t(buf[0] & 0x0F) * 4;
@@ -407,9 +449,7 @@ std::unique_ptr<IIcmpHandle> CreateIcmpHandle(TIcmpSocketMode mode) {
   return std::make_unique<TIcmpSocket>(mode);
 }
 
-std::unique_ptr<IIcmpHandle> CreateIcmpHandle() {
-  return CreateIcmpHandle(TIcmpSocketMode::Auto);
-}
+std::unique_ptr<IIcmpHandle> CreateIcmpHandle() { return CreateIcmpHandle(TIcmpSocketMode::Auto); }
 
 std::string IcmpUnavailableReason() {
   std::lock_guard lock(g_reasonMutex);

@@ -4,6 +4,7 @@
 #include "platform/icmp.h"
 
 namespace tv {
+// clang-format off
 namespace {
 
 const char* ReplyName(uint32_t code) {
@@ -112,22 +113,29 @@ const char* ErrorText(uint32_t code) {
 }
 
 }  // namespace
+// clang-format on
 
 std::string IcmpStatusName(uint32_t code, uint8_t kind) {
   switch (kind) {
-    case kKindReply: return ReplyName(code);
+    case kKindReply:
+      return ReplyName(code);
     case kKindResolve:
-    case kKindEchoCall: return ErrorName(code);
-    default: return "ERROR";
+    case kKindEchoCall:
+      return ErrorName(code);
+    default:
+      return "ERROR";
   }
 }
 
 std::string IcmpStatusText(uint32_t code, uint8_t kind) {
   switch (kind) {
-    case kKindReply: return ReplyText(code);
+    case kKindReply:
+      return ReplyText(code);
     case kKindResolve:
-    case kKindEchoCall: return ErrorText(code);
-    default: return "";
+    case kKindEchoCall:
+      return ErrorText(code);
+    default:
+      return "";
   }
 }
 

@@ -72,8 +72,8 @@ class TSystemNameLookup final : public INameLookup {
     in_addr addr{ip};
     for (;;) {
       hostError = 0;
-      const int rc = gethostbyaddr_r(&addr, sizeof addr, AF_INET, &he, buf.data(), buf.size(), &result,
-                                     &hostError);
+      const int rc =
+          gethostbyaddr_r(&addr, sizeof addr, AF_INET, &he, buf.data(), buf.size(), &result, &hostError);
       if (rc == ERANGE && buf.size() < (1u << 20)) {
         buf.resize(buf.size() * 2);
         continue;
@@ -100,31 +100,48 @@ void Append(TIPEntryList& out, uint32_t ip) {
 
 uint32_t CodeFromAddrInfoError(int eai, int sysErrno) {
   switch (eai) {
-    case 0: return 0;
+    case 0:
+      return 0;
     case EAI_NONAME:
     case EAI_NODATA:
-    case EAI_ADDRFAMILY: return 11001;  // no IPv4 address for the name
-    case EAI_AGAIN: return 11002;
-    case EAI_FAIL: return 11003;
-    case EAI_MEMORY: return 8;
-    case EAI_FAMILY: return 10047;
-    case EAI_SOCKTYPE: return 10044;
-    case EAI_SERVICE: return 10109;
-    case EAI_BADFLAGS: return 10022;
-    case EAI_SYSTEM: return sysErrno ? WsaCodeFromErrno(sysErrno) : 11003;
-    default: return 11003;
+    case EAI_ADDRFAMILY:
+      return 11001;  // no IPv4 address for the name
+    case EAI_AGAIN:
+      return 11002;
+    case EAI_FAIL:
+      return 11003;
+    case EAI_MEMORY:
+      return 8;
+    case EAI_FAMILY:
+      return 10047;
+    case EAI_SOCKTYPE:
+      return 10044;
+    case EAI_SERVICE:
+      return 10109;
+    case EAI_BADFLAGS:
+      return 10022;
+    case EAI_SYSTEM:
+      return sysErrno ? WsaCodeFromErrno(sysErrno) : 11003;
+    default:
+      return 11003;
   }
 }
 
 uint32_t CodeFromHostError(int hostError, int sysErrno) {
   switch (hostError) {
-    case 0: return 0;
+    case 0:
+      return 0;
     case HOST_NOT_FOUND:
-    case NO_DATA: return 11001;  // a name without an IPv4 address counts as not found
-    case TRY_AGAIN: return 11002;
-    case NO_RECOVERY: return 11003;
-    case NETDB_INTERNAL: return sysErrno ? WsaCodeFromErrno(sysErrno) : 11003;
-    default: return 11003;
+    case NO_DATA:
+      return 11001;  // a name without an IPv4 address counts as not found
+    case TRY_AGAIN:
+      return 11002;
+    case NO_RECOVERY:
+      return 11003;
+    case NETDB_INTERNAL:
+      return sysErrno ? WsaCodeFromErrno(sysErrno) : 11003;
+    default:
+      return 11003;
   }
 }
 

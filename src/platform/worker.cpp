@@ -110,9 +110,8 @@ bool TWorkerThread::Synchronize(std::function<void()> fn) {
     id = ++callId_;
     callState_ = CallState::Pending;
   }
-  dispatcher_.Post([self = shared_from_this(), fn = std::move(fn), id]() mutable {
-    self->RunOnMain(std::move(fn), id);
-  });
+  dispatcher_.Post(
+      [self = shared_from_this(), fn = std::move(fn), id]() mutable { self->RunOnMain(std::move(fn), id); });
   std::unique_lock lock(mutex_);
   cv_.wait(lock, [&] { return callState_ != CallState::Pending || terminated_.load(); });
   const bool ran = callState_ == CallState::Done;

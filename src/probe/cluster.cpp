@@ -59,8 +59,12 @@ std::string HopStatusText(uint32_t error, uint32_t status) {
   return HopFailureText(error, status);
 }
 
-TCluster::TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages, std::function<TDateTime()> clock)
-    : Index(index), hooks_(hooks), messages_(messages), clock_(clock ? std::move(clock) : std::function<TDateTime()>(Now)) {
+TCluster::TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
+                   std::function<TDateTime()> clock)
+    : Index(index),
+      hooks_(hooks),
+      messages_(messages),
+      clock_(clock ? std::move(clock) : std::function<TDateTime()>(Now)) {
   for (int32_t p = 0; p < kPageCount; ++p) {
     TPingInfoHandler onSample, onChanged;
     if (hooks_) {
@@ -89,16 +93,22 @@ void TCluster::WirePingThread(int32_t page) {
   auto& t = PingThreads[page];
   if (!t) return;
   t->OnStart = [this](int32_t pg, bool first) { OnPingStart(pg, first); };
-  t->OnResolved = [this](int32_t pg, const std::string& a, uint32_t e, const TIPEntryList& l) { OnResolved(pg, a, e, l); };
+  t->OnResolved = [this](int32_t pg, const std::string& a, uint32_t e, const TIPEntryList& l) {
+    OnResolved(pg, a, e, l);
+  };
   t->OnBeforeEcho = [this](int32_t pg) { OnBeforeEcho(pg); };
-  t->OnEchoResult = [this](int32_t pg, const std::string& a, uint32_t e, const TEchoReply& r) { OnEchoResult(pg, a, e, r); };
+  t->OnEchoResult = [this](int32_t pg, const std::string& a, uint32_t e, const TEchoReply& r) {
+    OnEchoResult(pg, a, e, r);
+  };
 }
 
 void TCluster::WireTracer(int32_t page) {
   auto& t = Tracers[page];
   if (!t) return;
   t->OnTraceStart = [this](int32_t pg, bool pending) { OnTraceStart(pg, pending); };
-  t->OnHop = [this](int32_t pg, int32_t n, uint32_t e, uint32_t s, const TIPEntry& h) { OnHop(pg, n, e, s, h); };
+  t->OnHop = [this](int32_t pg, int32_t n, uint32_t e, uint32_t s, const TIPEntry& h) {
+    OnHop(pg, n, e, s, h);
+  };
   t->OnHopPing = [this](int32_t pg, int32_t n, uint32_t e, const TEchoReply& r) { OnHopPing(pg, n, e, r); };
 }
 
@@ -137,7 +147,8 @@ void TCluster::OnPingStart(int32_t page, bool firstStart) {
   if (s.EventSeries) s.EventSeries->AddNull(now, 0);
 }
 
-void TCluster::OnResolved(int32_t page, const std::string& address, uint32_t error, const TIPEntryList& addresses) {
+void TCluster::OnResolved(int32_t page, const std::string& address, uint32_t error,
+                          const TIPEntryList& addresses) {
   if (!ValidPage(page)) return;
   const TDateTime now = clock_();
   TPingInfo& info = *PingInfo[page];
@@ -178,7 +189,8 @@ void TCluster::OnBeforeEcho(int32_t page) {
   PingInfo[page]->AddSent(1);
 }
 
-void TCluster::OnEchoResult(int32_t page, const std::string& address, uint32_t error, const TEchoReply& reply) {
+void TCluster::OnEchoResult(int32_t page, const std::string& address, uint32_t error,
+                            const TEchoReply& reply) {
   if (!ValidPage(page)) return;
   TPingInfo& info = *PingInfo[page];
   // The statistics were reset after this echo was counted: it belongs to the old measurement.
@@ -216,7 +228,8 @@ void TCluster::OnEchoResult(int32_t page, const std::string& address, uint32_t e
     if (ping) ping->Add(now, timeout);
   } else {
     MarkNode(page, false);
-    const int32_t rtt = static_cast<int32_t>(std::min<uint32_t>(reply.RoundTripTime, static_cast<uint32_t>(timeout)));
+    const int32_t rtt =
+        static_cast<int32_t>(std::min<uint32_t>(reply.RoundTripTime, static_cast<uint32_t>(timeout)));
     const int32_t prev = info.HasData ? info.LastPing : -1;
     // Before the sample, so that its log line carries the fresh count.
     if (!Api.empty() && Online) info.SetOnline(Online->OnlineCount(Api));
@@ -277,8 +290,8 @@ void TCluster::OnHopPing(int32_t page, int32_t hopNumber, uint32_t error, const 
   if (!ValidPage(page) || !HopLists[page]) return;
   THopiesInfo& hops = *HopLists[page];
   if (reply.Status == 0) {
-    const int32_t rtt =
-        static_cast<int32_t>(std::min<uint32_t>(reply.RoundTripTime, static_cast<uint32_t>(TracingTimeoutInUse())));
+    const int32_t rtt = static_cast<int32_t>(
+        std::min<uint32_t>(reply.RoundTripTime, static_cast<uint32_t>(TracingTimeoutInUse())));
     hops.UpdatePing(hopNumber, rtt, "OK");
   } else {
     hops.UpdatePing(hopNumber, -1, HopFailureText(error, reply.Status));

@@ -47,7 +47,8 @@ struct TPlotterSeries {
 class TCluster {
  public:
   // hooks and messages may be null (headless use); clock gives "now".
-  TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages, std::function<TDateTime()> clock = Now);
+  TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
+           std::function<TDateTime()> clock = Now);
   // Ends every thread of the cluster; calls they still had queued never run.
   ~TCluster();
   TCluster(const TCluster&) = delete;

@@ -4,7 +4,8 @@
 
 namespace tv {
 
-std::vector<std::unique_ptr<TCluster>> CreateClusters(const TClusterList& list, const TProbeEnvironment& env) {
+std::vector<std::unique_ptr<TCluster>> CreateClusters(const TClusterList& list,
+                                                      const TProbeEnvironment& env) {
   if (!env.Dispatcher) throw std::invalid_argument("CreateClusters needs a dispatcher");
   const TIcmpFactory icmp = env.Icmp ? env.Icmp : TIcmpFactory([] { return CreateIcmpHandle(); });
   IResolver& resolver = env.Resolver ? *env.Resolver : SystemResolver();
@@ -31,7 +32,8 @@ std::vector<std::unique_ptr<TCluster>> CreateClusters(const TClusterList& list, 
         }
       }
       // A new holder counts as hidden; its series must agree, whatever the template showed.
-      for (auto* series : {s.PingSeries.get(), s.LabelSeries.get(), s.CursorSeries.get(), s.EventSeries.get()}) {
+      for (auto* series :
+           {s.PingSeries.get(), s.LabelSeries.get(), s.CursorSeries.get(), s.EventSeries.get()}) {
         if (series) series->SetActive(false);
       }
       s.SetVisible(e.Visible[p]);

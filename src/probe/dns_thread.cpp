@@ -31,7 +31,8 @@ void TDNSThread::Execute() {
         return;
       if (restartPending_ || found < 0) break;
       std::string name;
-      if (entry.IP == kNoAddress || resolver_.ReverseLookup(entry.IP, name) != 0 || name.empty()) name = kNoHopName;
+      if (entry.IP == kNoAddress || resolver_.ReverseLookup(entry.IP, name) != 0 || name.empty())
+        name = kNoHopName;
       if (Terminated()) return;
       if (!Synchronize([&] {
             // A lookup that outlived a reset must not name whatever hop now has that number.

@@ -21,7 +21,8 @@ class TDNSThread final : public TWorkerThread {
  public:
   // hops may be null (nothing is ever looked up then); it must outlive every main-thread call,
   // which the owner ensures by terminating the thread before freeing the list.
-  TDNSThread(IDispatcher& dispatcher, THopiesInfo* hops, int32_t page, IResolver& resolver = SystemResolver());
+  TDNSThread(IDispatcher& dispatcher, THopiesInfo* hops, int32_t page,
+             IResolver& resolver = SystemResolver());
 
   // Main thread. Only when suspended: abandon the current pass and resume.
   void Restart();

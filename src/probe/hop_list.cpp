@@ -8,8 +8,8 @@ namespace tv {
 
 std::string HopPingText(const THopRow& row) {
   if (row.LastPing == -1) return "?";
-  return std::to_string(row.MinPing) + "-" + std::to_string(row.MaxPing) + "(" + std::to_string(row.LastPing) +
-         ") ms";
+  return std::to_string(row.MinPing) + "-" + std::to_string(row.MaxPing) + "(" +
+         std::to_string(row.LastPing) + ") ms";
 }
 
 THopiesInfo::THopiesInfo(IListView* view) : view_(view) {}

@@ -27,7 +27,8 @@ class IOnlineCounts {
 
 // One GET of the document: the body, or "" on any failure. The transfer is given up at once
 // when `cancel` is cancelled.
-using TOnlineFetch = std::function<std::string(const std::string& url, const std::shared_ptr<THttpCancel>& cancel)>;
+using TOnlineFetch =
+    std::function<std::string(const std::string& url, const std::shared_ptr<THttpCancel>& cancel)>;
 
 // The real fetch: the program's HTTP GET with the request settings every caller uses.
 std::string HttpOnlineFetch(const std::string& url, const std::shared_ptr<THttpCancel>& cancel);
@@ -59,7 +60,8 @@ class TOnlineThread final : public TWorkerThread {
 
 class TOnline final : public IOnlineCounts {
  public:
-  TOnline(IDispatcher& dispatcher, const std::string& url, int32_t intervalMs, TOnlineFetch fetch = HttpOnlineFetch);
+  TOnline(IDispatcher& dispatcher, const std::string& url, int32_t intervalMs,
+          TOnlineFetch fetch = HttpOnlineFetch);
   // Ends the worker: a transfer in flight is aborted, and nothing it fetched is delivered.
   ~TOnline() override;
   TOnline(const TOnline&) = delete;

@@ -7,7 +7,8 @@ namespace tv {
 
 TCodeTexts CodeTexts(uint32_t code, uint8_t kind, int timeoutMs) {
   TCodeTexts t{IcmpStatusName(code, kind), IcmpStatusText(code, kind)};
-  if (kind == kKindReply && code == 11010 && !t.Text.empty()) t.Text += " " + std::to_string(timeoutMs) + " ms";
+  if (kind == kKindReply && code == 11010 && !t.Text.empty())
+    t.Text += " " + std::to_string(timeoutMs) + " ms";
   return t;
 }
 
@@ -18,9 +19,12 @@ std::string CodeLine(uint32_t code, uint8_t kind, int timeoutMs) {
 
 std::string PanelPrefix(int panel, unsigned languageIndex) {
   switch (panel) {
-    case 0: return std::string(MessageText(TMsg::Requests, languageIndex));
-    case 1: return std::string(MessageText(TMsg::Errors, languageIndex));
-    default: return {};
+    case 0:
+      return std::string(MessageText(TMsg::Requests, languageIndex));
+    case 1:
+      return std::string(MessageText(TMsg::Errors, languageIndex));
+    default:
+      return {};
   }
 }
 

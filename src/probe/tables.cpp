@@ -45,7 +45,8 @@ TMessInfo::~TMessInfo() {
   if (view_) view_->Clear();
 }
 
-void TMessInfo::Add(int clusterIndex, uint32_t code, uint8_t kind, TDateTime time, const std::string& address) {
+void TMessInfo::Add(int clusterIndex, uint32_t code, uint8_t kind, TDateTime time,
+                    const std::string& address) {
   TMessRow row;
   row.Time = time;
   row.ClusterIndex = clusterIndex;
@@ -101,7 +102,8 @@ void TMetricInfo::DeleteItem(int clusterIndex) {
   if (view_) view_->DeleteItem(pos);
 }
 
-void TMetricInfo::Update(int clusterIndex, int32_t online, double average, double uniformity, double density) {
+void TMetricInfo::Update(int clusterIndex, int32_t online, double average, double uniformity,
+                         double density) {
   if (!Valid(clusterIndex)) return;
   TMetricRow& row = rows_[static_cast<size_t>(clusterIndex)];
   const int32_t a = RoundToInt(average);
@@ -112,7 +114,8 @@ void TMetricInfo::Update(int clusterIndex, int32_t online, double average, doubl
     row.Average = a;
     row.Uniformity = u;
     row.Density = d;
-    AddItem(clusterIndex, {FormatOnlineCell(online), std::to_string(a), FormatPercentCell(u), FormatPercentCell(d)});
+    AddItem(clusterIndex,
+            {FormatOnlineCell(online), std::to_string(a), FormatPercentCell(u), FormatPercentCell(d)});
     row.Shown = true;
     Sort();
     return;
@@ -179,16 +182,23 @@ void TMetricInfo::Sort() {
   const int column = sortColumn_ >= 1 && sortColumn_ <= 4 ? sortColumn_ : 0;
   std::vector<int> positions(order_.size());
   for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
-  auto value = [&](int pos) -> const TMetricRow& { return rows_[static_cast<size_t>(order_[static_cast<size_t>(pos)])]; };
+  auto value = [&](int pos) -> const TMetricRow& {
+    return rows_[static_cast<size_t>(order_[static_cast<size_t>(pos)])];
+  };
   std::stable_sort(positions.begin(), positions.end(), [&](int x, int y) {
     const TMetricRow& a = value(x);
     const TMetricRow& b = value(y);
     switch (column) {
-      case 1: return a.Online > b.Online;
-      case 2: return a.Average < b.Average;
-      case 3: return a.Uniformity > b.Uniformity;
-      case 4: return a.Density > b.Density;
-      default: return order_[static_cast<size_t>(x)] < order_[static_cast<size_t>(y)];
+      case 1:
+        return a.Online > b.Online;
+      case 2:
+        return a.Average < b.Average;
+      case 3:
+        return a.Uniformity > b.Uniformity;
+      case 4:
+        return a.Density > b.Density;
+      default:
+        return order_[static_cast<size_t>(x)] < order_[static_cast<size_t>(y)];
     }
   });
   std::vector<int> sorted(order_.size());

@@ -82,7 +82,9 @@ class TMetricInfo {
   const std::vector<int>& Order() const { return order_; }
 
  private:
-  bool Valid(int clusterIndex) const { return clusterIndex >= 0 && clusterIndex < static_cast<int>(rows_.size()); }
+  bool Valid(int clusterIndex) const {
+    return clusterIndex >= 0 && clusterIndex < static_cast<int>(rows_.size());
+  }
   int Position(int clusterIndex) const;
   void AddItem(int clusterIndex, const std::vector<std::string>& cells);
   void DeleteItem(int clusterIndex);

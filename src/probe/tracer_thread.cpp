@@ -15,10 +15,16 @@ constexpr uint32_t kHandleError = 10009;
 bool EndsDiscovery(const TEchoReply& r) { return r.Status == 0 || (r.Status >= 11002 && r.Status <= 11005); }
 }  // namespace
 
-int32_t TracingTimeoutInUse(const TProgramSettings& s) { return std::max<int32_t>(s.TracingTimeout.load(), 1); }
+int32_t TracingTimeoutInUse(const TProgramSettings& s) {
+  return std::max<int32_t>(s.TracingTimeout.load(), 1);
+}
 uint8_t TracingTtlInUse(const TProgramSettings& s) { return std::max<uint8_t>(s.TracingTtl.load(), 1); }
-int32_t TracingAttemptsInUse(const TProgramSettings& s) { return std::max<int32_t>(s.TracingAttemptCount.load(), 1); }
-int32_t BadRouteMaxInUse(const TProgramSettings& s) { return std::max<int32_t>(s.TracingBadRouteMax.load(), 0); }
+int32_t TracingAttemptsInUse(const TProgramSettings& s) {
+  return std::max<int32_t>(s.TracingAttemptCount.load(), 1);
+}
+int32_t BadRouteMaxInUse(const TProgramSettings& s) {
+  return std::max<int32_t>(s.TracingBadRouteMax.load(), 0);
+}
 
 TTracerThread::TTracerThread(IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
                              TIcmpFactory icmp, IResolver& resolver, const TProgramSettings& settings)

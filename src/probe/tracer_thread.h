@@ -37,14 +37,15 @@ class TTracerWorker : public TWorkerThread {
 class TTracerThread final : public detail::TTracerWorker {
  public:
   using TTraceStartHandler = std::function<void(int32_t page, bool restartPending)>;
-  using THopHandler =
-      std::function<void(int32_t page, int32_t hopNumber, uint32_t error, uint32_t status, const TIPEntry& hop)>;
+  using THopHandler = std::function<void(int32_t page, int32_t hopNumber, uint32_t error, uint32_t status,
+                                         const TIPEntry& hop)>;
   using THopPingHandler =
       std::function<void(int32_t page, int32_t hopNumber, uint32_t error, const TEchoReply& reply)>;
 
-  TTracerThread(IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
-                TIcmpFactory icmp = [] { return CreateIcmpHandle(); }, IResolver& resolver = SystemResolver(),
-                const TProgramSettings& settings = ProgramSettings);
+  TTracerThread(
+      IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
+      TIcmpFactory icmp = [] { return CreateIcmpHandle(); }, IResolver& resolver = SystemResolver(),
+      const TProgramSettings& settings = ProgramSettings);
   ~TTracerThread() override;
 
   const int32_t ClusterIndex;

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "encoding_files.h"
-#include "services/base64.h"
 #include "platform/codepage.h"
+#include "services/base64.h"
 
 namespace tv {
 namespace {
@@ -226,8 +226,7 @@ int TEncoding::ByteCountOf(std::string_view text, int index, int count) const {
   return ByteCountOf(text.data() + index - 1, count);
 }
 
-int TEncoding::EncodeText(std::string_view text, int index, int count, TBytes& bytes,
-                          int byteIndex) const {
+int TEncoding::EncodeText(std::string_view text, int index, int count, TBytes& bytes, int byteIndex) const {
   CheckText(text, index, count);
   if (byteIndex < 0 || static_cast<size_t>(byteIndex) > bytes.size()) {
     Fail("Invalid destination index (%d)", byteIndex);

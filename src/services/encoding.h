@@ -57,10 +57,10 @@ class TEncoding {
   std::string GetString(const TBytes& bytes) const;
 
   // Shared instances; made on first use from any thread, never freed by callers.
-  static const TEncoding& GetDefault();             // the program's own text, unchanged
-  static const TEncoding& GetUnicode();             // UTF-16 little-endian, FF FE
-  static const TEncoding& GetBigEndianUnicode();    // UTF-16 big-endian, FE FF
-  static const TEncoding& GetUTF8();                // UTF-8, EF BB BF
+  static const TEncoding& GetDefault();           // the program's own text, unchanged
+  static const TEncoding& GetUnicode();           // UTF-16 little-endian, FF FE
+  static const TEncoding& GetBigEndianUnicode();  // UTF-16 big-endian, FE FF
+  static const TEncoding& GetUTF8();              // UTF-8, EF BB BF
 
   // With encoding set: the length of its preamble when bytes begin with it, else 0. With
   // encoding null: picks UTF-16 LE, UTF-16 BE, UTF-8 (first preamble that matches) or the

@@ -58,8 +58,8 @@ std::string ParentFolder(const std::string& name) {
 
 void ReplaceFile(const std::string& name, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
-  const std::string temp = name + ".tmp-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1));
+  const std::string temp =
+      name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
   TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (fd.get() < 0) ThrowErrno(errno, "cannot create", temp);
   // Keep the permissions of the file being replaced.

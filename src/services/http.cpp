@@ -59,7 +59,6 @@ class TPartFile {
   int fd_;
 };
 
-
 // The first part of every transfer: address, agent, time-outs, trust and cancellation.
 THttpTransfer TransferOf(const std::string& url, const std::string& userAgent, int32_t connectTimeout,
                          int32_t stallTimeout, const std::string& caFile,
@@ -124,15 +123,15 @@ RIURI SplitURL(const std::string& url) {
   std::string_view rest = url;
   const size_t schemeEnd = rest.find("://");
   if (schemeEnd != std::string_view::npos &&
-      std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(schemeEnd), [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-      })) {
+      std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(schemeEnd),
+                  [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; })) {
     uri.Protocol = rest.substr(0, schemeEnd);
     rest.remove_prefix(schemeEnd + 3);
   }
   const size_t authorityEnd = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, authorityEnd);
-  std::string_view path = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+  std::string_view path =
+      authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
   path = path.substr(0, path.find('#'));
   const size_t at = authority.rfind('@');
   if (at != std::string_view::npos) {
@@ -182,9 +181,8 @@ RIRequest DefaultRequest(const std::string& url) {
 }
 
 RIFileRequest InitFileRequest(const std::string& url, int32_t bufferSize, const std::string& userAgent,
-                              int32_t connectTimeout, int32_t sendReceiveTimeout, bool flag,
-                              int32_t attempts, TByteCountEvent onTotalSize, TByteCountEvent onProgress,
-                              TNotifyEvent onDone) {
+                              int32_t connectTimeout, int32_t sendReceiveTimeout, bool flag, int32_t attempts,
+                              TByteCountEvent onTotalSize, TByteCountEvent onProgress, TNotifyEvent onDone) {
   RIFileRequest request;
   request.Url = url;
   request.BufferSize = bufferSize;

@@ -36,12 +36,12 @@ struct RIURI {
 
 struct RIRequest {
   std::string Url;
-  std::string UserAgent;       // empty: no User-Agent header
-  std::string AcceptLanguage;  // empty: no Accept-Language header
-  std::string Accept;          // empty: no Accept header
-  int32_t ConnectTimeout = -1; // ms; negative: the library's own
-  int32_t ReadTimeout = -1;    // ms without a byte that fails the attempt; negative: none
-  bool Flag = true;            // carried for callers; has no effect
+  std::string UserAgent;        // empty: no User-Agent header
+  std::string AcceptLanguage;   // empty: no Accept-Language header
+  std::string Accept;           // empty: no Accept header
+  int32_t ConnectTimeout = -1;  // ms; negative: the library's own
+  int32_t ReadTimeout = -1;     // ms without a byte that fails the attempt; negative: none
+  bool Flag = true;             // carried for callers; has no effect
   int32_t Attempts = 0;
   bool Https = false;
   std::shared_ptr<THttpCancel> Cancel;  // optional
@@ -70,7 +70,7 @@ struct RIFileRequest {
 struct RIStringResult {
   bool Error = false;
   int32_t Status = 0;
-  std::string Body;   // bytes of the last attempt's body (an error page included)
+  std::string Body;  // bytes of the last attempt's body (an error page included)
   bool Empty = true;
   int32_t HttpCode = 0;  // the server's HTTP status of the last attempt; 0 when none arrived
 };
@@ -107,9 +107,9 @@ RIRequest InitRequestSettings(const std::string& url, const std::string& userAge
 RIRequest DefaultRequest(const std::string& url);
 
 RIFileRequest InitFileRequest(const std::string& url, int32_t bufferSize, const std::string& userAgent,
-                              int32_t connectTimeout, int32_t sendReceiveTimeout, bool flag,
-                              int32_t attempts, TByteCountEvent onTotalSize = {},
-                              TByteCountEvent onProgress = {}, TNotifyEvent onDone = {});
+                              int32_t connectTimeout, int32_t sendReceiveTimeout, bool flag, int32_t attempts,
+                              TByteCountEvent onTotalSize = {}, TByteCountEvent onProgress = {},
+                              TNotifyEvent onDone = {});
 
 RIStringResult HttpGet(const RIRequest& request);
 // HttpGet, then the body decoded from UTF-8 (mark dropped, invalid bytes as U+FFFD) when the

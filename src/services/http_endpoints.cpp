@@ -6,20 +6,28 @@ namespace tv {
 
 std::string_view ServiceEndpointVariable(TServiceEndpoint endpoint) {
   switch (endpoint) {
-    case TServiceEndpoint::Online: return "TARVELIN_ONLINE_URL";
-    case TServiceEndpoint::Update: return "TARVELIN_UPDATE_URL";
-    case TServiceEndpoint::Analytics: return "TARVELIN_ANALYTICS_URL";
-    case TServiceEndpoint::Catalogue: return "TARVELIN_CATALOGUE_URL";
+    case TServiceEndpoint::Online:
+      return "TARVELIN_ONLINE_URL";
+    case TServiceEndpoint::Update:
+      return "TARVELIN_UPDATE_URL";
+    case TServiceEndpoint::Analytics:
+      return "TARVELIN_ANALYTICS_URL";
+    case TServiceEndpoint::Catalogue:
+      return "TARVELIN_CATALOGUE_URL";
   }
   return {};
 }
 
 std::string_view ServiceEndpointDefault(TServiceEndpoint endpoint) {
   switch (endpoint) {
-    case TServiceEndpoint::Online: return "https://online.tarvelin.invalid";
-    case TServiceEndpoint::Update: return "https://update.tarvelin.invalid";
-    case TServiceEndpoint::Analytics: return "";
-    case TServiceEndpoint::Catalogue: return "https://catalogue.tarvelin.invalid";
+    case TServiceEndpoint::Online:
+      return "https://online.tarvelin.invalid";
+    case TServiceEndpoint::Update:
+      return "https://update.tarvelin.invalid";
+    case TServiceEndpoint::Analytics:
+      return "";
+    case TServiceEndpoint::Catalogue:
+      return "https://catalogue.tarvelin.invalid";
   }
   return {};
 }

@@ -138,7 +138,8 @@ TClusterChoice ChooseClusters(const TClusterChoiceInput& input, const TCatalogue
   if (defaulted) return fromCatalogue(source, std::move(*catalogue));
 
   if (CompareListDates(catalogue->Date, input.SettingsDate) != 1) return fromSettings();
-  const bool yes = prompt.AskYesNo(std::string(MessageText(115, input.LanguageIndex > 1 ? 1 : input.LanguageIndex)));
+  const bool yes =
+      prompt.AskYesNo(std::string(MessageText(115, input.LanguageIndex > 1 ? 1 : input.LanguageIndex)));
   TClusterChoice choice = yes ? fromCatalogue(source, std::move(*catalogue)) : fromSettings();
   choice.Offered = true;
   return choice;

@@ -48,11 +48,11 @@ struct TCatalogueSources {
 };
 
 struct TClusterChoiceInput {
-  bool Defaulted = true;          // the settings file was not applied
-  bool AutoCheckUpdate = true;    // as just read from the settings
-  std::string SettingsDate;       // "clusters.date" of the settings file
+  bool Defaulted = true;                         // the settings file was not applied
+  bool AutoCheckUpdate = true;                   // as just read from the settings
+  std::string SettingsDate;                      // "clusters.date" of the settings file
   std::optional<TClusterList> SettingsClusters;  // its clusters section, when usable
-  unsigned LanguageIndex = 0;     // for the question
+  unsigned LanguageIndex = 0;                    // for the question
 };
 
 // Picks the clusters to create: a newer catalogue is offered with pair 115; on a first run (or

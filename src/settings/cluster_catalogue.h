@@ -27,12 +27,12 @@ inline constexpr uint8_t BlueOf(TColor c) { return uint8_t((c >> 16) & 0xFF); }
 
 // One cluster, in the order it is created (its position is the cluster's index).
 struct TClusterEntry {
-  std::string Name;     // short name shown in trees, legends and tables
-  std::string Api;      // key in the online-count answer; may be empty
-  std::string Place;    // "Country: City"
-  std::string Address;  // login host name that is probed
-  std::array<TColor, kPageCount> Color{};   // ping series colour on each page
-  std::array<bool, kPageCount> Visible{};   // series shown on each page at start
+  std::string Name;                        // short name shown in trees, legends and tables
+  std::string Api;                         // key in the online-count answer; may be empty
+  std::string Place;                       // "Country: City"
+  std::string Address;                     // login host name that is probed
+  std::array<TColor, kPageCount> Color{};  // ping series colour on each page
+  std::array<bool, kPageCount> Visible{};  // series shown on each page at start
 
   bool operator==(const TClusterEntry&) const = default;
 };
@@ -41,11 +41,11 @@ using TClusterList = std::vector<TClusterEntry>;
 
 // Where the clusters in use came from.
 enum class TClusterSource {
-  None,        // nothing usable: no cluster is created
-  Local,       // "ClustersList.json" beside the program
-  Download,    // the catalogue repository
-  Embedded,    // the copy built into the program
-  Settings,    // the settings file's own clusters section
+  None,      // nothing usable: no cluster is created
+  Local,     // "ClustersList.json" beside the program
+  Download,  // the catalogue repository
+  Embedded,  // the copy built into the program
+  Settings,  // the settings file's own clusters section
 };
 
 // The outcome of choosing the catalogue at start-up.
@@ -53,7 +53,7 @@ struct TClusterChoice {
   TClusterSource Source = TClusterSource::None;
   std::string ClustersDate;  // dd.mm.yyyy of the list in use; empty when nothing was chosen
   TClusterList Clusters;
-  bool Offered = false;      // the user was asked whether to take a newer catalogue
+  bool Offered = false;  // the user was asked whether to take a newer catalogue
 };
 
 // A catalogue date "dd.mm.yyyy" as a day count, or nothing when it is not a real calendar date.

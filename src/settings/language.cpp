@@ -74,9 +74,7 @@ bool IsRussianSystemLanguage() {
   }
 }
 
-uint16_t SystemLanguageIndex() {
-  return IsRussianSystemLanguage() ? kLanguageRussian : kLanguageEnglish;
-}
+uint16_t SystemLanguageIndex() { return IsRussianSystemLanguage() ? kLanguageRussian : kLanguageEnglish; }
 
 uint16_t ValidLanguageIndexOr(int64_t stored, uint16_t fallback) {
   if (stored == kLanguageRussian || stored == kLanguageEnglish) return static_cast<uint16_t>(stored);
@@ -84,8 +82,8 @@ uint16_t ValidLanguageIndexOr(int64_t stored, uint16_t fallback) {
 }
 
 std::string FormatFileVersion(uint32_t ms, uint32_t ls) {
-  return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." +
-         std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFF);
+  return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." + std::to_string(ls >> 16) + "." +
+         std::to_string(ls & 0xFFFF);
 }
 
 std::string ProgramVersion() {

@@ -22,12 +22,11 @@ inline constexpr uint16_t kLanguageEnglish = 1;
 extern std::atomic<uint16_t> LanguageIndex;
 
 // Interval list positions (pair 4, one line per position) in milliseconds.
-inline constexpr std::array<int32_t, 14> DelayTable{100, 200, 300, 400, 500, 600, 700,
+inline constexpr std::array<int32_t, 14> DelayTable{100, 200, 300,  400,  500,  600,  700,
                                                     800, 900, 1000, 2000, 3000, 5000, 10000};
 // Time-span presets 0..9 in seconds. Presets 5 ("30 minutes") and 7 ("2 hours") hold what their
 // captions say; settings store the preset's position, so no saved file depends on the seconds.
-inline constexpr std::array<int32_t, 10> TimeSpanTable{15, 30, 60, 120, 300,
-                                                       1800, 3600, 7200, 21600, 43200};
+inline constexpr std::array<int32_t, 10> TimeSpanTable{15, 30, 60, 120, 300, 1800, 3600, 7200, 21600, 43200};
 // 0x00BBGGRR: background gradient end, gradient start, legend.
 inline constexpr std::array<uint32_t, 3> DefaultChartColors{0xC8FFFF, 0xFFFFFF, 0xFFFFFF};
 

@@ -10,6 +10,7 @@ namespace {
 
 // Some Russian texts deliberately hold Latin letters (pairs 48-50 "c", 90 "C", 99 "O", 82 "ms"):
 // they are kept byte for byte, as users and saved clipboard texts know them.
+// clang-format off
 constexpr std::array<TMessagePair, kMessagePairCount> kPairs{{
     /*   1 */ {"https://wiki.game.invalid/ru/Игровые_кластеры", "https://wiki.game.invalid/en/Servers"},
     /*   2 */ {"https://wiki.game.invalid/ru/%D0%98%D0%B3%D1%80%D0%BE%D0%B2%D1%8B%D0%B5_"
@@ -171,6 +172,7 @@ constexpr std::array<TMessagePair, kMessagePairCount> kPairs{{
     /* 115 */ {"Найден новый список кластеров, отображаемых по умолчанию. Обновить настройки программы?",
                "Found a new list of default clusters. Update program settings?"},
 }};
+// clang-format on
 
 static_assert(static_cast<int>(TMsg::NewClusterList) == kMessagePairCount);
 
@@ -183,9 +185,7 @@ const TMessagePair& MessagePair(int pair) {
   return kPairs[static_cast<size_t>(pair - 1)];
 }
 
-std::string_view MessageText(int pair, unsigned languageIndex) {
-  return MessagePair(pair).at(languageIndex);
-}
+std::string_view MessageText(int pair, unsigned languageIndex) { return MessagePair(pair).at(languageIndex); }
 
 std::string_view Msg(int pair) { return MessageText(pair, LanguageIndex.load()); }
 
@@ -194,8 +194,6 @@ TMsg PageNameMsg(int page) {
   return page == 0 ? TMsg::OverallGraph : static_cast<TMsg>(static_cast<int>(TMsg::Graph1) + 2 * (page - 1));
 }
 
-TMsg PageChartTitleMsg(int page) {
-  return static_cast<TMsg>(static_cast<int>(PageNameMsg(page)) + 1);
-}
+TMsg PageChartTitleMsg(int page) { return static_cast<TMsg>(static_cast<int>(PageNameMsg(page)) + 1); }
 
 }  // namespace tv

@@ -23,7 +23,8 @@ TSettingsApplication ReadSettingsForApply(const TSettings& settings, const TCata
 
 TCatalogueSources ProgramCatalogueSources(const std::string& programFolder) {
   return {[programFolder] { return LoadLocalClustersList(programFolder); },
-          [] { return DownloadClustersList(CatalogueDownloadUrl()); }, [] { return LoadEmbeddedClustersList(); }};
+          [] { return DownloadClustersList(CatalogueDownloadUrl()); },
+          [] { return LoadEmbeddedClustersList(); }};
 }
 
 }  // namespace tv

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "settings/atomic_file.h"
 #include "services/base64.h"
+#include "settings/atomic_file.h"
 #include "settings/messages.h"
 #include "settings/settings_keys.h"
 
@@ -114,7 +114,6 @@ std::optional<bool> BooleanOf(const IJsonValue& v) {
   return std::nullopt;
 }
 
-
 class TDocumentReader {
  public:
   TDocumentReader(const IJsonValue& doc, std::vector<std::string>* fallbacks)
@@ -125,35 +124,45 @@ class TDocumentReader {
     IJsonValue v = doc_->Get(path);
     if (!v) return;
     auto n = IntegerOf(v);
-    if (n && *n >= min && *n <= max) value = T(*n);
-    else Reject(path);
+    if (n && *n >= min && *n <= max)
+      value = T(*n);
+    else
+      Reject(path);
   }
   void LowByte(const std::string& path, uint8_t& value, uint8_t max) {
     IJsonValue v = doc_->Get(path);
     if (!v) return;
     auto n = IntegerOf(v);
-    if (n && uint8_t(*n & 0xFF) <= max) value = uint8_t(*n & 0xFF);
-    else Reject(path);
+    if (n && uint8_t(*n & 0xFF) <= max)
+      value = uint8_t(*n & 0xFF);
+    else
+      Reject(path);
   }
   void Bool(const std::string& path, bool& value) {
     IJsonValue v = doc_->Get(path);
     if (!v) return;
-    if (auto b = BooleanOf(v)) value = *b;
-    else Reject(path);
+    if (auto b = BooleanOf(v))
+      value = *b;
+    else
+      Reject(path);
   }
   void Text(const std::string& path, std::string& value) {
     IJsonValue v = doc_->Get(path);
     if (!v) return;
-    if (auto t = JsonScalarText(v)) value = *t;
-    else Reject(path);
+    if (auto t = JsonScalarText(v))
+      value = *t;
+    else
+      Reject(path);
   }
   void Base64Text(const std::string& path, std::string& value) {
     IJsonValue v = doc_->Get(path);
     if (!v) return;
     std::optional<std::string> decoded;
     if (JsonIsKind(v, skString)) decoded = DecodeBase64(v->ToUtf8());
-    if (decoded && !decoded->empty()) value = *decoded;
-    else Reject(path);
+    if (decoded && !decoded->empty())
+      value = *decoded;
+    else
+      Reject(path);
   }
   void Color(const std::string& path, TColor& value) {
     IJsonValue v = doc_->Get(path);
@@ -196,8 +205,10 @@ class TDocumentReader {
   }
   void ColorValue(const std::string& path, const IJsonValue& v, TColor& value) {
     auto n = IntegerOf(v);
-    if (n && *n >= 0 && *n <= 0xFFFFFF) value = TColor(*n);
-    else Reject(path);
+    if (n && *n >= 0 && *n <= 0xFFFFFF)
+      value = TColor(*n);
+    else
+      Reject(path);
   }
   void Reject(const std::string& path) {
     if (fallbacks_) fallbacks_->push_back(path);
@@ -234,7 +245,8 @@ std::string TodayString() {
   std::tm local{};
   localtime_r(&now, &local);
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+  std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1,
+                local.tm_year + 1900);
   return buffer;
 }
 
@@ -274,8 +286,10 @@ IJsonValue BuildSettingsDocument(const TSettingsModel& model, const std::string&
   TDocumentWriter writer(doc);
   VisitSettingsKeys(model, writer);
   doc->PutText("clusters.date", clustersDate);
-  if (clusters) doc->Put("clusters.list", ClustersSection(*clusters));
-  else doc->PutText("clusters.list", "");
+  if (clusters)
+    doc->Put("clusters.list", ClustersSection(*clusters));
+  else
+    doc->PutText("clusters.list", "");
   return doc;
 }
 
@@ -367,11 +381,12 @@ void TSettings::Load(IUserPrompt& prompt, unsigned languageIndex) {
   TJsonParseResult parsed;
   ParseJsonChecked(WithoutByteOrderMark(bytes), parsed);
   if (parsed.Failed) {
-    damaged("<" + parsed.BadChar + "> (" + std::to_string(parsed.Line) + ":" + std::to_string(parsed.Column) + ")");
+    damaged("<" + parsed.BadChar + "> (" + std::to_string(parsed.Line) + ":" + std::to_string(parsed.Column) +
+            ")");
     return;
   }
-  IJsonValue version = JsonIsKind(parsed.Value, skObject) ? parsed.Value->Get("system.settingsfile.version")
-                                                         : IJsonValue();
+  IJsonValue version =
+      JsonIsKind(parsed.Value, skObject) ? parsed.Value->Get("system.settingsfile.version") : IJsonValue();
   IJsonValue expected = defaults_->Get("system.settingsfile.version");
   if (version && version->ToText() == expected->ToText()) {
     current_ = parsed.Value;
@@ -417,8 +432,8 @@ TSaveResult TSettings::Save(const TSettingsModel& model, const std::string& clus
       // Keep the user's file that this run could not use before it is replaced.
       std::error_code readError;
       std::string old = ReadAll(fileName_, readError);
-      TWriteResult backup = readError ? TWriteResult{false, readError.message()}
-                                      : WriteFileAtomically(fileName_ + ".bak", old);
+      TWriteResult backup =
+          readError ? TWriteResult{false, readError.message()} : WriteFileAtomically(fileName_ + ".bak", old);
       if (!backup.Ok) {
         result.Error = "Cannot keep a copy of \"" + fileName_ + "\": " + backup.Error;
         return result;

@@ -50,22 +50,24 @@ void VisitSettingsKeys(Model& m, Visitor& v) {
   const std::string options = "system.options.";
   for (int p = 0; p < kPageCount; ++p) {
     const std::string page = options + PageKey(p) + ".";
-    if (p == 0) v.Bool(page + "showlegend", w.ShowLegend);
-    else v.Int(page + "height", w.GraphHeight[p], kInt32Min, kInt32Max);
+    if (p == 0)
+      v.Bool(page + "showlegend", w.ShowLegend);
+    else
+      v.Int(page + "height", w.GraphHeight[p], kInt32Min, kInt32Max);
     v.Int(page + "useryscale.interval", s.UserYScaleInterval[p], kInt32Min, kInt32Max);
     v.Int(page + "userxscale.interval", s.UserXScaleInterval[p], kInt32Min, kInt32Max);
     v.LowByte(page + "userxscale.abbr", s.UserXScaleAbbr[p], kMaxSpanUnit);
     if (p == 0) {
       v.Int(page + "metriclistview.width", w.MetricListWidth, kInt32Min, kInt32Max);
-      v.IntArray(page + "metriclistview.columnswidth", std::span(w.MetricColumnsWidth),
-                 kMinColumnWidth, kInt32Max);
+      v.IntArray(page + "metriclistview.columnswidth", std::span(w.MetricColumnsWidth), kMinColumnWidth,
+                 kInt32Max);
       v.LowByte(page + "metriclistview.sortfield", s.SortField, 255);
       v.Int(page + "errorlistview.height", w.ErrorListHeight, kInt32Min, kInt32Max);
-      v.IntArray(page + "errorlistview.columnswidth", std::span(w.ErrorColumnsWidth),
-                 kMinColumnWidth, kInt32Max);
+      v.IntArray(page + "errorlistview.columnswidth", std::span(w.ErrorColumnsWidth), kMinColumnWidth,
+                 kInt32Max);
     } else {
-      v.IntArray(page + "tracerlistview.columnswidth", std::span(w.TracerColumnsWidth[p]),
-                 kMinColumnWidth, kInt32Max);
+      v.IntArray(page + "tracerlistview.columnswidth", std::span(w.TracerColumnsWidth[p]), kMinColumnWidth,
+                 kInt32Max);
       v.Bool(page + "tracerlistview.enable", s.TracerListEnable[p]);
       v.Bool(page + "tracerlistview.getdns", s.TracerGetDns[p]);
     }

@@ -63,8 +63,8 @@ struct TSettingsModel {
 // Copies the program-wide values (everything but ClustersCount and ClustersDate); the language
 // is the interface's LanguageIndex.
 TSettingsValues CaptureSettingsValues(const TProgramSettings& from);
-// Stores every value (the language also into LanguageIndex) except the probe parameters, which must wait until the clusters exist
-// (the statistics take their smoothing factor from the window length at creation).
+// Stores every value (the language also into LanguageIndex) except the probe parameters, which must wait
+// until the clusters exist (the statistics take their smoothing factor from the window length at creation).
 void StoreSettingsValues(const TSettingsValues& from, TProgramSettings& to);
 
 // Validation limits shared with the options grid.

@@ -11,8 +11,8 @@
 namespace tv {
 
 namespace {
-constexpr std::array<double, 17> kSteps = {2,    5,    10,   15,    30,    60,    120,   300,  600,
-                                           900,  1800, 3600, 7200,  10800, 21600, 43200, 86400};
+constexpr std::array<double, 17> kSteps = {2,   5,    10,   15,   30,    60,    120,   300,  600,
+                                           900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
 
 int ClampToInt(double v) {
   if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
@@ -23,8 +23,8 @@ int ClampToInt(double v) {
 
 std::span<const double> TimeTickSteps() { return kSteps; }
 
-double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels,
-                      int separationPct, double desiredSeconds) {
+double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels, int separationPct,
+                      double desiredSeconds) {
   if (!(spanSeconds > 0) || !(axisPixels > 0)) return std::max(desiredSeconds, kSteps.front());
   const double needed = std::max(labelWidthPixels, 0.0) * (1.0 + std::max(separationPct, 0) / 100.0);
   auto fits = [&](double step) { return axisPixels * step / spanSeconds >= needed; };
@@ -58,8 +58,8 @@ int ToSeconds(int64_t value, int unit) {
 }
 
 std::optional<TAxisRange> ScrollTimeWindow(TAxisRange axis, std::optional<double> seriesMinX,
-                                           std::optional<double> seriesMaxX, int spanSeconds,
-                                           int position, int maxPosition) {
+                                           std::optional<double> seriesMaxX, int spanSeconds, int position,
+                                           int maxPosition) {
   const double lo = seriesMinX ? std::min(axis.lo, *seriesMinX) : axis.lo;
   const double hi = seriesMaxX ? std::max(axis.hi, *seriesMaxX + 2 * kOneSecond) : axis.hi;
   const double range = hi - lo;

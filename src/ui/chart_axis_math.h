@@ -22,8 +22,8 @@ std::span<const double> TimeTickSteps();
 // Smallest step from TimeTickSteps() that is at least `desiredSeconds` and leaves a gap of
 // `separationPct` percent of a label's width between neighbouring labels. When even a day
 // is too dense the step doubles until it fits.
-double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels,
-                      int separationPct, double desiredSeconds);
+double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels, int separationPct,
+                      double desiredSeconds);
 
 struct TAxisRange {
   double lo = 0;
@@ -44,8 +44,8 @@ int ToSeconds(int64_t value, int unit);
 // The time window of a stopped page placed from its scroll bar. Times are in days.
 // nullopt when the recorded time is not longer than the span (the axis stays).
 std::optional<TAxisRange> ScrollTimeWindow(TAxisRange axis, std::optional<double> seriesMinX,
-                                           std::optional<double> seriesMaxX, int spanSeconds,
-                                           int position, int maxPosition);
+                                           std::optional<double> seriesMaxX, int spanSeconds, int position,
+                                           int maxPosition);
 
 // The automatic ping maximum never drops below this, so that a cluster answering in
 // 0-1 ms (a loopback or LAN host) still gets a drawable axis.

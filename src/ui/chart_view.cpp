@@ -15,7 +15,8 @@ namespace tv {
 
 QColor ToQColor(TColor c) {
   if (c == kColorDefault || c == kColorNone || (c & 0xFF000000u) != 0) return QColor();
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
 }
 
 TColor ToTColor(const QColor& c) {
@@ -71,7 +72,8 @@ inline double PixelColumn(double x) { return static_cast<double>(static_cast<int
 // y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
 class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
  public:
-  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable1D<TAreaPoint>(keyAxis, valueAxis) {
+  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis)
+      : QCPAbstractPlottable1D<TAreaPoint>(keyAxis, valueAxis) {
     setSelectable(QCP::stNone);
   }
 
@@ -94,7 +96,8 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
     return mDataContainer->keyRange(foundRange, inSignDomain);
   }
-  QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain, const QCPRange& inKeyRange) const override {
+  QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
+                         const QCPRange& inKeyRange) const override {
     QCPRange r = mDataContainer->valueRange(foundRange, inSignDomain, inKeyRange);
     if (foundRange) r.expand(0.0);
     return r;
@@ -156,7 +159,8 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
       const double x1 = toPixel(fromKey), x2 = toPixel(toKey);
       const double y = valueAxis->coordToPixel(value);
       const QRgb colour = qAlpha(pointColour) != 0 ? pointColour : c.own;
-      const QRectF r(QPointF(std::min(x1, x2), std::min(y, zero)), QPointF(std::max(x1, x2), std::max(y, zero)));
+      const QRectF r(QPointF(std::min(x1, x2), std::min(y, zero)),
+                     QPointF(std::max(x1, x2), std::max(y, zero)));
       if (!c.pending.isNull() && colour == c.pendingColour && std::abs(r.top() - c.pending.top()) < 0.5 &&
           std::abs(r.bottom() - c.pending.bottom()) < 0.5 && r.left() <= c.pending.right() + 0.5) {
         c.pending.setRight(std::max(c.pending.right(), r.right()));
@@ -290,7 +294,8 @@ class TChartGraph final : public QCPGraph {
 
   static int StrokePixel(double v) { return static_cast<int>(std::floor(v)); }
 
-  void getOptimizedLineData(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,
+  void getOptimizedLineData(QVector<QCPGraphData>* lineData,
+                            const QCPGraphDataContainer::const_iterator& begin,
                             const QCPGraphDataContainer::const_iterator& end) const override {
     const int n = static_cast<int>(end - begin);
     const double pixels = keyAxis()->axisRect()->width();
@@ -387,7 +392,8 @@ class TChartGraph final : public QCPGraph {
     closeColumn();
   }
 
-  void getOptimizedScatterData(QVector<QCPGraphData>* scatterData, QCPGraphDataContainer::const_iterator begin,
+  void getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
+                               QCPGraphDataContainer::const_iterator begin,
                                QCPGraphDataContainer::const_iterator end) const override {
     const double spacing = scatterStyle().size() + 1;
     if (scatterData && (end - begin) * spacing > keyAxis()->axisRect()->width()) {
@@ -410,8 +416,12 @@ class TChartGraph final : public QCPGraph {
     const auto first = mDataContainer->constBegin();
     while (blocks_.size() < complete) {
       const int from = static_cast<int>(blocks_.size()) * kBlock;
-      Block b{qInf(), -qInf(), (first + from)->key, (first + from + kBlock - 1)->key,
-              (first + from + kBlock - 1)->value, false};
+      Block b{qInf(),
+              -qInf(),
+              (first + from)->key,
+              (first + from + kBlock - 1)->key,
+              (first + from + kBlock - 1)->value,
+              false};
       for (int k = from; k < from + kBlock; ++k) {
         const double v = (first + k)->value;
         if (std::isnan(v)) {
@@ -436,7 +446,8 @@ class TChartGraph final : public QCPGraph {
       const QString text = series_->MarkText(static_cast<int>(it - begin));
       if (text.isEmpty()) continue;
       const QPointF p = coordsToPixels(it->key, it->value);
-      const QRectF box(p.x() + 8, p.y() - fm.height() / 2.0 - 2, fm.horizontalAdvance(text) + 6, fm.height() + 4);
+      const QRectF box(p.x() + 8, p.y() - fm.height() / 2.0 - 2, fm.horizontalAdvance(text) + 6,
+                       fm.height() + 4);
       painter->setPen(QPen(QColor(128, 128, 128)));
       painter->drawLine(p, QPointF(box.left(), p.y()));
       painter->setBrush(QColor(255, 255, 225));
@@ -470,15 +481,18 @@ class TTimeTicker final : public QCPAxisTickerDateTime {
   // going through QDateTime would consult the time-zone database for every label.
   QString Label(double key, const QLocale& locale) const {
     if (!timeOnly_) {
-      return locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(key * 1000.0)), Qt::UTC),
-                             dateTimeFormat());
+      return locale.toString(
+          QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(key * 1000.0)), Qt::UTC),
+          dateTimeFormat());
     }
     const qint64 ms = static_cast<qint64>(std::llround(key * 1000.0));
     const qint64 msOfDay = ((ms % 86400000) + 86400000) % 86400000;
     return locale.toString(QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay)), dateTimeFormat());
   }
 
-  QString getTickLabel(double tick, const QLocale& locale, QChar, int) override { return Label(tick, locale); }
+  QString getTickLabel(double tick, const QLocale& locale, QChar, int) override {
+    return Label(tick, locale);
+  }
 
   double getTickStep(const QCPRange& range) override {
     mDateStrategy = dsNone;
@@ -587,8 +601,10 @@ void TChartSeries::AddNull(TDateTime x, double) {
 
 void TChartSeries::Clear() {
   if (Count() == 0) return;
-  if (area_) area_->ClearData();
-  else graph_->ClearData();
+  if (area_)
+    area_->ClearData();
+  else
+    graph_->ClearData();
   view_->RequestReplot();
 }
 
@@ -875,7 +891,8 @@ void TChartView::SetAxesVisible(bool visible) {
   RequestReplot();
 }
 
-void TChartView::SetBottomDateTime(const QString& format, int labelsSeparationPct, double desiredIncrementDays) {
+void TChartView::SetBottomDateTime(const QString& format, int labelsSeparationPct,
+                                   double desiredIncrementDays) {
   ticker_->SetFormat(format);
   ticker_->SetSeparation(labelsSeparationPct);
   ticker_->SetDesiredSeconds(desiredIncrementDays * kSecondsPerDay);

@@ -10,11 +10,11 @@
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -187,8 +187,9 @@ class TChartView : public QCustomPlot {
 
   // Asks for one repaint soon. Requests are gathered: a chart replots at most once per
   // kMinReplotGapMs (samples of many clusters arrive in separate event-loop turns), and a
-  // hidden chart, or one in a minimized window, waits until it can be seen again. Ten pictures a second still move the shortest time
-  // window smoothly; 25 cost twice the main thread's time with 19 clusters for no visible gain.
+  // hidden chart, or one in a minimized window, waits until it can be seen again. Ten pictures a second still
+  // move the shortest time window smoothly; 25 cost twice the main thread's time with 19 clusters for no
+  // visible gain.
   void RequestReplot();
   bool ReplotPending() const { return dirty_; }
   // The chart as it looks now, at its size.

@@ -9,8 +9,8 @@ namespace tv {
 
 class TCustomCheckTreeView::TDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
   using QStyledItemDelegate::initStyleOption;
+  using QStyledItemDelegate::QStyledItemDelegate;
 };
 
 // ITreeNode over a tree item, by persistent index so that a deleted item is noticed.
@@ -64,13 +64,14 @@ TCustomCheckTreeView::TCustomCheckTreeView(QWidget* parent)
   setHeaderHidden(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-    for (int row = first; row <= last; ++row) {
-      QTreeWidgetItem* n = itemFromIndex(model()->index(row, 0, parent));
-      if (!n) continue;
-      PrepareNew(n);
-    }
-  });
+  connect(model(), &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex& parent, int first, int last) {
+            for (int row = first; row <= last; ++row) {
+              QTreeWidgetItem* n = itemFromIndex(model()->index(row, 0, parent));
+              if (!n) continue;
+              PrepareNew(n);
+            }
+          });
 }
 
 TCustomCheckTreeView::~TCustomCheckTreeView() = default;
@@ -105,11 +106,18 @@ void TCustomCheckTreeView::ShowState(QTreeWidgetItem* node) {
   QVariant shown;
   if (showCheckImage_) {
     switch (s) {
-      case 2: shown = static_cast<int>(Qt::Checked); break;
-      case 3: shown = static_cast<int>(Qt::PartiallyChecked); break;
+      case 2:
+        shown = static_cast<int>(Qt::Checked);
+        break;
+      case 3:
+        shown = static_cast<int>(Qt::PartiallyChecked);
+        break;
       case 1:
-      case -1: shown = static_cast<int>(Qt::Unchecked); break;
-      default: break;  // 0 and anything unknown: no box
+      case -1:
+        shown = static_cast<int>(Qt::Unchecked);
+        break;
+      default:
+        break;  // 0 and anything unknown: no box
     }
   }
   if (node->data(0, Qt::CheckStateRole) != shown) node->setData(0, Qt::CheckStateRole, shown);
@@ -186,8 +194,10 @@ QTreeWidgetItem* TCustomCheckTreeView::AddNode(QTreeWidgetItem* parent, const QS
   auto* n = new QTreeWidgetItem(QStringList{text});
   n->setData(0, StateRole, state);
   n->setData(0, ImageIndexRole, imageIndex);
-  if (parent) parent->addChild(n);
-  else addTopLevelItem(n);
+  if (parent)
+    parent->addChild(n);
+  else
+    addTopLevelItem(n);
   return n;
 }
 

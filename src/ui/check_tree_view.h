@@ -56,7 +56,8 @@ class TCustomCheckTreeView : public QTreeWidget {
   QRect CheckRect(QTreeWidgetItem* node) const;
   bool Pressed() const { return pressed_; }
 
-  std::function<void(TCustomCheckTreeView&, QTreeWidgetItem*, int newState, bool& allowChange)> OnStateChanging;
+  std::function<void(TCustomCheckTreeView&, QTreeWidgetItem*, int newState, bool& allowChange)>
+      OnStateChanging;
   std::function<void(TCustomCheckTreeView&, QTreeWidgetItem*, int newState)> OnStateChange;
   std::function<void(TCustomCheckTreeView&)> OnUpdateChildren;
 

@@ -59,7 +59,8 @@ void TListView::EndUpdate() {
 void TListView::AddItem(const std::string& caption, const std::vector<std::string>& cells, int imageIndex) {
   auto* item = new QTreeWidgetItem();
   item->setText(0, QString::fromStdString(caption));
-  for (size_t i = 0; i < cells.size(); ++i) item->setText(static_cast<int>(i) + 1, QString::fromStdString(cells[i]));
+  for (size_t i = 0; i < cells.size(); ++i)
+    item->setText(static_cast<int>(i) + 1, QString::fromStdString(cells[i]));
   item->setData(0, Qt::UserRole, imageIndex);
   addTopLevelItem(item);
 }

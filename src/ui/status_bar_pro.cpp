@@ -1,5 +1,6 @@
 #include "ui/status_bar_pro.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -8,7 +9,6 @@
 #include <QSizeGrip>
 #include <QStatusTipEvent>
 #include <QToolTip>
-#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -313,8 +313,10 @@ void TStatusBarPro::DrawPanel(QPainter& p, TStatusPanelPro& panel, const QRect& 
   }
   TPanelAlignment align = panel.Alignment();
   const bool rtlAlign = panel.UseRightToLeftAlignment();
-  if (rtlAlign && align == TPanelAlignment::Left) align = TPanelAlignment::Right;
-  else if (rtlAlign && align == TPanelAlignment::Right) align = TPanelAlignment::Left;
+  if (rtlAlign && align == TPanelAlignment::Left)
+    align = TPanelAlignment::Right;
+  else if (rtlAlign && align == TPanelAlignment::Right)
+    align = TPanelAlignment::Left;
   const bool textFirst = align == TPanelAlignment::Right || (align == TPanelAlignment::Center && rtlAlign);
 
   const QPixmap* image = nullptr;
@@ -328,8 +330,12 @@ void TStatusBarPro::DrawPanel(QPainter& p, TStatusPanelPro& panel, const QRect& 
 
   int x = 0;
   switch (align) {
-    case TPanelAlignment::Left: x = r.x() + 1; break;
-    case TPanelAlignment::Right: x = rectRight - imageWidth - 1; break;
+    case TPanelAlignment::Left:
+      x = r.x() + 1;
+      break;
+    case TPanelAlignment::Right:
+      x = rectRight - imageWidth - 1;
+      break;
     case TPanelAlignment::Center:
       x = rtlAlign ? r.x() + (textWidth + imageWidth + r.width()) / 2 - imageWidth
                    : r.x() + (r.width() - textWidth - imageWidth) / 2;
@@ -396,8 +402,10 @@ bool TStatusBarPro::event(QEvent* e) {
         area = PartRect(hovered_);
       }
       if (OnShowHint) OnShowHint(*this, he->pos(), text, area);
-      if (text.isEmpty()) QToolTip::hideText();
-      else QToolTip::showText(he->globalPos(), text, this, area);
+      if (text.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(he->globalPos(), text, this, area);
       return true;
     }
     case QEvent::ApplicationFontChange:
@@ -433,16 +441,20 @@ void TStatusBarPro::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
   SetHovered(PanelAt(event->position().toPoint()));
-  if (TStatusPanelPro* p = HoveredPanel(); p && p->OnClick) p->OnClick(*p);
-  else if (OnClick) OnClick(*this);
+  if (TStatusPanelPro* p = HoveredPanel(); p && p->OnClick)
+    p->OnClick(*p);
+  else if (OnClick)
+    OnClick(*this);
 }
 
 void TStatusBarPro::mouseDoubleClickEvent(QMouseEvent* event) {
   QWidget::mouseDoubleClickEvent(event);
   if (event->button() != Qt::LeftButton) return;
   SetHovered(PanelAt(event->position().toPoint()));
-  if (TStatusPanelPro* p = HoveredPanel(); p && p->OnDblClick) p->OnDblClick(*p);
-  else if (OnDblClick) OnDblClick(*this);
+  if (TStatusPanelPro* p = HoveredPanel(); p && p->OnDblClick)
+    p->OnDblClick(*p);
+  else if (OnDblClick)
+    OnDblClick(*this);
 }
 
 void TStatusBarPro::contextMenuEvent(QContextMenuEvent* event) {

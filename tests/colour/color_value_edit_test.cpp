@@ -71,8 +71,13 @@ TEST_F(ColourFieldsWidget, FieldsCarryTheirNamesHintsAndLengths) {
 
 TEST_F(ColourFieldsWidget, TypingClampsAndConverts) {
   const struct {
-    const char* what; Colour start; F field; const char* keys; const char* text;
-    int conversions; const char* colour;
+    const char* what;
+    Colour start;
+    F field;
+    const char* keys;
+    const char* text;
+    int conversions;
+    const char* colour;
   } cases[] = {
       // one conversion per key whose release leaves a new text that parses
       {"hue above 360", RGB(0, 255, 0), F::elH, "400", "360", 3, "255,1,1"},
@@ -112,8 +117,8 @@ TEST_F(ColourFieldsWidget, ClearingAFieldShowsZero) {
 
 TEST_F(ColourFieldsWidget, KeyReleasesThatChangeNothingKeepTheColour) {
   // the shown texts are rounded: converting them back would move white to 255,255,254
-  const Qt::Key keys[] = {Qt::Key_Tab, Qt::Key_Shift, Qt::Key_Control, Qt::Key_Left, Qt::Key_Right,
-                          Qt::Key_Home, Qt::Key_End};
+  const Qt::Key keys[] = {Qt::Key_Tab,   Qt::Key_Shift, Qt::Key_Control, Qt::Key_Left,
+                          Qt::Key_Right, Qt::Key_Home,  Qt::Key_End};
   fields->showColour(RGB(255, 255, 255));
   for (const TFieldSpec& spec : FieldSpecs()) {
     ColorValueEdit* edit = fields->field(spec.id);
@@ -123,8 +128,14 @@ TEST_F(ColourFieldsWidget, KeyReleasesThatChangeNothingKeepTheColour) {
 }
 
 TEST_F(ColourFieldsWidget, TextThatDoesNotParseConvertsNothing) {
-  const struct { F field; const char* keys; } cases[] = {
-      {F::elL, "."}, {F::elCIEb, "-"}, {F::elCIEa, "--"}, {F::elHex, "."},
+  const struct {
+    F field;
+    const char* keys;
+  } cases[] = {
+      {F::elL, "."},
+      {F::elCIEb, "-"},
+      {F::elCIEa, "--"},
+      {F::elHex, "."},
   };
   fields->showColour(RGB(40, 80, 120));
   for (const auto& c : cases) {
@@ -150,7 +161,12 @@ TEST_F(ColourFieldsWidget, AutoRepeatReleasesWaitForTheLastOne) {
 
 TEST_F(ColourFieldsWidget, ArrowsStepWithinTheRangeAndMoveTheCaretToTheEnd) {
   const struct {
-    F field; const char* text; Qt::Key key; const char* after; bool converts; const char* colour;
+    F field;
+    const char* text;
+    Qt::Key key;
+    const char* after;
+    bool converts;
+    const char* colour;
   } cases[] = {
       {F::eR, "255", Qt::Key_Up, "255", false, nullptr},
       {F::eR, "0", Qt::Key_Up, "1", true, "1,150,200"},
@@ -181,7 +197,10 @@ TEST_F(ColourFieldsWidget, ArrowsStepWithinTheRangeAndMoveTheCaretToTheEnd) {
 }
 
 TEST_F(ColourFieldsWidget, WheelStepsBySignWhenFocused) {
-  const struct { int delta; const char* after; } cases[] = {
+  const struct {
+    int delta;
+    const char* after;
+  } cases[] = {
       {120, "51"}, {-120, "49"}, {240, "52"}, {600, "55"}, {-600, "45"},
   };
   fields->showColour(RGB(100, 150, 200));
@@ -190,8 +209,8 @@ TEST_F(ColourFieldsWidget, WheelStepsBySignWhenFocused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.delta);
     edit->setText(QStringLiteral("50"));
-    QWheelEvent wheel(centre, edit->mapToGlobal(centre), QPoint(), QPoint(0, c.delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, edit->mapToGlobal(centre), QPoint(), QPoint(0, c.delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(edit, &wheel);
     EXPECT_EQ(edit->text().toStdString(), c.after);
   }
@@ -205,8 +224,12 @@ TEST_F(ColourFieldsWidget, WheelStepsBySignWhenFocused) {
 }
 
 TEST_F(ColourFieldsWidget, PasteIsFilteredAndConvertsOnTheNextRelease) {
-  const struct { F field; const char* clip; const char* text; } cases[] = {
-      {F::eR, "a12345", "12"},   {F::elCIEb, "---", "0"},  {F::elCIEb, "-5", "-5"},
+  const struct {
+    F field;
+    const char* clip;
+    const char* text;
+  } cases[] = {
+      {F::eR, "a12345", "12"},        {F::elCIEb, "---", "0"}, {F::elCIEb, "-5", "-5"},
       {F::elHex, "#ff8000", "FF800"}, {F::elLabC, "-5", "-5"}, {F::eG, "x", "0"},
   };
   for (const auto& c : cases) {

@@ -28,8 +28,10 @@ TEST(ColourHex, WritesRedGreenBlueInUpperCase) {
 }
 
 TEST(ColourWebSafe, SnapsEachChannelToTheNearestLevel) {
-  const struct { int in, out; } cases[] = {{0, 0}, {25, 0}, {26, 51}, {76, 51}, {77, 102},
-                                           {128, 153}, {229, 204}, {230, 255}, {255, 255}};
+  const struct {
+    int in, out;
+  } cases[] = {{0, 0},     {25, 0},    {26, 51},   {76, 51},  {77, 102},
+               {128, 153}, {229, 204}, {230, 255}, {255, 255}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(GetWebSafe(RGB(c.in, 0, 0)), RGB(c.out, 0, 0));
@@ -54,7 +56,10 @@ TEST(ColourCmyk, ConvertsBothWaysWithTiesToEven) {
 }
 
 TEST(ColourCie, XyzAndLightnessMatchPublishedSrgbFigures) {
-  const struct { Colour c; double x, y, z, l; } cases[] = {
+  const struct {
+    Colour c;
+    double x, y, z, l;
+  } cases[] = {
       {kRed, 41.24, 21.26, 1.93, 53.23},
       {kGreen, 35.76, 71.52, 11.92, 87.74},
       {kBlue, 18.05, 7.22, 95.05, 32.30},
@@ -107,10 +112,16 @@ TEST(ColourCie, LChHueStaysBelow360) {
 }
 
 TEST(ColourCie, ColourThroughLabAndBack) {
-  const struct { Colour in, out; } cases[] = {
-      {kWhite, kWhite}, {0, 0}, {kRed, kRed}, {kMagenta, kMagenta},
+  const struct {
+    Colour in, out;
+  } cases[] = {
+      {kWhite, kWhite},
+      {0, 0},
+      {kRed, kRed},
+      {kMagenta, kMagenta},
       {RGB(128, 128, 128), RGB(129, 128, 128)},
-      {kGreen, RGB(3, 255, 0)}, {kBlue, RGB(22, 0, 255)},
+      {kGreen, RGB(3, 255, 0)},
+      {kBlue, RGB(22, 0, 255)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Channels(c.in));
@@ -140,12 +151,15 @@ TEST(ColourHsv, ConvertsInIntegers) {
   EXPECT_EQ(RGBToHSV(255, 165, 0), (THsv{39, 255, 255}));
   EXPECT_EQ(RGBToHSV(200, 100, 50), (THsv{20, 191, 200}));
   EXPECT_EQ(RGBToHSV(0, 0, 0), (THsv{0, 0, 0}));
-  const struct { int h, s, v; Colour out; } cases[] = {
+  const struct {
+    int h, s, v;
+    Colour out;
+  } cases[] = {
       {360, 255, 255, kRed},
       {0, 0, 77, RGB(77, 77, 77)},
       {250, 0, 77, RGB(77, 77, 77)},
       {10, 255, 255, RGB(255, 43, 0)},
-      {370, 255, 255, RGB(255, 43, 0)},   // wraps to 10
+      {370, 255, 255, RGB(255, 43, 0)},  // wraps to 10
       {350, 255, 255, RGB(255, 0, 43)},
       {-10, 255, 255, RGB(255, 0, 43)},   // wraps to 350
       {721, 255, 255, 0},                 // wraps once, to 361: no sector, black
@@ -185,11 +199,10 @@ TEST(ColourMix, WeighsAgainstScaleOf100Or1000) {
 TEST(ColourErrors, NegativeColourIsRejectedEverywhereButMixing) {
   const Colour system = static_cast<Colour>(0x8000000F);
   const std::function<void()> calls[] = {
-      [&] { ColorToHex(system); },       [&] { GetWebSafe(system); },
-      [&] { ColorToCMYK(system); },      [&] { ColorToXYZ(system); },
-      [&] { ColorToLab(system); },       [&] { ColorToLCh(system); },
-      [&] { ColorToHSLRange(system); },  [&] { GetHSVHue(system); },
-      [&] { ColorToPixel(system); },     [&] { GetCIEHValue(system); },
+      [&] { ColorToHex(system); },      [&] { GetWebSafe(system); }, [&] { ColorToCMYK(system); },
+      [&] { ColorToXYZ(system); },      [&] { ColorToLab(system); }, [&] { ColorToLCh(system); },
+      [&] { ColorToHSLRange(system); }, [&] { GetHSVHue(system); },  [&] { ColorToPixel(system); },
+      [&] { GetCIEHValue(system); },
   };
   for (std::size_t i = 0; i < std::size(calls); ++i) {
     SCOPED_TRACE(i);
@@ -199,10 +212,12 @@ TEST(ColourErrors, NegativeColourIsRejectedEverywhereButMixing) {
 }
 
 TEST(ColourMulDiv, RoundsHalvesAwayFromZero) {
-  const struct { int a, b, c, out; } cases[] = {
-      {255, 5, 100, 13}, {-255, 5, 100, -13}, {255, -5, -100, 13}, {5, 1, 2, 3},
-      {-5, 1, 2, -3},    {4, 1, 3, 1},        {1, 1, 0, -1},       {INT_MAX, 2, 1, -1},
-      {INT_MAX, 2, 2, INT_MAX},
+  const struct {
+    int a, b, c, out;
+  } cases[] = {
+      {255, 5, 100, 13}, {-255, 5, 100, -13}, {255, -5, -100, 13},
+      {5, 1, 2, 3},      {-5, 1, 2, -3},      {4, 1, 3, 1},
+      {1, 1, 0, -1},     {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + "*" + std::to_string(c.b) + "/" + std::to_string(c.c));

@@ -6,7 +6,11 @@ namespace tv::colour {
 namespace {
 
 TEST(ColourHint, ReplacesEveryKeyIgnoringCase) {
-  const struct { const char* format; Colour colour; const char* text; } cases[] = {
+  const struct {
+    const char* format;
+    Colour colour;
+    const char* text;
+  } cases[] = {
       {"H: %h S: %hslS\rHex: %hex", RGB(255, 0, 0), "H: 0 S: 255\rHex: FF0000"},
       {"%HEX %Hex", RGB(255, 0, 0), "FF0000 FF0000"},
       {"RGB(%r, %g, %b)", RGB(1, 2, 3), "RGB(1, 2, 3)"},

@@ -46,7 +46,11 @@ TEST(NamedColourTables, HoldTheKnownRows) {
   EXPECT_EQ(NamedColorsRus[0].OtherIndex, 18);
   EXPECT_STREQ(NamedColorsEng[17].ColorName, "Apricot");
   EXPECT_EQ(NamedColorsEng[17].OtherIndex, 1);
-  const struct { const char* eng; const char* rus; Colour value; } pairs[] = {
+  const struct {
+    const char* eng;
+    const char* rus;
+    Colour value;
+  } pairs[] = {
       {"Black", "Черный", 0},
       {"Red", "Красный", RGB(255, 0, 0)},
       {"White", "Белый", RGB(255, 255, 255)},
@@ -95,11 +99,15 @@ TEST(NamedColourList, InexactPartnerSelectsAnotherColour) {
 
 TEST(NamedColourSearch, FindsTheNearestRow) {
   const TNamedColor items[] = {
-      {"Black", RGB(0, 0, 0), 1},      {"Navy", RGB(0, 0, 128), 2},
-      {"Dark", RGB(240, 0, 0), 3},     {"Rose", RGB(255, 0, 10), 4},
-      {"Pink", RGB(255, 10, 0), 5},    {"Navy again", RGB(0, 0, 128), 6},
+      {"Black", RGB(0, 0, 0), 1},   {"Navy", RGB(0, 0, 128), 2},  {"Dark", RGB(240, 0, 0), 3},
+      {"Rose", RGB(255, 0, 10), 4}, {"Pink", RGB(255, 10, 0), 5}, {"Navy again", RGB(0, 0, 128), 6},
   };
-  const struct { const char* what; int selected; Colour colour; int expected; } cases[] = {
+  const struct {
+    const char* what;
+    int selected;
+    Colour colour;
+    int expected;
+  } cases[] = {
       {"exact match on the first row", 3, RGB(0, 0, 0), 0},
       {"exact match on the second row", 0, RGB(0, 0, 128), 1},
       {"nearest, the first of two equally near", -1, RGB(250, 2, 2), 3},

@@ -37,7 +37,11 @@ TEST(ColourFieldTable, DescribesTheTwentyFields) {
 }
 
 TEST(ColourFieldTyping, LetsThroughOnlyTheFilterSet) {
-  const struct { TTypingFilter filter; char32_t ch; bool accepted; } cases[] = {
+  const struct {
+    TTypingFilter filter;
+    char32_t ch;
+    bool accepted;
+  } cases[] = {
       {TTypingFilter::Unsigned, U'7', true},  {TTypingFilter::Unsigned, U'.', true},
       {TTypingFilter::Unsigned, U'-', false}, {TTypingFilter::Unsigned, U'a', false},
       {TTypingFilter::Signed, U'-', true},    {TTypingFilter::Signed, U'e', false},
@@ -52,7 +56,12 @@ TEST(ColourFieldTyping, LetsThroughOnlyTheFilterSet) {
 }
 
 TEST(ColourFieldPaste, ExaminesTheFirstCharactersOnly) {
-  const struct { TPasteFilter filter; int length; const char* clip; const char* out; } cases[] = {
+  const struct {
+    TPasteFilter filter;
+    int length;
+    const char* clip;
+    const char* out;
+  } cases[] = {
       {TPasteFilter::Digits, 3, "a12345", "12"},
       {TPasteFilter::Digits, 3, "", "0"},
       {TPasteFilter::Digits, 3, "abc9", "0"},
@@ -80,9 +89,17 @@ TEST(ColourFieldParse, ReadsIntegersAndHexTexts) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseFieldInt(bad).has_value());
   }
-  const struct { const char* text; Colour colour; } hex[] = {
-      {"", 0}, {"F", RGB(15, 0, 0)}, {"FF", RGB(255, 0, 0)}, {"FF8", RGB(255, 8, 0)},
-      {"FF80", RGB(255, 128, 0)}, {"12345", RGB(0x12, 0x34, 5)}, {"ff00FF", RGB(255, 0, 255)},
+  const struct {
+    const char* text;
+    Colour colour;
+  } hex[] = {
+      {"", 0},
+      {"F", RGB(15, 0, 0)},
+      {"FF", RGB(255, 0, 0)},
+      {"FF8", RGB(255, 8, 0)},
+      {"FF80", RGB(255, 128, 0)},
+      {"12345", RGB(0x12, 0x34, 5)},
+      {"ff00FF", RGB(255, 0, 255)},
   };
   for (const auto& h : hex) {
     SCOPED_TRACE(h.text);
@@ -93,13 +110,18 @@ TEST(ColourFieldParse, ReadsIntegersAndHexTexts) {
 }
 
 TEST(ColourFieldArrows, StepWithinTheRange) {
-  const struct { F field; const char* text; bool up; const char* out; } cases[] = {
-      {F::eR, "255", true, nullptr},      {F::eR, "254", true, "255"},
-      {F::eR, "0", false, nullptr},       {F::eR, "", true, "1"},
-      {F::elH, "360", true, nullptr},     {F::elH, "359", true, "360"},
-      {F::elS, "100", true, nullptr},     {F::elS, "50", false, "49"},
-      {F::elCIEa, "-127", false, "-128"}, {F::elCIEa, "-128", false, nullptr},
-      {F::elCIEa, "127", true, nullptr},  {F::elCIEa, "-", true, "1"},
+  const struct {
+    F field;
+    const char* text;
+    bool up;
+    const char* out;
+  } cases[] = {
+      {F::eR, "255", true, nullptr},        {F::eR, "254", true, "255"},
+      {F::eR, "0", false, nullptr},         {F::eR, "", true, "1"},
+      {F::elH, "360", true, nullptr},       {F::elH, "359", true, "360"},
+      {F::elS, "100", true, nullptr},       {F::elS, "50", false, "49"},
+      {F::elCIEa, "-127", false, "-128"},   {F::elCIEa, "-128", false, nullptr},
+      {F::elCIEa, "127", true, nullptr},    {F::elCIEa, "-", true, "1"},
       {F::elLabC, "-5", false, nullptr},  // below 0 stays: no lower clamp either
       {F::elHex, "FF00FF", true, "0001FF"}, {F::elHex, "000000", false, nullptr},
       {F::elHex, "FFFFFF", true, nullptr},  {F::elHex, "0001FF", false, "FF00FF"},
@@ -117,11 +139,15 @@ TEST(ColourFieldArrows, StepWithinTheRange) {
 }
 
 TEST(ColourFieldClamp, CorrectsEmptyAndOutOfRangeTexts) {
-  const struct { F field; const char* text; const char* out; } cases[] = {
-      {F::elH, "400", "360"},    {F::elH, "360", nullptr},   {F::eG, "", "0"},
-      {F::eR, "256", "255"},     {F::eR, "255", nullptr},    {F::elS, "101", "100"},
-      {F::elCIEa, "128", "127"}, {F::elCIEa, "-129", "-128"}, {F::elCIEa, "-128", nullptr},
-      {F::elCIEa, "-", nullptr}, {F::elCIEa, "5-", nullptr}, {F::elL, ".", nullptr},
+  const struct {
+    F field;
+    const char* text;
+    const char* out;
+  } cases[] = {
+      {F::elH, "400", "360"},     {F::elH, "360", nullptr},    {F::eG, "", "0"},
+      {F::eR, "256", "255"},      {F::eR, "255", nullptr},     {F::elS, "101", "100"},
+      {F::elCIEa, "128", "127"},  {F::elCIEa, "-129", "-128"}, {F::elCIEa, "-128", nullptr},
+      {F::elCIEa, "-", nullptr},  {F::elCIEa, "5-", nullptr},  {F::elL, ".", nullptr},
       {F::elLabC, "-5", nullptr}, {F::elLabH, "-90", nullptr}, {F::elHex, "", "0"},
       {F::elHex, "FFF", nullptr},
   };
@@ -144,14 +170,23 @@ TFieldTexts Texts(std::initializer_list<std::pair<F, const char*>> values) {
 }
 
 TEST(ColourFieldConvert, TurnsAGroupsFieldsIntoAColour) {
-  const struct { const char* what; TFieldGroup group; TFieldTexts texts; Colour colour; } cases[] = {
+  const struct {
+    const char* what;
+    TFieldGroup group;
+    TFieldTexts texts;
+    Colour colour;
+  } cases[] = {
       {"RGB", TFieldGroup::RGB, Texts({{F::eR, "1"}, {F::eG, "2"}, {F::eB, "3"}}), RGB(1, 2, 3)},
       // lightness 50 % is 127.5, which rounds to 128
       {"HSL red", TFieldGroup::HSL, Texts({{F::elH, "0"}, {F::elS, "100"}, {F::elL, "50"}}), RGB(255, 1, 1)},
-      {"HSL hue 360", TFieldGroup::HSL, Texts({{F::elH, "360"}, {F::elS, "100"}, {F::elL, "50"}}), RGB(255, 1, 1)},
-      {"HSB", TFieldGroup::HSB, Texts({{F::elH_, "120"}, {F::elS_, "100"}, {F::elB_, "100"}}), RGB(0, 255, 0)},
-      {"Lab white", TFieldGroup::Lab, Texts({{F::elCIEL, "100"}, {F::elCIEa, "-2"}, {F::elCIEb, "-19"}}), RGB(255, 255, 254)},
-      {"CMYK", TFieldGroup::CMYK, Texts({{F::elC, "0"}, {F::elM, "50"}, {F::elY, "100"}, {F::elK, "0"}}), RGB(255, 128, 0)},
+      {"HSL hue 360", TFieldGroup::HSL, Texts({{F::elH, "360"}, {F::elS, "100"}, {F::elL, "50"}}),
+       RGB(255, 1, 1)},
+      {"HSB", TFieldGroup::HSB, Texts({{F::elH_, "120"}, {F::elS_, "100"}, {F::elB_, "100"}}),
+       RGB(0, 255, 0)},
+      {"Lab white", TFieldGroup::Lab, Texts({{F::elCIEL, "100"}, {F::elCIEa, "-2"}, {F::elCIEb, "-19"}}),
+       RGB(255, 255, 254)},
+      {"CMYK", TFieldGroup::CMYK, Texts({{F::elC, "0"}, {F::elM, "50"}, {F::elY, "100"}, {F::elK, "0"}}),
+       RGB(255, 128, 0)},
       {"hex", TFieldGroup::Hex, Texts({{F::elHex, "FF8"}}), RGB(255, 8, 0)},
   };
   for (const auto& c : cases) {
@@ -161,13 +196,17 @@ TEST(ColourFieldConvert, TurnsAGroupsFieldsIntoAColour) {
     EXPECT_EQ(Channels(*colour), Channels(c.colour));
   }
   // chroma 100 % is round(128 * sqrt 2) = 181
-  EXPECT_EQ(FieldsToColour(TFieldGroup::LCh,
-                           Texts({{F::elLabL, "60"}, {F::elLabC, "100"}, {F::elLabH, "30"}})),
-            LChToColor(60, 181, 30));
+  EXPECT_EQ(
+      FieldsToColour(TFieldGroup::LCh, Texts({{F::elLabL, "60"}, {F::elLabC, "100"}, {F::elLabH, "30"}})),
+      LChToColor(60, 181, 30));
 }
 
 TEST(ColourFieldConvert, TextThatDoesNotParseGivesNoColourAndNoError) {
-  const struct { const char* what; TFieldGroup group; TFieldTexts texts; } cases[] = {
+  const struct {
+    const char* what;
+    TFieldGroup group;
+    TFieldTexts texts;
+  } cases[] = {
       {"lone minus", TFieldGroup::Lab, Texts({{F::elCIEL, "50"}, {F::elCIEa, "-"}})},
       {"minus inside", TFieldGroup::Lab, Texts({{F::elCIEb, "1-2"}})},
       {"dot", TFieldGroup::HSL, Texts({{F::elS, "."}})},
@@ -188,8 +227,8 @@ TEST(ColourFieldTexts, ShowAColourInEveryGroup) {
   for (TFieldGroup g : {TFieldGroup::RGB, TFieldGroup::HSL, TFieldGroup::HSB, TFieldGroup::Lab,
                         TFieldGroup::LCh, TFieldGroup::CMYK, TFieldGroup::Hex})
     ColourToFieldTexts(g, RGB(255, 0, 0), texts);
-  const TFieldTexts red = {"255", "0", "0", "0", "100", "50", "0", "100", "100", "53", "78",
-                           "62", "53", "55", "38", "0", "100", "100", "0", "FF0000"};
+  const TFieldTexts red = {"255", "0",  "0",  "0",  "100", "50", "0",   "100", "100", "53",
+                           "78",  "62", "53", "55", "38",  "0",  "100", "100", "0",   "FF0000"};
   EXPECT_EQ(texts, red);
   ColourToFieldTexts(TFieldGroup::LCh, RGB(255, 255, 255), texts);
   EXPECT_EQ(texts[static_cast<int>(F::elLabC)], "11");
@@ -201,7 +240,10 @@ TEST(ColourFieldTexts, ShowAColourInEveryGroup) {
 
 TEST(ColourFieldTexts, RoundedTextsDoNotGiveTheColourBack) {
   // why a field converts only after its text changed: the shown values are rounded
-  const struct { TFieldGroup group; Colour shown, back; } cases[] = {
+  const struct {
+    TFieldGroup group;
+    Colour shown, back;
+  } cases[] = {
       {TFieldGroup::Lab, RGB(255, 255, 255), RGB(255, 255, 254)},
       {TFieldGroup::Lab, RGB(0, 255, 0), RGB(7, 255, 1)},
       {TFieldGroup::HSL, RGB(255, 0, 0), RGB(255, 1, 1)},
@@ -215,12 +257,13 @@ TEST(ColourFieldTexts, RoundedTextsDoNotGiveTheColourBack) {
 }
 
 TEST(ColourFieldWheel, StepsBySignAndWholeNotches) {
-  const struct { std::initializer_list<int> deltas; int steps; } cases[] = {
-      {{120}, 1},
-      {{-120}, -1},
-      {{768}, 6},               // a large positive delta is still Up
-      {{40, 40, 40}, 1},        // a touchpad's small deltas add up to one notch
-      {{60, -60, -60}, -1},     // turning back drops the unfinished notch
+  const struct {
+    std::initializer_list<int> deltas;
+    int steps;
+  } cases[] = {
+      {{120}, 1},           {{-120}, -1}, {{768}, 6},  // a large positive delta is still Up
+      {{40, 40, 40}, 1},                               // a touchpad's small deltas add up to one notch
+      {{60, -60, -60}, -1},                            // turning back drops the unfinished notch
       {{300}, 2},
   };
   for (const auto& c : cases) {

@@ -106,9 +106,10 @@ TEST(JsonDocuments, ReadsTheSavedClusterListByMemberNames) {
   ASSERT_TRUE(doc->Put("clusters.list.1.color[]", ParseJsonValue("[255,0,0]")));
   EXPECT_EQ(doc->GetUtf8("clusters.list.1.name"), "EU1");
   EXPECT_EQ(doc->GetInteger("clusters.list.1.color[0][0]"), 255);
-  EXPECT_EQ(doc->ToJsonUtf8(),
-            "{\"clusters\":{\"list\":{\"1\":{\"name\":\"EU1\",\"color\":[[255,0,0]]},\"0\":{\"name\":\"RU1\"},"
-            "\"count\":2}}}");
+  EXPECT_EQ(
+      doc->ToJsonUtf8(),
+      "{\"clusters\":{\"list\":{\"1\":{\"name\":\"EU1\",\"color\":[[255,0,0]]},\"0\":{\"name\":\"RU1\"},"
+      "\"count\":2}}}");
 }
 
 TEST(JsonDocuments, ReadsAnOnlineCountAnswer) {
@@ -140,7 +141,8 @@ TEST(JsonDocuments, SettlesAfterOneRoundOfWritingAndReading) {
 // moved into other documents and released from several threads at once must stay whole.
 TEST(JsonDocuments, ParsedPartsOutliveTheDocumentOnAnyThread) {
   std::string text = "[";
-  for (int k = 0; k < 20000; ++k) text += "{k:" + std::to_string(k) + ",s:'text number " + std::to_string(k) + "',d:[1.5,null]},";
+  for (int k = 0; k < 20000; ++k)
+    text += "{k:" + std::to_string(k) + ",s:'text number " + std::to_string(k) + "',d:[1.5,null]},";
   text += "{dup:1,dup:'two',dup:[3]}]";
   IJsonValue doc = ParseJsonValue(text);
   ASSERT_TRUE(doc);

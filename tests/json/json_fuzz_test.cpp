@@ -42,10 +42,43 @@ const std::vector<std::u16string>& Seeds() {
   return seeds;
 }
 
-const std::vector<std::u16string> kTokens = {
-    u"null", u"true", u"false", u"//", u"/*", u"*/", u"\\u", u"\\x", u"[", u"]", u"{", u"}", u":", u",",
-    u"'", u"\"", u"\\", u"(", u")", u"-", u"1", u"0.5", u"e", u".", u" ", u"\t", u"\n", u"\r", u"a",
-    std::u16string(1, u'\0'), u"\xd800", u"\xdc00", u"\u00e9", u"\x0b", u"\ufeff", u"1e999", u"12345678901234567890"};
+const std::vector<std::u16string> kTokens = {u"null",
+                                             u"true",
+                                             u"false",
+                                             u"//",
+                                             u"/*",
+                                             u"*/",
+                                             u"\\u",
+                                             u"\\x",
+                                             u"[",
+                                             u"]",
+                                             u"{",
+                                             u"}",
+                                             u":",
+                                             u",",
+                                             u"'",
+                                             u"\"",
+                                             u"\\",
+                                             u"(",
+                                             u")",
+                                             u"-",
+                                             u"1",
+                                             u"0.5",
+                                             u"e",
+                                             u".",
+                                             u" ",
+                                             u"\t",
+                                             u"\n",
+                                             u"\r",
+                                             u"a",
+                                             std::u16string(1, u'\0'),
+                                             u"\xd800",
+                                             u"\xdc00",
+                                             u"\u00e9",
+                                             u"\x0b",
+                                             u"\ufeff",
+                                             u"1e999",
+                                             u"12345678901234567890"};
 
 std::u16string RandomInput(std::mt19937& rng) {
   std::u16string s;
@@ -55,9 +88,15 @@ std::u16string RandomInput(std::mt19937& rng) {
     for (int k = 0; k < edits; ++k) {
       size_t pos = s.empty() ? 0 : rng() % (s.size() + 1);
       switch (rng() % 4) {
-        case 0: if (pos < s.size()) s.erase(pos, 1 + rng() % 4); break;
-        case 1: s.insert(pos, kTokens[rng() % kTokens.size()]); break;
-        case 2: if (pos < s.size()) s[pos] = static_cast<char16_t>(rng() % 128); break;
+        case 0:
+          if (pos < s.size()) s.erase(pos, 1 + rng() % 4);
+          break;
+        case 1:
+          s.insert(pos, kTokens[rng() % kTokens.size()]);
+          break;
+        case 2:
+          if (pos < s.size()) s[pos] = static_cast<char16_t>(rng() % 128);
+          break;
         case 3: {
           const auto& other = Seeds()[rng() % Seeds().size()];
           size_t from = rng() % other.size();
@@ -92,7 +131,8 @@ TEST(JsonFuzz, RandomAndMutatedInputsKeepEveryInvariant) {
       ASSERT_GE(r.Offset, 1);
       ASSERT_LE(r.Offset, static_cast<int32_t>(s.size()) + 1);
       size_t stop = static_cast<size_t>(r.Offset - 1);
-      int lines = 1 + static_cast<int>(std::count(s.begin(), s.begin() + std::min(stop + 1, s.size()), u'\n'));
+      int lines =
+          1 + static_cast<int>(std::count(s.begin(), s.begin() + std::min(stop + 1, s.size()), u'\n'));
       ASSERT_EQ(r.Line, lines) << n;
       ASSERT_EQ(r.BadChar.empty(), stop >= s.size()) << n;
       continue;
@@ -114,8 +154,9 @@ TEST(JsonFuzz, RandomAndMutatedInputsKeepEveryInvariant) {
 
 TEST(JsonFuzz, Utf8InputsAndPathsKeepTheirInvariants) {
   std::mt19937 rng(777);
-  const std::vector<std::string> pathTokens = {"a", "b", ".", "[", "]", "(", ")", "0", "1", "-1", "list", "[]",
-                                               "'x'", "null", " ", "i", "\xC3\xA9", "\xFF", ",", "{", "9999999"};
+  const std::vector<std::string> pathTokens = {"a", "b", ".",        "[",    "]",  "(",   ")",
+                                               "0", "1", "-1",       "list", "[]", "'x'", "null",
+                                               " ", "i", "\xC3\xA9", "\xFF", ",",  "{",   "9999999"};
   for (int n = 0; n < 5000; ++n) {
     std::string bytes;
     int len = rng() % 60;

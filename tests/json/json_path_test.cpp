@@ -96,7 +96,8 @@ TEST(JsonPath, TypedAccessorsFallBackWhenThePathLeadsNowhere) {
   EXPECT_TRUE(doc->GetBoolean("nothing", true));
   EXPECT_EQ(doc->GetUtf8("options.name"), "x");
   EXPECT_EQ(doc->GetUtf8("nothing", "dflt"), "dflt");
-  EXPECT_EQ(doc->GetText("options"), u"{\"ttl\":64,\"big\":1.e+300,\"on\":true,\"smooth\":1.5,\"name\":\"x\"}");
+  EXPECT_EQ(doc->GetText("options"),
+            u"{\"ttl\":64,\"big\":1.e+300,\"on\":true,\"smooth\":1.5,\"name\":\"x\"}");
   EXPECT_EQ(doc->GetInteger("options.big"), INT64_MAX);
   EXPECT_FALSE(doc->GetArray("options"));
   EXPECT_FALSE(doc->ForceGet("zz")->IsKind(skString));
@@ -119,7 +120,8 @@ TEST(JsonPath, TypedPutsMakeValuesOfTheirKind) {
   EXPECT_EQ(JsonKind(doc->Get("s.t")), skString);
   ASSERT_TRUE(doc->Get("s.n"));
   EXPECT_EQ(doc->GetText("s.t"), u"\u00e9");
-  EXPECT_EQ(doc->ToJsonUtf8(), "{\"s\":{\"t\":\"\xC3\xA9\",\"n\":null,\"i\":-3,\"d\":0.25,\"c\":1.2345,\"b\":true}}");
+  EXPECT_EQ(doc->ToJsonUtf8(),
+            "{\"s\":{\"t\":\"\xC3\xA9\",\"n\":null,\"i\":-3,\"d\":0.25,\"c\":1.2345,\"b\":true}}");
   // a put into a scalar on the way fails and changes nothing
   EXPECT_FALSE(doc->PutInteger("s.i.x", 1));
   EXPECT_EQ(doc->GetInteger("s.i"), -3);

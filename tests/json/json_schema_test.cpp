@@ -35,19 +35,34 @@ TEST(JsonSchema, ChecksDocumentsAgainstRules) {
       {"str too long", "{type:str,length:{max:3}}", "", "'abcd'", false, {{7, ""}}},
       {"str length ok", "{type:str,length:{min:1,max:3}}", "", "'abc'", true, {}},
       {"text of a number", "{type:text,length:{max:3}}", "", "1234", false, {{7, ""}}},
-      {"map members", "{type:map,mapping:{a:{type:int},b:{type:int}}}", "", "{a:1,c:2}", false,
+      {"map members",
+       "{type:map,mapping:{a:{type:int},b:{type:int}}}",
+       "",
+       "{a:1,c:2}",
+       false,
        {{4, ".c"}, {3, ".b"}}},
       {"map accepts null", "{type:map,mapping:{a:{type:int}}}", "", "null", true, {}},
       {"map of wrong kind", "{type:map,mapping:{a:{type:int}}}", "", "[1]", false, {{0, ""}}},
-      {"nested paths", "{type:map,mapping:{l:{type:seq,sequence:{type:map,mapping:{v:{type:bool}}}}}}", "",
-       "{l:[{v:true},{v:1}]}", false, {{2, ".l[1].v"}}},
+      {"nested paths",
+       "{type:map,mapping:{l:{type:seq,sequence:{type:map,mapping:{v:{type:bool}}}}}}",
+       "",
+       "{l:[{v:true},{v:1}]}",
+       false,
+       {{2, ".l[1].v"}}},
       {"unique items", "{type:seq,sequence:{type:int,unique:true}}", "", "[1,2,1]", false, {{5, "[2]"}}},
-      {"each repeat once", "{type:seq,sequence:{type:int,unique:true}}", "", "[1,1,1]", false,
+      {"each repeat once",
+       "{type:seq,sequence:{type:int,unique:true}}",
+       "",
+       "[1,1,1]",
+       false,
        {{5, "[1]"}, {5, "[2]"}}},
       {"unique skips empty texts", "{type:seq,sequence:{type:str,unique:true}}", "", "['','',a]", true, {}},
       {"unique member across items",
-       "{type:seq,sequence:{type:map,mapping:{id:{type:int,unique:true},n:{type:str}}}}", "",
-       "[{id:1,n:a},{id:2,n:a},{id:1,n:b},{n:c}]", false, {{3, "[3].id"}, {5, "[2].id"}}},
+       "{type:seq,sequence:{type:map,mapping:{id:{type:int,unique:true},n:{type:str}}}}",
+       "",
+       "[{id:1,n:a},{id:2,n:a},{id:1,n:b},{n:c}]",
+       false,
+       {{3, "[3].id"}, {5, "[2].id"}}},
       {"seq of wrong kind", "{type:seq,sequence:{type:int}}", "", "{}", false, {{0, ""}}},
       {"seq length", "{type:seq,sequence:{type:int},length:{max:2}}", "", "[1,2,3]", false, {{7, ""}}},
       {"unknown type", "{type:thing}", "", "1", false, {{0, ""}}},
@@ -56,21 +71,38 @@ TEST(JsonSchema, ChecksDocumentsAgainstRules) {
       {"enum miss", "{type:str,enum:[a,b]}", "", "'c'", false, {{6, ""}}},
       {"enum not array", "{type:str,enum:a}", "", "'a'", false, {{0, ""}}},
       // members named in the mapping but absent are reported as missing members
-      {"required member missing", "{type:map,mapping:{a:{type:int,required:true}}}", "", "{}", false, {{3, ".a"}}},
+      {"required member missing",
+       "{type:map,mapping:{a:{type:int,required:true}}}",
+       "",
+       "{}",
+       false,
+       {{3, ".a"}}},
       {"rules not object", "[1]", "", "1", false, {{0, ""}}},
       {"inherits base type", "{inherit:base}", "[{name:base,type:int}]", "5", true, {}},
       {"inherits base type wrong", "{inherit:base}", "[{name:base,type:int}]", "'x'", false, {{2, ""}}},
-      {"inherits mapping", "{type:map,inherit:base,mapping:{b:{type:int}}}",
-       "[{name:base,type:map,mapping:{a:{type:str}}}]", "{a:x,b:1,c:2}", false, {{4, ".c"}}},
+      {"inherits mapping",
+       "{type:map,inherit:base,mapping:{b:{type:int}}}",
+       "[{name:base,type:map,mapping:{a:{type:str}}}]",
+       "{a:x,b:1,c:2}",
+       false,
+       {{4, ".c"}}},
       {"define not object", "{type:int}", "[1]", "5", false, {{0, ""}}},
       // loops of inherit names end with a report instead of hanging
       {"inherits itself", "{name:self,inherit:self}", "", "5", false, {{0, "inherit"}, {0, ""}}},
-      {"inherit loop", "{inherit:a}", "[{name:a,inherit:b},{name:b,inherit:a}]", "5", false,
+      {"inherit loop",
+       "{inherit:a}",
+       "[{name:a,inherit:b},{name:b,inherit:a}]",
+       "5",
+       false,
        {{0, "inherit"}, {0, ""}}},
       // names holding path characters are found again
       {"exact names", "{inherit:'a.b[0] c'}", "[{name:'a.b[0] c',type:bool}]", "true", true, {}},
-      {"named nested rule", "{type:seq,sequence:{type:map,mapping:{x:{name:item,type:int}}}}", "",
-       "[{x:1}]", true, {}},
+      {"named nested rule",
+       "{type:seq,sequence:{type:map,mapping:{x:{name:item,type:int}}}}",
+       "",
+       "[{x:1}]",
+       true,
+       {}},
       {"any", "{type:any,range:{min:100}}", "", "{a:[1]}", true, {}},
   };
   for (const auto& c : cases) {
@@ -106,9 +138,11 @@ TEST(JsonSchema, ChecksMissingItems) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rules);
     Reports got;
-    EXPECT_EQ(doc->ValidateText(c.rules, "", [&](int code, const std::u16string& path) {
-      got.emplace_back(code, JsonUtf16ToUtf8(path));
-    }), c.ok);
+    EXPECT_EQ(doc->ValidateText(c.rules, "",
+                                [&](int code, const std::u16string& path) {
+                                  got.emplace_back(code, JsonUtf16ToUtf8(path));
+                                }),
+              c.ok);
     EXPECT_EQ(got, c.reports);
   }
 }
@@ -123,9 +157,9 @@ TEST(JsonSchema, WorksWithoutACallback) {
 // Fuzzed rule texts must end, whatever loops of names they hold.
 TEST(JsonSchema, FuzzedRulesAlwaysFinish) {
   const std::vector<std::string> parts = {
-      "type:", "int", "str", "map", "seq", "any", "text", "name:", "inherit:", "a", "b", "self",
-      "mapping:", "sequence:", "unique:", "true", "required:", "enum:", "[1,2]", "length:", "range:",
-      "{min:1,max:3}", "{", "}", ",", "1", "'x'"};
+      "type:", "int",     "str",    "map",           "seq",       "any",     "text", "name:",     "inherit:",
+      "a",     "b",       "self",   "mapping:",      "sequence:", "unique:", "true", "required:", "enum:",
+      "[1,2]", "length:", "range:", "{min:1,max:3}", "{",         "}",       ",",    "1",         "'x'"};
   std::mt19937 rng(99);
   IJsonValue doc = ParseJsonValue("{a:[1,1,{b:2}],b:{a:x},c:'xyz'}");
   for (int n = 0; n < 3000; ++n) {

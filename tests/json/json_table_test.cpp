@@ -40,8 +40,8 @@ TEST(JsonTable, WalksByDescendingHashThenName) {
       {u"italic", u"bold", u"underline"},
       {u"ttl", u"averagesmoothingwindow", u"timeout"},
       {u"api", u"visible", u"address", u"name", u"color", u"place"},
-      {u"9", u"8", u"7", u"6", u"5", u"4", u"3", u"2", u"1", u"0", u"18", u"17", u"16", u"15", u"14", u"13",
-       u"12", u"11", u"10", u"count"},
+      {u"9",  u"8",  u"7",  u"6",  u"5",  u"4",  u"3",  u"2",  u"1",  u"0",
+       u"18", u"17", u"16", u"15", u"14", u"13", u"12", u"11", u"10", u"count"},
       {u"b", u"a", u"ba", u"ab", u"aa", u""},
       {u"c", u"b", u"a"},
   };
@@ -104,9 +104,12 @@ TEST(JsonTable, PutsDeletesAndSearches) {
 TEST(JsonTable, MatchesASortedReferenceUnderRandomEdits) {
   std::mt19937 rng(12345);
   TJsonTableString t;
-  std::map<std::pair<uint32_t, std::u16string>, int64_t, std::function<bool(const std::pair<uint32_t, std::u16string>&,
-                                                                            const std::pair<uint32_t, std::u16string>&)>>
-      ref([](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::map<std::pair<uint32_t, std::u16string>, int64_t,
+           std::function<bool(const std::pair<uint32_t, std::u16string>&,
+                              const std::pair<uint32_t, std::u16string>&)>>
+      ref([](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+      });
   for (int step = 0; step < 100000; ++step) {
     std::u16string name = u"k" + std::u16string(1, char16_t(u'a' + rng() % 26)) +
                           std::u16string(1, char16_t(u'a' + rng() % 26));

@@ -82,10 +82,10 @@ TEST(JsonText, DecodesUtf8WithReplacementCharacters) {
   };
   const std::vector<Case> cases = {
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00e9\u20ac\U0001F600"},
-      {"\xC0\x80", u"\xfffd\xfffd"},              // overlong
-      {"\xED\xA0\x80", u"\xfffd\xfffd\xfffd"},    // an encoded surrogate
+      {"\xC0\x80", u"\xfffd\xfffd"},                      // overlong
+      {"\xED\xA0\x80", u"\xfffd\xfffd\xfffd"},            // an encoded surrogate
       {"\xF4\x90\x80\x80", u"\xfffd\xfffd\xfffd\xfffd"},  // above U+10FFFF
-      {"\xE2\x82", u"\xfffd\xfffd"},              // cut short
+      {"\xE2\x82", u"\xfffd\xfffd"},                      // cut short
       {"\xFF", u"\xfffd"},
       {"\x7F", u"\x7f"},
   };
@@ -99,7 +99,10 @@ TEST(JsonText, DecodesUtf8WithReplacementCharacters) {
       }
     }
   }
-  EXPECT_EQ(JsonUtf16ToUtf8(u"a\xd83d" "b\xde00\xd83d\xde00"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
+  EXPECT_EQ(JsonUtf16ToUtf8(u"a\xd83d"
+                            "b\xde00\xd83d\xde00"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
 }
 
 TEST(JsonValue, NoValueCountsAsNull) {
@@ -122,8 +125,8 @@ TEST(JsonValue, ComparesByTheKindTable) {
       {"2", "3", soLess},
       {"true", "false", soGreater},
       {"true", "1", soEqual},
-      {"1.5", "1.5", soEqual},     // currencies
-      {"1.5", "2", soLess},        // currency and int at currency scale
+      {"1.5", "1.5", soEqual},  // currencies
+      {"1.5", "2", soLess},     // currency and int at currency scale
       {"2", "1.9999", soGreater},
       {"1.23456", "1.5", soLess},  // double and currency
       {"1e300", "1", soGreater},

@@ -80,35 +80,46 @@ TEST(JsonWriter, EscapesFullyOrMinimally) {
 // The UTF-8 writer encodes as it escapes; it must give exactly the UTF-16 writer's text, encoded.
 TEST(JsonWriter, Utf8TextIsTheUtf16TextEncoded) {
   IJsonValue texts = TJsonValue::NewArray();
-  for (std::u16string t : {std::u16string(u"a\u00e9\u20ac/\"\\\x7f\x80"), std::u16string(u"\U0001F600 and \U0001F600"),
-                           std::u16string(u"\xd83d"), std::u16string(u"x\xde00y"), std::u16string(u"\xd83d\xd83d\xde00"),
-                           std::u16string(u"\b\t\n\f\r\x01\x1f"), std::u16string(u"a\0b", 3), std::u16string()})
+  for (std::u16string t :
+       {std::u16string(u"a\u00e9\u20ac/\"\\\x7f\x80"), std::u16string(u"\U0001F600 and \U0001F600"),
+        std::u16string(u"\xd83d"), std::u16string(u"x\xde00y"), std::u16string(u"\xd83d\xd83d\xde00"),
+        std::u16string(u"\b\t\n\f\r\x01\x1f"), std::u16string(u"a\0b", 3), std::u16string()})
     texts->ToArray()->Add(TJsonValue::NewText(t));
   IJsonValue odd = TJsonValue::NewObject();
   odd->ToTable()->PutMember(u"\xd83d", TJsonValue::NewText(u"\xde00"));  // halves of a pair in name and value
-  odd->ToTable()->PutMember(u"m", TJsonValue::NewMethod([](const IJsonValue&, const IJsonValue&, IJsonValue&) {}));
+  odd->ToTable()->PutMember(u"m",
+                            TJsonValue::NewMethod([](const IJsonValue&, const IJsonValue&, IJsonValue&) {}));
   odd->ToTable()->PutMember(u"none", IJsonValue());
   odd->ToTable()->PutMember(u"self", odd);  // a cycle: the member is left out
   IJsonValue numbers = TJsonValue::NewArray();
   numbers->ToArray()->Add(TJsonValue::NewMethod([](const IJsonValue&, const IJsonValue&, IJsonValue&) {}));
   numbers->ToArray()->Add(numbers);  // a cycle: the item is left out
   numbers->ToArray()->Add(IJsonValue());
-  for (double d : {0.0, -0.0, 1.5, 12.0, 0.05, 2.5e-7, 1e20, 1e15, 123456789012345.0, 1.0 / 3, -1e-300, 1.7976931348623157e308,
-                   std::numeric_limits<double>::infinity(), std::nan("")})
+  for (double d : {0.0, -0.0, 1.5, 12.0, 0.05, 2.5e-7, 1e20, 1e15, 123456789012345.0, 1.0 / 3, -1e-300,
+                   1.7976931348623157e308, std::numeric_limits<double>::infinity(), std::nan("")})
     numbers->ToArray()->Add(TJsonValue::NewDouble(d));
-  for (int64_t c : {int64_t(0), int64_t(5), int64_t(120000), int64_t(-22500), int64_t(1), std::numeric_limits<int64_t>::min(),
-                    std::numeric_limits<int64_t>::max()})
+  for (int64_t c : {int64_t(0), int64_t(5), int64_t(120000), int64_t(-22500), int64_t(1),
+                    std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()})
     numbers->ToArray()->Add(TJsonValue::NewCurrency(c));
-  for (int64_t i : {int64_t(0), int64_t(-7), std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()})
+  for (int64_t i :
+       {int64_t(0), int64_t(-7), std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()})
     numbers->ToArray()->Add(TJsonValue::NewInteger(i));
-  numbers->ToArray()->PutItem(numbers->ToArray()->Length() + 1, TJsonValue::NewBoolean(false));  // leaves an empty slot
+  numbers->ToArray()->PutItem(numbers->ToArray()->Length() + 1,
+                              TJsonValue::NewBoolean(false));  // leaves an empty slot
   const std::vector<IJsonValue> docs = {
-      texts, odd, numbers, Doc("{a:[1,[2,[3,{}]],[]],b:{c:{d:{e:'f'}}},'':null,t:true}"), TJsonValue::NewInteger(3),
-      TJsonValue::NewMethod([](const IJsonValue&, const IJsonValue&, IJsonValue&) {}), TJsonValue::NewNull()};
+      texts,
+      odd,
+      numbers,
+      Doc("{a:[1,[2,[3,{}]],[]],b:{c:{d:{e:'f'}}},'':null,t:true}"),
+      TJsonValue::NewInteger(3),
+      TJsonValue::NewMethod([](const IJsonValue&, const IJsonValue&, IJsonValue&) {}),
+      TJsonValue::NewNull()};
   for (size_t k = 0; k < docs.size(); ++k) {
     for (int mode = 0; mode < 4; ++mode) {
-      SCOPED_TRACE(testing::Message() << "document " << k << " indent " << (mode & 1) << " escape " << (mode >> 1));
-      EXPECT_EQ(docs[k]->ToJsonUtf8(mode & 1, mode >> 1), JsonUtf16ToUtf8(docs[k]->ToJson(mode & 1, mode >> 1)));
+      SCOPED_TRACE(testing::Message()
+                   << "document " << k << " indent " << (mode & 1) << " escape " << (mode >> 1));
+      EXPECT_EQ(docs[k]->ToJsonUtf8(mode & 1, mode >> 1),
+                JsonUtf16ToUtf8(docs[k]->ToJson(mode & 1, mode >> 1)));
     }
   }
   odd->ToTable()->Clear(false);  // breaks the cycles
@@ -117,8 +128,14 @@ TEST(JsonWriter, Utf8TextIsTheUtf16TextEncoded) {
 
 TEST(JsonWriter, WritesCurrencyWithFourFixedDecimals) {
   const std::vector<std::pair<int64_t, std::string>> cases = {
-      {120000, "12."},      {0, "0"},          {5000, "0.5"},   {1, "0.0001"},
-      {15000, "1.5"},       {-22500, "-2.25"}, {-1, "-0.0001"}, {100000000, "10000."},
+      {120000, "12."},
+      {0, "0"},
+      {5000, "0.5"},
+      {1, "0.0001"},
+      {15000, "1.5"},
+      {-22500, "-2.25"},
+      {-1, "-0.0001"},
+      {100000000, "10000."},
       {12345678, "1234.5678"},
       {INT64_MIN, "-922337203685477.5808"},
       {INT64_MAX, "922337203685477.5807"},

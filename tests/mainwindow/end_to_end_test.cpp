@@ -1,12 +1,12 @@
 // The whole program on this machine: real echoes to 127.0.0.1 and 127.0.0.2, online counts from a
 // local HTTP server, the CSV log, the settings file, and closing with every page running. Then
 // the program itself is started and ended with SIGTERM, as a desktop logout would.
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "mw_test_util.h"
 #include "platform/icmp.h"
@@ -52,10 +52,11 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   ProgramSettings.LoggingEnable = true;
   ProgramSettings.DownloadOnline = true;
   ProgramSettings.PingAverageSmoothingWindow = 5;  // the metric table fills after 6 answers
-  TProgramFolder folder({{"LO1", "127.0.0.1", {0, 1}, "#FF0000", "lo1"}, {"LO2", "127.0.0.2", {0, 2}, "#0000FF", "lo2"}});
+  TProgramFolder folder(
+      {{"LO1", "127.0.0.1", {0, 1}, "#FF0000", "lo1"}, {"LO2", "127.0.0.2", {0, 2}, "#0000FF", "lo2"}});
   TMainOptions options = folder.Options();
-  options.Icmp = nullptr;       // the real echo
-  options.Resolver = nullptr;   // and the real resolver
+  options.Icmp = nullptr;      // the real echo
+  options.Resolver = nullptr;  // and the real resolver
   options.OnlineFetch = nullptr;
   auto w = std::make_unique<TMain>(options);
   w->show();
@@ -71,12 +72,13 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   auto* metric = Find<TListView>(w.get(), "lvAllMetric");
   auto onlineCell = [&](int cluster) {
     for (int i = 0; i < metric->topLevelItemCount(); ++i) {
-      if (metric->topLevelItem(i)->data(0, Qt::UserRole).toInt() == cluster) return metric->topLevelItem(i)->text(1);
+      if (metric->topLevelItem(i)->data(0, Qt::UserRole).toInt() == cluster)
+        return metric->topLevelItem(i)->text(1);
     }
     return QString();
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return onlineCell(0) == QStringLiteral("1k") && onlineCell(1) == QStringLiteral("20"); },
-                              5000))
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return onlineCell(0) == QStringLiteral("1k") && onlineCell(1) == QStringLiteral("20"); }, 5000))
       << qPrintable(onlineCell(0)) << " / " << qPrintable(onlineCell(1));
 
   // Every page running, then close as the user would.

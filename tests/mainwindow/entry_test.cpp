@@ -1,8 +1,8 @@
 // The program entry: the splash's language and its place in the start-up order.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "mw_test_util.h"
 #include "settings/language.h"
@@ -24,7 +24,8 @@ TEST(Splash, CaptionFollowsTheSystemLanguage) {
     qputenv("LANG", c.lang);
     TLoading splash;
     splash.SetLanguage(SystemLanguageIndex());
-    EXPECT_EQ(splash.findChild<QLabel*>(QStringLiteral("lLoading"))->text(), QString::fromUtf8(c.text)) << c.lang;
+    EXPECT_EQ(splash.findChild<QLabel*>(QStringLiteral("lLoading"))->text(), QString::fromUtf8(c.text))
+        << c.lang;
   }
   TLoading splash;
   EXPECT_THROW(splash.SetLanguage(2), std::out_of_range);
@@ -45,7 +46,9 @@ TEST(Splash, ShownBeforeTheWindowIsCreatedAndGoneBeforeItShows) {
     }
     return std::string("none");
   };
-  options.OnStep = [&](const char* step) { events.push_back(std::string(step) + " splash " + splashState()); };
+  options.OnStep = [&](const char* step) {
+    events.push_back(std::string(step) + " splash " + splashState());
+  };
   std::unique_ptr<TMain> w = CreateMainWindowWithSplash(options);
   w->show();
   ASSERT_GE(events.size(), 2u);

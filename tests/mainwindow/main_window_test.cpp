@@ -1,11 +1,12 @@
 // The main window offscreen: the named widgets, captions in both languages, starting and
 // stopping pages, the automatic start, live results, axes and the metric table.
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
-#include <QHelpEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -15,7 +16,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <atomic>
-#include <gtest/gtest.h>
 
 #include "mw_test_util.h"
 #include "settings/language.h"
@@ -58,27 +58,76 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, EveryNamedWidgetAndActionExists) {
   TMain& w = Open();
-  const char* widgets[] = {
-      "Pages", "tsAllGraph", "tsGraph1", "tsGraph2", "tsGraph3", "tsGraph4", "tsGraph5", "tsOptions", "tsAbout",
-      "chAllGraph", "chGraph1", "chGraph5", "pGraph1", "pGraph5", "tvAllServer", "tvServer1", "tvServer5",
-      "hAllScroll", "hScroll1", "hScroll5", "bAllPing", "bPing1", "bPing2", "bPing3", "bping4", "bPing5",
-      "lAllInterval", "cbAllDelay", "lInterval1", "cbDelay5", "pAllLeft", "pLeft1", "pLeft5", "spAllVert", "spVert3",
-      "spAllHor", "spHor2", "lvTracer1", "lvTracer5", "lvAllMetric", "lvAllMess", "sBar", "pOptions", "lLanguage",
-      "cbLanguage", "cbCheckUpdate", "cbSendStatistics", "cbServerOnline", "cbTestMode", "cbAutoRun",
-      "cbAutoRunOverallGraph", "cbAutoRunGraph1", "cbAutoRunGraph5", "cbLog", "lvLog", "bLogFile", "lvOptions",
-      "eOptionsEdit", "gbGraphsFont", "lFont", "lsFonts", "lFontSize", "cbFontSize", "cbBold", "cbItalic",
-      "cbUnderline", "pAbout", "iAbout", "lAboutVersion", "lAboutSite", "lAboutClusters", "lAboutRepo"};
+  const char* widgets[] = {"Pages",           "tsAllGraph",       "tsGraph1",
+                           "tsGraph2",        "tsGraph3",         "tsGraph4",
+                           "tsGraph5",        "tsOptions",        "tsAbout",
+                           "chAllGraph",      "chGraph1",         "chGraph5",
+                           "pGraph1",         "pGraph5",          "tvAllServer",
+                           "tvServer1",       "tvServer5",        "hAllScroll",
+                           "hScroll1",        "hScroll5",         "bAllPing",
+                           "bPing1",          "bPing2",           "bPing3",
+                           "bping4",          "bPing5",           "lAllInterval",
+                           "cbAllDelay",      "lInterval1",       "cbDelay5",
+                           "pAllLeft",        "pLeft1",           "pLeft5",
+                           "spAllVert",       "spVert3",          "spAllHor",
+                           "spHor2",          "lvTracer1",        "lvTracer5",
+                           "lvAllMetric",     "lvAllMess",        "sBar",
+                           "pOptions",        "lLanguage",        "cbLanguage",
+                           "cbCheckUpdate",   "cbSendStatistics", "cbServerOnline",
+                           "cbTestMode",      "cbAutoRun",        "cbAutoRunOverallGraph",
+                           "cbAutoRunGraph1", "cbAutoRunGraph5",  "cbLog",
+                           "lvLog",           "bLogFile",         "lvOptions",
+                           "eOptionsEdit",    "gbGraphsFont",     "lFont",
+                           "lsFonts",         "lFontSize",        "cbFontSize",
+                           "cbBold",          "cbItalic",         "cbUnderline",
+                           "pAbout",          "iAbout",           "lAboutVersion",
+                           "lAboutSite",      "lAboutClusters",   "lAboutRepo"};
   for (const char* name : widgets) EXPECT_NE(Find<QWidget>(&w, name), nullptr) << name;
-  const char* actions[] = {
-      "aOverallPing", "aPing1", "aPing5", "aPMGetScreenshort", "aPMClear", "aPMYScale", "aPMYScaleAuto",
-      "aPMYScaleFixed", "aPMYScaleSettings", "aPMXScale", "aPMXScale15s", "aPMXScale30m", "aPMXScale12h",
-      "aPMXScaleOther", "aPMXScaleSettings", "aPMText", "aPMShowLegend", "aPMShowLabels", "aPMColors",
-      "aPMSetBackgroundSingleColor", "aPMSetBackgroundColorLeft", "aPMSetBackgroundColorRight",
-      "aPMSetBackgroundColorDef", "aPMSetLegendColor", "aPMCheckAll", "aPMUnCheckAll", "aPMFullCollapse",
-      "aPMFullExpand", "aPMGetServerData", "aPMClearServerData", "aPMGetCurrentTrace", "aPMGetTracingData",
-      "aPMTracing", "aPMGetDNS", "aPMGetCurrentError", "aPMGetErrorsData", "aPMClearErrorList", "aPMCopyStatusData",
-      "aAutoCheckUpdate", "aSendStatistics", "aGetServerOnline", "aTestMode", "aAutoRunOverallGraph",
-      "aAutoRunGraph5", "aPath"};
+  const char* actions[] = {"aOverallPing",
+                           "aPing1",
+                           "aPing5",
+                           "aPMGetScreenshort",
+                           "aPMClear",
+                           "aPMYScale",
+                           "aPMYScaleAuto",
+                           "aPMYScaleFixed",
+                           "aPMYScaleSettings",
+                           "aPMXScale",
+                           "aPMXScale15s",
+                           "aPMXScale30m",
+                           "aPMXScale12h",
+                           "aPMXScaleOther",
+                           "aPMXScaleSettings",
+                           "aPMText",
+                           "aPMShowLegend",
+                           "aPMShowLabels",
+                           "aPMColors",
+                           "aPMSetBackgroundSingleColor",
+                           "aPMSetBackgroundColorLeft",
+                           "aPMSetBackgroundColorRight",
+                           "aPMSetBackgroundColorDef",
+                           "aPMSetLegendColor",
+                           "aPMCheckAll",
+                           "aPMUnCheckAll",
+                           "aPMFullCollapse",
+                           "aPMFullExpand",
+                           "aPMGetServerData",
+                           "aPMClearServerData",
+                           "aPMGetCurrentTrace",
+                           "aPMGetTracingData",
+                           "aPMTracing",
+                           "aPMGetDNS",
+                           "aPMGetCurrentError",
+                           "aPMGetErrorsData",
+                           "aPMClearErrorList",
+                           "aPMCopyStatusData",
+                           "aAutoCheckUpdate",
+                           "aSendStatistics",
+                           "aGetServerOnline",
+                           "aTestMode",
+                           "aAutoRunOverallGraph",
+                           "aAutoRunGraph5",
+                           "aPath"};
   for (const char* name : actions) EXPECT_NE(Find<QAction>(&w, name), nullptr) << name;
   for (const char* name : {"pmPlotter", "pmServerList", "pmTracerList", "pmErrorList", "pmStatusPanel"}) {
     EXPECT_NE(Find<QMenu>(&w, name), nullptr) << name;
@@ -145,8 +194,11 @@ TEST_F(MainWindowTest, CaptionsFollowTheLanguageAndRunningState) {
     QTreeWidgetItem* metricHeader = Find<TListView>(&w, "lvAllMetric")->headerItem();
     EXPECT_EQ(metricHeader->text(0), QStringLiteral("Cluster"));
     EXPECT_EQ(metricHeader->text(2), QString::fromUtf8(lang == 0 ? "Средний, ms" : "Average, ms"));
-    EXPECT_EQ(Find<QComboBox>(&w, "cbDelay1")->itemText(13), QString::fromUtf8(lang == 0 ? "10 сек" : "10 sec"));
-    EXPECT_TRUE(Find<QLabel>(&w, "lAboutVersion")->text().startsWith(QString::fromUtf8(lang == 0 ? "Версия: " : "Version: ")));
+    EXPECT_EQ(Find<QComboBox>(&w, "cbDelay1")->itemText(13),
+              QString::fromUtf8(lang == 0 ? "10 сек" : "10 sec"));
+    EXPECT_TRUE(Find<QLabel>(&w, "lAboutVersion")
+                    ->text()
+                    .startsWith(QString::fromUtf8(lang == 0 ? "Версия: " : "Version: ")));
   }
 }
 
@@ -356,7 +408,8 @@ TEST_F(MainWindowTest, StatusHintsPerPage) {
   Find<QTabWidget>(&w, "Pages")->setCurrentIndex(1);
   EXPECT_TRUE(w.StatusHint(bar->PanelRect(2).center(), nullptr).isEmpty());
   w.PanelsText()->SetText(2, "A: 10 ms");
-  EXPECT_TRUE(w.StatusHint(bar->PanelRect(2).center(), nullptr).startsWith(QStringLiteral("Basic parameters:")));
+  EXPECT_TRUE(
+      w.StatusHint(bar->PanelRect(2).center(), nullptr).startsWith(QStringLiteral("Basic parameters:")));
 }
 
 // The hint comes from a real help event on the bar, as the mouse resting there would send it.
@@ -497,10 +550,13 @@ TEST_F(MainWindowTest, MetricTableHintsAndColours) {
   const QPoint density(list->header()->sectionViewportPosition(4) + 3, y);
   const qreal dpr = image.devicePixelRatio();
   auto near = [](QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
   };
-  EXPECT_TRUE(near(image.pixelColor(uniformity * dpr), kGoodCellColour)) << qPrintable(image.pixelColor(uniformity * dpr).name());
-  EXPECT_TRUE(near(image.pixelColor(density * dpr), kMiddlingCellColour)) << qPrintable(image.pixelColor(density * dpr).name());
+  EXPECT_TRUE(near(image.pixelColor(uniformity * dpr), kGoodCellColour))
+      << qPrintable(image.pixelColor(uniformity * dpr).name());
+  EXPECT_TRUE(near(image.pixelColor(density * dpr), kMiddlingCellColour))
+      << qPrintable(image.pixelColor(density * dpr).name());
 }
 
 TEST_F(MainWindowTest, SettingsRoundTripThroughTheFile) {

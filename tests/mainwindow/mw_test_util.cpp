@@ -1,8 +1,8 @@
 #include "mw_test_util.h"
 
+#include <arpa/inet.h>
 #include <QFile>
 #include <QImage>
-#include <arpa/inet.h>
 
 #include "settings/catalogue_choice.h"
 #include "settings/language.h"
@@ -52,7 +52,10 @@ TIcmpFactory TFakeNetwork::Factory() {
 
 void TFakeNetwork::Drop(uint32_t ip, bool dropped) {
   std::lock_guard lock(mutex_);
-  if (dropped) dropped_.insert(ip); else dropped_.erase(ip);
+  if (dropped)
+    dropped_.insert(ip);
+  else
+    dropped_.erase(ip);
 }
 
 bool TFakeNetwork::Dropped(uint32_t ip) const {
@@ -77,13 +80,15 @@ uint32_t TFakeResolver::ReverseLookup(uint32_t ip, std::string& name) {
 }
 
 TProgramFolder::TProgramFolder(const std::vector<TTestCluster>& clusters) {
-  std::string json = "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"},\n \"clusters\": {\"list\": [\n";
+  std::string json =
+      "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"},\n \"clusters\": {\"list\": [\n";
   for (size_t i = 0; i < clusters.size(); ++i) {
     const TTestCluster& c = clusters[i];
     std::string visible;
     for (int p : c.visiblePages) visible += (visible.empty() ? "" : ", ") + std::to_string(p);
-    json += "  {\"name\": \"" + c.name + "\", \"place\": \"Test: " + c.name + "\", \"address\": \"" + c.address +
-            "\", \"color\": \"" + c.colour + "\", \"visible\": [" + visible + "], \"api\": \"" + c.api + "\"}";
+    json += "  {\"name\": \"" + c.name + "\", \"place\": \"Test: " + c.name + "\", \"address\": \"" +
+            c.address + "\", \"color\": \"" + c.colour + "\", \"visible\": [" + visible + "], \"api\": \"" +
+            c.api + "\"}";
     json += i + 1 < clusters.size() ? ",\n" : "\n";
   }
   json += "]}}\n";
@@ -119,7 +124,9 @@ void ResetProgramSettings() {
 }
 
 std::vector<TTestCluster> ThreeClusters() {
-  return {{"A", "127.0.0.1", {0, 1}, "#FF0000"}, {"B", "127.0.0.2", {0, 2}, "#00A000"}, {"C", "127.0.0.3", {0, 3}, "#0000FF"}};
+  return {{"A", "127.0.0.1", {0, 1}, "#FF0000"},
+          {"B", "127.0.0.2", {0, 2}, "#00A000"},
+          {"C", "127.0.0.3", {0, 3}, "#0000FF"}};
 }
 
 QString SaveShot(const QImage& image, const QString& name) {

@@ -1,9 +1,9 @@
 // The window on a real network path where one target never answers: a private network of
 // namespaces, the window's worker threads inside its client namespace, real ICMP sockets, and
 // nftables on a router dropping every echo request to one address. Needs root; skips without it.
+#include <gtest/gtest.h>
 #include <QTabWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "mw_test_util.h"
 #include "netlab/netlab.h"
@@ -35,7 +35,8 @@ TEST(WindowInNetworkNamespace, DroppedAddressCountsLossesListsTimeOutsAndDrawsTh
   if (!net) GTEST_SKIP() << why;
   // Lost on the way, at the first router: a drop in the client's own output would fail the send
   // at once instead of timing out.
-  net->DropIcmp(net->Router1(), "forward", std::string("ip daddr ") + kSilentTarget + " icmp type echo-request");
+  net->DropIcmp(net->Router1(), "forward",
+                std::string("ip daddr ") + kSilentTarget + " icmp type echo-request");
 
   ResetProgramSettings();
   ProgramSettings.Delays[0] = 200;
@@ -43,7 +44,8 @@ TEST(WindowInNetworkNamespace, DroppedAddressCountsLossesListsTimeOutsAndDrawsTh
   ProgramSettings.PingTimeout = 300;
   // No route tracing: its hop-name lookups are not what this test is about.
   ProgramSettings.TracerListEnable[1] = false;
-  TProgramFolder folder({{"REACHED", netlab::kServer, {0}, "#0000FF", ""}, {"SILENT", kSilentTarget, {0, 1}, "#00AA00", ""}});
+  TProgramFolder folder(
+      {{"REACHED", netlab::kServer, {0}, "#0000FF", ""}, {"SILENT", kSilentTarget, {0, 1}, "#00AA00", ""}});
   TMainOptions options = folder.Options();
   options.Icmp = nullptr;  // the real sockets, opened by the worker threads in the namespace
 
@@ -57,9 +59,13 @@ TEST(WindowInNetworkNamespace, DroppedAddressCountsLossesListsTimeOutsAndDrawsTh
     w->TogglePagePinging(1);
     TCluster& reached = *w->Clusters()[0];
     TCluster& silent = *w->Clusters()[1];
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      return silent.PingInfo[0]->Lost >= 2 && silent.PingInfo[1]->Lost >= 2 && reached.PingInfo[0]->Sent >= 4;
-    }, 10000)) << silent.PingInfo[0]->Lost << " " << reached.PingInfo[0]->Sent;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return silent.PingInfo[0]->Lost >= 2 && silent.PingInfo[1]->Lost >= 2 &&
+                 reached.PingInfo[0]->Sent >= 4;
+        },
+        10000))
+        << silent.PingInfo[0]->Lost << " " << reached.PingInfo[0]->Sent;
     QTest::qWait(50);
 
     // The path itself works: the server answers every echo.
@@ -85,7 +91,8 @@ TEST(WindowInNetworkNamespace, DroppedAddressCountsLossesListsTimeOutsAndDrawsTh
     Find<QTabWidget>(w.get(), "Pages")->setCurrentIndex(1);
     TChartView* chart = w->PageChart(1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountNear(chart->grab().toImage(), QColor(255, 150, 150)) > 20; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return CountNear(chart->grab().toImage(), QColor(255, 150, 150)) > 20; }, 3000));
     w.reset();
   }
 }

@@ -21,9 +21,9 @@ TEST_F(PageRules, MetricCellColourByThreshold) {
     std::optional<QColor> expected;
   };
   const Case cases[] = {
-      {3, 100, kGoodCellColour}, {3, 90, kGoodCellColour},    {3, 89, kMiddlingCellColour},
-      {4, 70, kMiddlingCellColour}, {4, 69, kBadCellColour}, {4, 0, kBadCellColour},
-      {3, -1, std::nullopt},     {2, 95, std::nullopt},       {1, 10, std::nullopt},
+      {3, 100, kGoodCellColour},    {3, 90, kGoodCellColour}, {3, 89, kMiddlingCellColour},
+      {4, 70, kMiddlingCellColour}, {4, 69, kBadCellColour},  {4, 0, kBadCellColour},
+      {3, -1, std::nullopt},        {2, 95, std::nullopt},    {1, 10, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.column << " " << c.value);
@@ -51,19 +51,24 @@ TEST_F(PageRules, ServerNodeLook) {
 
 TEST_F(PageRules, GraphStatusText) {
   EXPECT_EQ(GraphStatusText({"RU1", 5, 20, 0, 0, 0, -1}), "Average ping estimate, measurements left: 15");
-  EXPECT_EQ(GraphStatusText({"RU1", 21, 20, 44.5, 0.715, 0.925, -1}), "RU1: 44 ms; Uniformity: 72%; Density: 92%");
+  EXPECT_EQ(GraphStatusText({"RU1", 21, 20, 44.5, 0.715, 0.925, -1}),
+            "RU1: 44 ms; Uniformity: 72%; Density: 92%");
   EXPECT_EQ(GraphStatusText({"RU1", 21, 20, 45.5, 0.5, 1.0, 1234}),
             "RU1: 46 ms; Uniformity: 50%; Density: 100%; Online: 1234");
   LanguageIndex = kLanguageRussian;
-  EXPECT_EQ(GraphStatusText({"RU1", 21, 20, 10, 0.5, 0.25, 7}), "RU1: 10 ms; Равномерность: 50%; Плотность: 25%; Онлайн: 7");
+  EXPECT_EQ(GraphStatusText({"RU1", 21, 20, 10, 0.5, 0.25, 7}),
+            "RU1: 10 ms; Равномерность: 50%; Плотность: 25%; Онлайн: 7");
 }
 
 TEST_F(PageRules, OverallStatusTextListsAscendingAndKeepsOrderOfEquals) {
-  EXPECT_EQ(OverallStatusText({{"A", 30, 48.4}, {"B", 30, 31.6}, {"C", 30, 48.6}}, 20), "B: 32 ms; A: 48 ms; C: 49 ms");
+  EXPECT_EQ(OverallStatusText({{"A", 30, 48.4}, {"B", 30, 31.6}, {"C", 30, 48.6}}, 20),
+            "B: 32 ms; A: 48 ms; C: 49 ms");
   EXPECT_EQ(OverallStatusText({{"A", 30, 48.4}, {"B", 5, 31.6}}, 20), "A: 48 ms");
-  EXPECT_EQ(OverallStatusText({{"A", 7, 48.4}, {"B", 5, 31.6}}, 20), "Average ping estimate, measurements left: 13");
+  EXPECT_EQ(OverallStatusText({{"A", 7, 48.4}, {"B", 5, 31.6}}, 20),
+            "Average ping estimate, measurements left: 13");
   EXPECT_EQ(OverallStatusText({}, 20), "Average ping estimate, measurements left: 20");
-  EXPECT_EQ(OverallStatusText({{"X", 30, 20.0}, {"Y", 30, 20.0}, {"Z", 30, 19.6}}, 20), "Z: 20 ms; X: 20 ms; Y: 20 ms");  // 19.6 goes before the first rounded 20
+  EXPECT_EQ(OverallStatusText({{"X", 30, 20.0}, {"Y", 30, 20.0}, {"Z", 30, 19.6}}, 20),
+            "Z: 20 ms; X: 20 ms; Y: 20 ms");  // 19.6 goes before the first rounded 20
 }
 
 TEST_F(PageRules, AutomaticYMaximum) {
@@ -84,7 +89,8 @@ TEST_F(PageRules, SpansOfPresetsAndCustomValues) {
 TEST_F(PageRules, HintsWrapAtSixtyCharacters) {
   const QString text = QStringLiteral("Uniformity shows what percentage is the minimum ping of the maximum");
   const QString wrapped = WrapHint(text);
-  EXPECT_EQ(wrapped, QStringLiteral("Uniformity shows what percentage is the minimum ping of the\r\nmaximum"));
+  EXPECT_EQ(wrapped,
+            QStringLiteral("Uniformity shows what percentage is the minimum ping of the\r\nmaximum"));
   for (const QString& line : wrapped.split(QStringLiteral("\r\n"))) EXPECT_LE(line.size(), 60);
   EXPECT_EQ(WrapHint(QStringLiteral("short")), QStringLiteral("short"));
   EXPECT_EQ(WrapHint(QStringLiteral("aaaa-bbbb"), 6), QStringLiteral("aaaa-\r\nbbbb"));

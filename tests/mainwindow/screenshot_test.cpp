@@ -1,8 +1,8 @@
 // Pictures of the running window for a person to look at: the overall page with three live
 // clusters and a graph page with its hop list, in both languages.
+#include <gtest/gtest.h>
 #include <QTabWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "mw_test_util.h"
 #include "settings/language.h"

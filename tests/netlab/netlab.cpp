@@ -5,13 +5,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -184,7 +184,8 @@ void TTestNetwork::Build(const TNetworkOptions& options) {
   Ip(r2, "addr add 198.18.2.2/24 dev r2c");
   Ip(r2, "addr add 198.18.3.1/24 dev r2s");
   Ip(s, "addr add 198.18.3.2/24 dev s0");
-  for (const auto& [ns, dev] : {std::pair{c, "c0"}, {r1, "r1c"}, {r1, "r1s"}, {r2, "r2c"}, {r2, "r2s"}, {s, "s0"}})
+  for (const auto& [ns, dev] :
+       {std::pair{c, "c0"}, {r1, "r1c"}, {r1, "r1s"}, {r2, "r2c"}, {r2, "r2s"}, {s, "s0"}})
     Ip(ns, std::string("link set ") + dev + " up");
 
   Ip(c, "route add default via 198.18.1.2");
@@ -252,7 +253,8 @@ std::string TTestNetwork::ReadSysctl(const std::string& ns, const std::string& k
   return value;
 }
 
-TProcessResult TTestNetwork::RunProcess(const std::string& ns, const std::function<int(std::string&)>& fn) const {
+TProcessResult TTestNetwork::RunProcess(const std::string& ns,
+                                        const std::function<int(std::string&)>& fn) const {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) Fail(SysError("pipe"));
   const pid_t pid = fork();
@@ -395,7 +397,8 @@ void TEchoResponder::Loop() {
       uint8_t buf[2048];
       sockaddr_in from{};
       socklen_t fromLen = sizeof from;
-      const ssize_t len = recvfrom(st.fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+      const ssize_t len =
+          recvfrom(st.fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
       const size_t ihl = len > 0 ? size_t(buf[0] & 0x0F) * 4 : 0;
       if (len > 0 && size_t(len) >= ihl + 8 && buf[ihl] == 8) {
         const int count = ++st.requests;

@@ -6,7 +6,10 @@ namespace tv {
 namespace {
 
 TEST(DateTime, EncodesAndDecodesCalendarDates) {
-  struct Case { TDateParts parts; double days; };
+  struct Case {
+    TDateParts parts;
+    double days;
+  };
   const Case cases[] = {
       {{1899, 12, 30, 0, 0, 0, 0}, 0.0},
       {{1970, 1, 1, 0, 0, 0, 0}, 25569.0},

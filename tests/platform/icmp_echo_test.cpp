@@ -124,11 +124,9 @@ TEST_P(IcmpNetwork, TtlDecidesWhichHopAnswers) {
     const char* from;
     uint8_t replyTtl;
   } const cases[] = {
-      {1, 11013, netlab::kHop1, 64},
-      {2, 11013, netlab::kHop2, 63},
-      {3, 0, netlab::kServer, 62},
-      {128, 0, netlab::kServer, 62},
-      {1, 11013, netlab::kHop1, 64},  // switching the TTL back down takes effect
+      {1, 11013, netlab::kHop1, 64}, {2, 11013, netlab::kHop2, 63}, {3, 0, netlab::kServer, 62},
+      {128, 0, netlab::kServer, 62}, {1, 11013, netlab::kHop1, 64},  // switching the TTL back down takes
+                                                                     // effect
   };
   WithHandle([&](TIcmpSocket& socket) {
     for (const auto& c : cases) {

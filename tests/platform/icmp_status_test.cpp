@@ -58,9 +58,10 @@ TEST(IcmpStatusTables, EveryReplyStatusUpTo11018HasItsOwnNameAndText) {
 
 // Whatever the echo handle or the resolver returns must read as a sentence, not a blank.
 TEST(IcmpStatusTables, EveryCodeTheLinuxLayerProducesHasAText) {
-  const int errors[] = {EINTR, EBADF, EPERM, EACCES, EFAULT, EINVAL, EMFILE, ENFILE, EMSGSIZE,
-                        EPROTONOSUPPORT, EAFNOSUPPORT, EADDRNOTAVAIL, ENETDOWN, ENETUNREACH,
-                        ENOMEM, ENOBUFS, ETIMEDOUT, ECONNREFUSED, EHOSTDOWN, EHOSTUNREACH, EIO};
+  const int errors[] = {EINTR,     EBADF,        EPERM,    EACCES,          EFAULT,       EINVAL,
+                        EMFILE,    ENFILE,       EMSGSIZE, EPROTONOSUPPORT, EAFNOSUPPORT, EADDRNOTAVAIL,
+                        ENETDOWN,  ENETUNREACH,  ENOMEM,   ENOBUFS,         ETIMEDOUT,    ECONNREFUSED,
+                        EHOSTDOWN, EHOSTUNREACH, EIO};
   for (int err : errors) {
     SCOPED_TRACE(err);
     EXPECT_FALSE(IcmpStatusText(WsaCodeFromErrno(err), kKindEchoCall).empty());
@@ -76,11 +77,10 @@ TEST(IcmpErrorStatus, MapsTypeAndCodeOfRouterErrors) {
     uint8_t type, code;
     uint32_t status;
   } const cases[] = {
-      {3, 0, 11002},  {3, 1, 11003},  {3, 2, 11004},  {3, 3, 11005},  {3, 4, 11009},
-      {3, 5, 11012},  {3, 6, 11002},  {3, 7, 11003},  {3, 8, 11003},  {3, 9, 11002},
-      {3, 10, 11003}, {3, 11, 11002}, {3, 12, 11003}, {3, 13, 11003}, {3, 14, 11003},
-      {3, 15, 11003}, {11, 0, 11013}, {11, 1, 11014}, {12, 0, 11015}, {4, 0, 11016},
-      {5, 1, 0},      {0, 0, 0},      {8, 0, 0},      {13, 0, 11050},
+      {3, 0, 11002},  {3, 1, 11003},  {3, 2, 11004},  {3, 3, 11005},  {3, 4, 11009},  {3, 5, 11012},
+      {3, 6, 11002},  {3, 7, 11003},  {3, 8, 11003},  {3, 9, 11002},  {3, 10, 11003}, {3, 11, 11002},
+      {3, 12, 11003}, {3, 13, 11003}, {3, 14, 11003}, {3, 15, 11003}, {11, 0, 11013}, {11, 1, 11014},
+      {12, 0, 11015}, {4, 0, 11016},  {5, 1, 0},      {0, 0, 0},      {8, 0, 0},      {13, 0, 11050},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " code " << int(c.code));

@@ -63,7 +63,8 @@ std::vector<std::string> Texts(const TIPEntryList& list) {
 TEST(ResolveHostByName, AliasIsResolvedAgainUnderTheOfficialName) {
   TFakeLookup fake;
   fake.hosts["tvalias.tv.test"] = {true, 0, {"server.tv.test", {A("198.18.9.9")}}};
-  fake.hosts["server.tv.test"] = {true, 0, {"server.tv.test", {A("198.18.3.2"), A("198.18.3.3"), A("198.18.3.2")}}};
+  fake.hosts["server.tv.test"] = {
+      true, 0, {"server.tv.test", {A("198.18.3.2"), A("198.18.3.3"), A("198.18.3.2")}}};
   TResolver resolver(fake);
   TIPEntryList list = {{1, "stale"}};
   EXPECT_EQ(resolver.ResolveHostByName("tvalias.tv.test", list), 0u);
@@ -96,9 +97,21 @@ TEST(ResolveHostByName, FailuresNeverReportSuccessWithoutAnAddress) {
       {"no recovery", {false, NO_RECOVERY, {}}, false, {}, 11003},
       {"no IPv4 address", {false, NO_DATA, {}}, false, {}, 11001},
       {"entry without addresses", {true, 0, {"name", {}}}, false, {}, 11001},
-      {"alias, official name unknown", {true, 0, {"official", {A("198.18.3.2")}}}, true, {false, HOST_NOT_FOUND, {}}, 11001},
-      {"alias, official name try again", {true, 0, {"official", {A("198.18.3.2")}}}, true, {false, TRY_AGAIN, {}}, 11002},
-      {"alias, official entry without addresses", {true, 0, {"official", {A("198.18.3.2")}}}, true, {true, 0, {"official", {}}}, 11001},
+      {"alias, official name unknown",
+       {true, 0, {"official", {A("198.18.3.2")}}},
+       true,
+       {false, HOST_NOT_FOUND, {}},
+       11001},
+      {"alias, official name try again",
+       {true, 0, {"official", {A("198.18.3.2")}}},
+       true,
+       {false, TRY_AGAIN, {}},
+       11002},
+      {"alias, official entry without addresses",
+       {true, 0, {"official", {A("198.18.3.2")}}},
+       true,
+       {true, 0, {"official", {}}},
+       11001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -124,9 +137,17 @@ TEST(ResolveHostByAddrInfo, KeepsResolverOrderAndMapsErrors) {
   struct {
     int eai;
     uint32_t code;
-  } const errors[] = {{0, 11001}, {EAI_NONAME, 11001},   {EAI_NODATA, 11001},  {EAI_ADDRFAMILY, 11001},
-                      {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_MEMORY, 8},   {EAI_FAMILY, 10047},
-                      {EAI_SOCKTYPE, 10044}, {EAI_SERVICE, 10109}, {EAI_BADFLAGS, 10022}};
+  } const errors[] = {{0, 11001},
+                      {EAI_NONAME, 11001},
+                      {EAI_NODATA, 11001},
+                      {EAI_ADDRFAMILY, 11001},
+                      {EAI_AGAIN, 11002},
+                      {EAI_FAIL, 11003},
+                      {EAI_MEMORY, 8},
+                      {EAI_FAMILY, 10047},
+                      {EAI_SOCKTYPE, 10044},
+                      {EAI_SERVICE, 10109},
+                      {EAI_BADFLAGS, 10022}};
   for (const auto& e : errors) {
     SCOPED_TRACE(e.eai);
     fake.eai = e.eai;

@@ -99,6 +99,7 @@ TEST(Worker, OwnerMayDropTheWorkerWhileItRuns) {
 class TSleeper final : public TWorkerThread {
  public:
   using TWorkerThread::TWorkerThread;
+
  protected:
   void Execute() override {
     while (CheckPoint() && Sleep(60000)) {

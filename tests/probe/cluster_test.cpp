@@ -97,12 +97,14 @@ TEST_F(ClusterTest, JumpMarkersFollowTheSpecimenSequence) {
                                                      {t3, 52, kJumpUpColor, false},
                                                      {t4, 0, kColorDefault, false}}));
   EXPECT_EQ(Ping(1).points.size(), 4u);
-  EXPECT_EQ(Cursor(1).points, (std::vector<FakePoint>{{t4, 50, kColorDefault, false}, {t4, 0, kColorDefault, false}}));
+  EXPECT_EQ(Cursor(1).points,
+            (std::vector<FakePoint>{{t4, 50, kColorDefault, false}, {t4, 0, kColorDefault, false}}));
   EXPECT_EQ(Label(1).points, (std::vector<FakePoint>{{t4, 50, kColorDefault, false}}));
   // A first sample after an empty event series draws its jump from the last ping point.
   Event(1).points.clear();
   Echo(1, Ok(20));
-  EXPECT_EQ(Event(1).points, (std::vector<FakePoint>{{now, 50, kJumpDownColor, false}, {now, 20, kJumpDownColor, false}}));
+  EXPECT_EQ(Event(1).points,
+            (std::vector<FakePoint>{{now, 50, kJumpDownColor, false}, {now, 20, kJumpDownColor, false}}));
 }
 
 TEST_F(ClusterTest, ALossMarksTheNodeAndASuccessRestoresIt) {
@@ -155,15 +157,16 @@ TEST_F(ClusterTest, NodeLinesOnTheActivePageOnly) {
   EXPECT_EQ(nodes[1].children.size(), 3u) << "inactive page keeps its old lines";
   hooks.active = 1;
   Echo(1, Ok(44));
-  EXPECT_EQ(nodes[1].children,
-            (std::vector<std::string>{"place", "address", "addr", "Ping: 40-44(40) ms", "Hops: 4", "Errors: 0"}));
+  EXPECT_EQ(nodes[1].children, (std::vector<std::string>{"place", "address", "addr", "Ping: 40-44(40) ms",
+                                                         "Hops: 4", "Errors: 0"}));
   Echo(1, Failed(11010), 11010);
   EXPECT_EQ(nodes[1].children[5], "Errors: 1");
   EXPECT_EQ(nodes[1].children.size(), 6u);
 
   hooks.active = 2;
   Echo(2, Failed(11010), 11010);
-  EXPECT_EQ(nodes[2].children, (std::vector<std::string>{"place", "address", "addr", "Ping: None", "Hops: None", "Errors: 1"}));
+  EXPECT_EQ(nodes[2].children,
+            (std::vector<std::string>{"place", "address", "addr", "Ping: None", "Hops: None", "Errors: 1"}));
   cluster->ClearTreeNode(2);
   EXPECT_EQ(nodes[2].children.size(), 3u);
 }
@@ -292,7 +295,8 @@ TEST_F(ClusterTest, HopRowsFromTracerResults) {
     SCOPED_TRACE(c.hop.Text);
     cluster->OnHop(2, static_cast<int32_t>(i + 1), c.error, c.status, c.hop);
     ASSERT_EQ(view.Count(), static_cast<int>(i + 1));
-    EXPECT_EQ(view.rows[i].cells, (std::vector<std::string>{std::to_string(i + 1), c.hop.Text, c.dns, "?", c.statusText}));
+    EXPECT_EQ(view.rows[i].cells,
+              (std::vector<std::string>{std::to_string(i + 1), c.hop.Text, c.dns, "?", c.statusText}));
   }
   cluster->OnHop(2, 2, 0, 0, {9, "10.9.9.9"});
   EXPECT_EQ(view.Count(), 5) << "a hop already listed is not added again";
@@ -320,23 +324,27 @@ TEST(ClusterLifetime, DestroyingWithACallPendingRunsNoHandler) {
   FakeHooks hooks;
   auto cluster = std::make_unique<TCluster>(0, &hooks, nullptr);
   for (int p = 0; p < kPageCount; ++p) {
-    cluster->PingThreads[p] = std::make_shared<TPingThread>(dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver);
+    cluster->PingThreads[p] =
+        std::make_shared<TPingThread>(dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver);
     cluster->PingThreads[p]->Interval = 1;
     cluster->WirePingThread(p);
     if (p > 0) {
-      cluster->Tracers[p] = std::make_shared<TTracerThread>(dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver);
+      cluster->Tracers[p] =
+          std::make_shared<TTracerThread>(dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver);
       cluster->Tracers[p]->Interval = 1;
       cluster->WireTracer(p);
-      cluster->DnsThreads[p] = std::make_shared<TDNSThread>(dispatcher, cluster->HopLists[p].get(), p, resolver);
+      cluster->DnsThreads[p] =
+          std::make_shared<TDNSThread>(dispatcher, cluster->HopLists[p].get(), p, resolver);
     }
   }
   cluster->PingThreads[0]->Start();
   cluster->Tracers[1]->Start();
   cluster->DnsThreads[1]->Restart();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hooks.tracerLists[1].Count() >= 2 && hooks.results >= 2; }, 5s));
+  ASSERT_TRUE(
+      dispatcher.PumpUntil([&] { return hooks.tracerLists[1].Count() >= 2 && hooks.results >= 2; }, 5s));
   ASSERT_TRUE(dispatcher.PumpUntil([&] { return dispatcher.Pending() > 0; }, 2s));
-  std::vector<std::weak_ptr<TWorkerThread>> threads{cluster->PingThreads[0], cluster->Tracers[1], cluster->DnsThreads[1],
-                                                    cluster->PingThreads[3]};
+  std::vector<std::weak_ptr<TWorkerThread>> threads{cluster->PingThreads[0], cluster->Tracers[1],
+                                                    cluster->DnsThreads[1], cluster->PingThreads[3]};
   cluster.reset();
   const int results = hooks.results, counters = hooks.counters;
   dispatcher.PumpFor(100ms);  // whatever was queued must not reach the freed cluster
@@ -367,8 +375,8 @@ TEST(ClusterFactory, BuildsSeriesHiddenOrShownAndSuspendedThreads) {
   TClusterEntry b{.Name = "CH1", .Api = "", .Place = "China: Shanghai", .Address = "ch1.test"};
   b.Color.fill(0x00FF00);
   FakeOnline online;
-  auto clusters = CreateClusters({a, b}, {.Dispatcher = &dispatcher, .Hooks = &hooks, .Online = &online,
-                                          .Resolver = &resolver});
+  auto clusters = CreateClusters(
+      {a, b}, {.Dispatcher = &dispatcher, .Hooks = &hooks, .Online = &online, .Resolver = &resolver});
   ASSERT_EQ(clusters.size(), 2u);
   EXPECT_EQ(hooks.calls.size(), 2u * (2 + 5 * 4));
   EXPECT_EQ(hooks.calls[0], "0:0:0:RU1:255");

@@ -18,8 +18,7 @@ class TempDir {
  public:
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("tarvelin_csv_" + std::to_string(::getpid()) + "_" + info->name());
+    path_ = fs::temp_directory_path() / ("tarvelin_csv_" + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -110,7 +109,7 @@ TEST(CsvLog, WritesHeaderOnceSeparatesRunsAndFlushesAtDestroy) {
     EXPECT_FALSE(log.IsSuspended());
     for (int i = 0; i < 5; ++i) log.Add("a" + std::to_string(i));
     log.Add("");  // empty lines are never queued
-  }  // destroyed within a second of the samples: they must still reach the file
+  }               // destroyed within a second of the samples: they must still reach the file
   EXPECT_EQ(ReadFile(file), std::string(kCsvLogHeader) + "\r\na0\r\na1\r\na2\r\na3\r\na4\r\n");
   {
     TLog log(file.string(), kCsvLogHeader);

@@ -32,7 +32,7 @@ struct TRunFigures {
   std::vector<TClusterFigures> Clusters;
   std::map<int, std::vector<int32_t>> MessageCodes;  // cluster index -> codes of its rows
   std::map<int, std::vector<uint8_t>> MessageKinds;
-  size_t CsvLines = 0;       // in the file, header included
+  size_t CsvLines = 0;  // in the file, header included
   size_t ExpectedCsvLines = 0;
   double MainThreadUsPerCall = 0;  // time on the main thread per handler call
   int HandlerCalls = 0;
@@ -113,8 +113,8 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
       for (auto& c : clusters) c->PingThreads[0]->Stop();
       for (auto& c : clusters) {
         const TPingInfo& info = *c->PingInfo[0];
-        f.Clusters.push_back({c->Name, info.Sent, info.Lost, hooks.samples[c->Index], info.Average, info.Uniformity,
-                              info.Density});
+        f.Clusters.push_back({c->Name, info.Sent, info.Lost, hooks.samples[c->Index], info.Average,
+                              info.Uniformity, info.Density});
         f.ExpectedCsvLines += static_cast<size_t>(info.Lost + hooks.samples[c->Index]);
       }
       for (const auto& row : messages.Rows()) {
@@ -123,9 +123,10 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
       }
       f.HandlerCalls = timing.calls;
       if (f.HandlerCalls > 0)
-        f.MainThreadUsPerCall = std::chrono::duration<double, std::micro>(timing.busy).count() / f.HandlerCalls;
+        f.MainThreadUsPerCall =
+            std::chrono::duration<double, std::micro>(timing.busy).count() / f.HandlerCalls;
       clusters.clear();  // ends every thread; whatever they had queued never runs
-    }  // the log writes what is still queued
+    }                    // the log writes what is still queued
     f.ExpectedCsvLines += 1;
     f.CsvLines = CountLines(csv);
   });

@@ -32,7 +32,7 @@ class FakeNetwork {
     std::set<int> silentHops;   // these TTLs get no answer at all
     bool silentTarget = false;  // the target never answers
     int rtt = 5;
-    uint32_t answerFrom = 0;    // the target's echo replies come from this address (NAT)
+    uint32_t answerFrom = 0;  // the target's echo replies come from this address (NAT)
   };
 
   void SetRoute(uint32_t target, Route r) {

@@ -17,8 +17,8 @@ TEST(HopList, RowsPingTextsAndView) {
   hops.Add({1, "10.0.0.1"}, "?", "OK");
   hops.Add({kNoAddress, "-"}, "-", "IP_REQ_TIMED_OUT: The request timed out 1500 ms");
   ASSERT_EQ(view.Count(), 2);
-  EXPECT_EQ(view.rows[1].cells,
-            (std::vector<std::string>{"2", "-", "-", "?", "IP_REQ_TIMED_OUT: The request timed out 1500 ms"}));
+  EXPECT_EQ(view.rows[1].cells, (std::vector<std::string>{
+                                    "2", "-", "-", "?", "IP_REQ_TIMED_OUT: The request timed out 1500 ms"}));
   EXPECT_EQ(view.lastVisible, 1);
 
   struct Step {
@@ -43,7 +43,8 @@ TEST(HopList, RowsPingTextsAndView) {
   view.Clear();
   hops.Rebuild();
   ASSERT_EQ(view.Count(), 2);
-  EXPECT_EQ(view.rows[0].cells, (std::vector<std::string>{"1", "10.0.0.1", "r1.example", "20-45(25) ms", "OK"}));
+  EXPECT_EQ(view.rows[0].cells,
+            (std::vector<std::string>{"1", "10.0.0.1", "r1.example", "20-45(25) ms", "OK"}));
   EXPECT_EQ(view.lastVisible, 1);
   hops.Clear();
   EXPECT_EQ(hops.Count(), 0);

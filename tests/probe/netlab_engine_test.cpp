@@ -9,11 +9,11 @@
 #include <sstream>
 #include <thread>
 
+#include "engine_run.h"
 #include "netlab/netlab.h"
 #include "platform/dispatcher.h"
 #include "probe/cluster.h"
 #include "probe/csv_log.h"
-#include "engine_run.h"
 #include "probe_fakes.h"
 
 namespace tv {
@@ -38,7 +38,9 @@ class HopHooks : public IMainWindowHooks {
   void OnPingResult(int, int) override {}
   void ShowPingCounters(int, int) override {}
   IListView* PageTracerList(int page) override { return &views[page]; }
-  std::unique_ptr<ISeries> CreateSeries(int, TSeriesRole, int, const std::string&, TColor) override { return nullptr; }
+  std::unique_ptr<ISeries> CreateSeries(int, TSeriesRole, int, const std::string&, TColor) override {
+    return nullptr;
+  }
   FakeListView views[kPageCount];
 };
 
@@ -46,8 +48,8 @@ class HopHooks : public IMainWindowHooks {
 struct TraceRig {
   TraceRig(const std::string& host, TIcmpSocketMode mode) : cluster(0, &hooks, nullptr) {
     cluster.SetName("T");
-    cluster.Tracers[1] = std::make_shared<TTracerThread>(dispatcher, 0, host, 1,
-                                                         [mode] { return CreateIcmpHandle(mode); });
+    cluster.Tracers[1] =
+        std::make_shared<TTracerThread>(dispatcher, 0, host, 1, [mode] { return CreateIcmpHandle(mode); });
     cluster.Tracers[1]->Interval = 100;
     cluster.WireTracer(1);
   }
@@ -55,7 +57,9 @@ struct TraceRig {
   std::vector<std::string> Column(int column) const {
     std::vector<std::string> v;
     for (const auto& r : cluster.HopLists[1]->Rows()) {
-      v.push_back(column == THopiesInfo::kColIp ? r.Entry.Text : column == THopiesInfo::kColDns ? r.Dns : r.Status);
+      v.push_back(column == THopiesInfo::kColIp    ? r.Entry.Text
+                  : column == THopiesInfo::kColDns ? r.Dns
+                                                   : r.Status);
     }
     return v;
   }
@@ -114,7 +118,8 @@ TEST_P(NetlabEngine, SilentMiddleHopIsListedAsTimedOut) {
     TraceRig rig(netlab::kServer, GetParam());
     rig.cluster.Tracers[1]->Start();
     ASSERT_TRUE(rig.PumpUntilPinged(3, 10s));
-    EXPECT_EQ(rig.Column(THopiesInfo::kColIp), (std::vector<std::string>{netlab::kHop1, "-", netlab::kServer}));
+    EXPECT_EQ(rig.Column(THopiesInfo::kColIp),
+              (std::vector<std::string>{netlab::kHop1, "-", netlab::kServer}));
     EXPECT_EQ(rig.Column(THopiesInfo::kColStatus)[1], "IP_REQ_TIMED_OUT: The request timed out 300 ms");
     EXPECT_EQ(rig.Column(THopiesInfo::kColDns)[1], "-");
     EXPECT_EQ(HopPingText(rig.cluster.HopLists[1]->Rows()[1]), "?") << "a silent hop is never pinged";
@@ -171,7 +176,8 @@ TEST(NetlabHopNames, NamesComeFromTheNamespaceHostsFile) {
   // A child process sees /etc/netns/<client>/hosts over /etc, as the C library resolver needs.
   const auto result = net->RunProcess(net->Client(), [&](std::string& out) {
     TraceRig rig(netlab::kServer, TIcmpSocketMode::Auto);
-    rig.cluster.DnsThreads[1] = std::make_shared<TDNSThread>(rig.dispatcher, rig.cluster.HopLists[1].get(), 1);
+    rig.cluster.DnsThreads[1] =
+        std::make_shared<TDNSThread>(rig.dispatcher, rig.cluster.HopLists[1].get(), 1);
     rig.cluster.Tracers[1]->Start();
     rig.cluster.DnsThreads[1]->Restart();
     const bool named = rig.dispatcher.PumpUntil(

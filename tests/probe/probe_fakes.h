@@ -42,7 +42,9 @@ class FakeListView : public IListView {
     for (int i : order) next.push_back(rows.at(static_cast<size_t>(i)));
     rows = next;
   }
-  std::string Cell(int row, int column) const { return rows.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column)); }
+  std::string Cell(int row, int column) const {
+    return rows.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column));
+  }
   std::vector<int> Images() const {
     std::vector<int> v;
     for (const auto& r : rows) v.push_back(r.image);

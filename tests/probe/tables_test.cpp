@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/icmp.h"
-#include "settings/language.h"
 #include "probe_fakes.h"
+#include "settings/language.h"
 
 namespace tv {
 namespace {
@@ -24,8 +24,9 @@ TEST(MessageTable, RowsShowCodeNameTextAndTimeout) {
   mess.Add(1, 11019, kKindReply, t, "10.0.0.2");
 
   ASSERT_EQ(view.Count(), 3);
-  EXPECT_EQ(view.rows[0].cells, (std::vector<std::string>{"C2", "09:05:04  07/03/2024", "10.0.0.1", "11010",
-                                                          "IP_REQ_TIMED_OUT: The request timed out 1500 ms"}));
+  EXPECT_EQ(view.rows[0].cells,
+            (std::vector<std::string>{"C2", "09:05:04  07/03/2024", "10.0.0.1", "11010",
+                                      "IP_REQ_TIMED_OUT: The request timed out 1500 ms"}));
   EXPECT_EQ(view.Cell(1, 2), "?") << "an empty address shows as ?";
   EXPECT_EQ(view.Cell(1, 4), "WSA_HOST_NOT_FOUND: " + IcmpStatusText(11001, kKindResolve));
   EXPECT_EQ(view.Cell(2, 4), "IP_ADDR_DELETED") << "no text, no colon";
@@ -46,9 +47,7 @@ TEST(MetricTable, CellFormats) {
   const std::vector<Case> cases = {
       {1500, 0.875, "1k", "88%"},  // 87.5 -> 88 (even)
       {999, 0.125, "999", "12%"},  // 12.5 -> 12 (even)
-      {-1, 0.0, "-", "0%"},
-      {0, 1.0, "0", "100%"},
-      {123456, 0.5, "123k", "50%"},
+      {-1, 0.0, "-", "0%"},       {0, 1.0, "0", "100%"}, {123456, 0.5, "123k", "50%"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.online);

@@ -42,8 +42,8 @@ class TracerTest : public ::testing::Test {
   }
 
   void Make() {
-    tracer = std::make_shared<TTracerThread>(dispatcher, 0, "cluster.test", 1, testing::FakeIcmpFactory(net), resolver,
-                                             settings);
+    tracer = std::make_shared<TTracerThread>(dispatcher, 0, "cluster.test", 1, testing::FakeIcmpFactory(net),
+                                             resolver, settings);
     tracer->Interval = 1;
     tracer->OnTraceStart = [this](int32_t, bool pending) { starts.push_back(pending); };
     tracer->OnHop = [this](int32_t, int32_t hop, uint32_t error, uint32_t status, const TIPEntry& e) {
@@ -106,13 +106,23 @@ TEST_F(TracerTest, SilentHopsAndTheBadRouteLimit) {
   const std::vector<Case> cases = {
       // The target answered in the reach phase; a silent first hop must not look like it.
       {"silent first hop", 3, 3, {.targetHop = 3, .silentHops = {1}}, {"-", "10.0.0.2", "192.0.2.7"}},
-      {"three silent hops end discovery", 3, 3, {.targetHop = 9, .silentHops = {3, 4, 5}},
+      {"three silent hops end discovery",
+       3,
+       3,
+       {.targetHop = 9, .silentHops = {3, 4, 5}},
        {"10.0.0.1", "10.0.0.2", "-", "-", "-"}},
-      {"silent target", 3, 3, {.targetHop = 3, .silentTarget = true}, {"10.0.0.1", "10.0.0.2", "-", "-", "-"}},
+      {"silent target",
+       3,
+       3,
+       {.targetHop = 3, .silentTarget = true},
+       {"10.0.0.1", "10.0.0.2", "-", "-", "-"}},
       {"limit 0 lists nothing", 0, 3, {.targetHop = 3}, {}},
       {"no attempts still sends one", 3, 0, {.targetHop = 3}, {"10.0.0.1", "10.0.0.2", "192.0.2.7"}},
       // An echo reply from another address (NAT) ends discovery: each further TTL would list it again.
-      {"echo reply from elsewhere", 3, 3, {.targetHop = 3, .answerFrom = Ip(192, 0, 2, 99)},
+      {"echo reply from elsewhere",
+       3,
+       3,
+       {.targetHop = 3, .answerFrom = Ip(192, 0, 2, 99)},
        {"10.0.0.1", "10.0.0.2", "192.0.2.99"}},
   };
   for (const auto& c : cases) {

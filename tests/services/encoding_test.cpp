@@ -36,9 +36,8 @@ TBytes B(std::string_view s) { return TBytes(s.begin(), s.end()); }
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tv_enc_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("tv_enc_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -63,9 +62,15 @@ TEST(Encoding, KnownVectors) {
     std::string bytes;
   };
   const std::vector<Case> cases{
-      {&TEncoding::GetUTF8(), "Яa", "\xD0\xAF" "a"},
-      {&TEncoding::GetUnicode(), "Яa\xF0\x9F\x98\x80", std::string("\x2F\x04" "a\0\x3D\xD8\x00\xDE", 8)},
-      {&TEncoding::GetBigEndianUnicode(), "Яa\xF0\x9F\x98\x80", std::string("\x04\x2F\0a\xD8\x3D\xDE\x00", 8)},
+      {&TEncoding::GetUTF8(), "Яa",
+       "\xD0\xAF"
+       "a"},
+      {&TEncoding::GetUnicode(), "Яa\xF0\x9F\x98\x80",
+       std::string("\x2F\x04"
+                   "a\0\x3D\xD8\x00\xDE",
+                   8)},
+      {&TEncoding::GetBigEndianUnicode(), "Яa\xF0\x9F\x98\x80",
+       std::string("\x04\x2F\0a\xD8\x3D\xDE\x00", 8)},
       {&cp1251, "Привет €", "\xCF\xF0\xE8\xE2\xE5\xF2 \x88"},
       {&utf7, "Hi Mom -\xE2\x98\xBA-!", "Hi Mom -+Jjo--+ACE-"},
       {&utf7, "A\xE2\x89\xA2\xCE\x91.", "A+ImIDkQ."},
@@ -87,14 +92,16 @@ TEST(Encoding, KnownVectors) {
 
 TEST(Encoding, RoundTripsWithAndWithoutMarks) {
   const TUTF7Encoding utf7;
-  for (const TEncoding* e : {&TEncoding::GetUTF8(), &TEncoding::GetUnicode(),
-                             &TEncoding::GetBigEndianUnicode(), static_cast<const TEncoding*>(&utf7),
-                             &TEncoding::GetDefault()}) {
+  for (const TEncoding* e :
+       {&TEncoding::GetUTF8(), &TEncoding::GetUnicode(), &TEncoding::GetBigEndianUnicode(),
+        static_cast<const TEncoding*>(&utf7), &TEncoding::GetDefault()}) {
     const TBytes mark = e->Preamble();
     SCOPED_TRACE(Hex(std::string(mark.begin(), mark.end())) + " " + std::to_string(e->MaxCharSize()));
     const std::string withMark = TEncoding::ConvertFromAnsi(kSample, e);
     EXPECT_EQ(TEncoding::ConvertToAnsi(withMark, e), kSample);
-    if (!mark.empty()) EXPECT_EQ(TEncoding::ConvertToAnsi(withMark, nullptr), kSample);  // detected
+    if (!mark.empty()) {
+      EXPECT_EQ(TEncoding::ConvertToAnsi(withMark, nullptr), kSample);  // detected
+    }
     const std::string bare = withMark.substr(e->Preamble().size());
     EXPECT_EQ(TEncoding::ConvertToAnsi(bare, e), kSample);
   }
@@ -125,7 +132,10 @@ TEST(Encoding, InvalidInputBecomesReplacementCharacters) {
   const std::string fffd = "\xEF\xBF\xBD";
   EXPECT_EQ(TEncoding::GetUTF8().GetString(B("a\xC3(b\xF0\x9F\x98")), "a" + fffd + "(b" + fffd + fffd + fffd);
   // A lone surrogate in UTF-16 and an odd trailing byte.
-  EXPECT_EQ(TEncoding::GetUnicode().GetString(B(std::string("a\0\x00\xD8" "b\0x", 7))), "a" + fffd + "b");
+  EXPECT_EQ(TEncoding::GetUnicode().GetString(B(std::string("a\0\x00\xD8"
+                                                            "b\0x",
+                                                            7))),
+            "a" + fffd + "b");
   EXPECT_EQ(SanitizeUtf8("\xC0\x80\xED\xA0\x80"), fffd + fffd + fffd + fffd + fffd);  // overlong, surrogate
 }
 
@@ -155,10 +165,16 @@ TEST(Encoding, DetectsTheMarkInOrder) {
     int preamble;
   };
   const std::vector<Case> cases{
-      {"\xEF\xBB\xBF" "a", &TEncoding::GetUTF8(), 3},
-      {"\xFF\xFE" "a", &TEncoding::GetUnicode(), 2},
+      {"\xEF\xBB\xBF"
+       "a",
+       &TEncoding::GetUTF8(), 3},
+      {"\xFF\xFE"
+       "a",
+       &TEncoding::GetUnicode(), 2},
       {"\xFF\xFE", &TEncoding::GetUnicode(), 2},
-      {"\xFE\xFF" "a", &TEncoding::GetBigEndianUnicode(), 2},
+      {"\xFE\xFF"
+       "a",
+       &TEncoding::GetBigEndianUnicode(), 2},
       {"\xEF\xBB", &TEncoding::GetDefault(), 0},
       {"", &TEncoding::GetDefault(), 0},
       {"abc", &TEncoding::GetDefault(), 0},
@@ -170,7 +186,10 @@ TEST(Encoding, DetectsTheMarkInOrder) {
     EXPECT_EQ(found, c.expected);
   }
   const TEncoding* given = &TEncoding::GetUTF8();
-  EXPECT_EQ(TEncoding::DetectBufferEncoding("\xFF\xFE" "a", given), 0);  // mark absent
+  EXPECT_EQ(TEncoding::DetectBufferEncoding("\xFF\xFE"
+                                            "a",
+                                            given),
+            0);  // mark absent
   EXPECT_EQ(given, &TEncoding::GetUTF8());
   EXPECT_EQ(TEncoding::DetectBufferEncoding("\xEF\xBB\xBF", given), 3);
 }
@@ -250,7 +269,9 @@ TEST_F(EncodingFiles, AppendKeepsTheFilesOwnEncodingAndItsBytes) {
   // A new file gets the mark.
   SaveStringToFile(Path("log.txt"), "один\r\n", &TEncoding::GetUTF8(), true);
   SaveStringToFile(Path("log.txt"), "два\r\n", &TEncoding::GetUnicode(), true);
-  EXPECT_EQ(Read(Path("log.txt")), "\xEF\xBB\xBF" "один\r\nдва\r\n");
+  EXPECT_EQ(Read(Path("log.txt")),
+            "\xEF\xBB\xBF"
+            "один\r\nдва\r\n");
 
   // Without a mark it stays without one, whatever encoding the caller names; an invalid byte the
   // file already held is not touched.
@@ -306,19 +327,22 @@ TEST_F(EncodingFiles, AFailedWriteLeavesTheOldFileWhole) {
   const std::string old = "\xEF\xBB\xBF" + std::string(3000, 'o');
   Write(Path("settings.json"), old);
   const std::string target = Path("settings.json");
-  EXPECT_EQ(RunWithFileSizeLimit(4096, [&] {
-              SaveStringToFile(target, std::string(100000, 'n'), &TEncoding::GetUTF8(), false);
-              return 0;
-            }),
+  EXPECT_EQ(RunWithFileSizeLimit(4096,
+                                 [&] {
+                                   SaveStringToFile(target, std::string(100000, 'n'), &TEncoding::GetUTF8(),
+                                                    false);
+                                   return 0;
+                                 }),
             1);
   EXPECT_EQ(Read(target), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temp left
 
   // An append that does not fit is taken back; the earlier bytes stay.
-  EXPECT_EQ(RunWithFileSizeLimit(4096, [&] {
-              SaveStringToFile(target, std::string(2000, 'a'), nullptr, true);
-              return 0;
-            }),
+  EXPECT_EQ(RunWithFileSizeLimit(4096,
+                                 [&] {
+                                   SaveStringToFile(target, std::string(2000, 'a'), nullptr, true);
+                                   return 0;
+                                 }),
             1);
   EXPECT_EQ(Read(target), old);
   SaveStringToFile(target, "tail", nullptr, true);

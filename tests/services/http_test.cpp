@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -41,9 +41,8 @@ RIRequest Quick(const std::string& url, int attempts = 1) {
 class Http : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tv_http_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("tv_http_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -118,10 +117,13 @@ TEST_F(Http, EmptyBodyIsASuccessWithTheEmptyFlag) {
 
 TEST_F(Http, GetStringDecodesUtf8AndDropsTheMark) {
   server_.SetRoute("/bom", {.Body = "\xEF\xBB\xBF{\"name\": \"Москва\"}"});
-  server_.SetRoute("/bad", {.Body = "a\xFF" "b"});
+  server_.SetRoute("/bad", {.Body = "a\xFF"
+                                    "b"});
   EXPECT_EQ(HttpGetString(Quick(server_.Url("/bom"))).Body, "{\"name\": \"Москва\"}");
   EXPECT_EQ(HttpGet(Quick(server_.Url("/bom"))).Body.substr(0, 3), "\xEF\xBB\xBF");  // raw keeps it
-  EXPECT_EQ(HttpGetString(Quick(server_.Url("/bad"))).Body, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(HttpGetString(Quick(server_.Url("/bad"))).Body,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST_F(Http, ErrorStatusesAreFailuresAfterEveryAttempt) {
@@ -212,11 +214,13 @@ TEST_F(Http, CancelEndsASlowTransferAndThePause) {
 }
 
 TEST_F(Http, ParallelCallsShareNothing) {
-  for (int i = 0; i < 8; ++i) server_.SetRoute("/p" + std::to_string(i), {.Body = "body" + std::to_string(i)});
+  for (int i = 0; i < 8; ++i)
+    server_.SetRoute("/p" + std::to_string(i), {.Body = "body" + std::to_string(i)});
   std::vector<RIStringResult> results(8);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
-    threads.emplace_back([&, i] { results[i] = HttpGetString(Quick(server_.Url("/p" + std::to_string(i)))); });
+    threads.emplace_back(
+        [&, i] { results[i] = HttpGetString(Quick(server_.Url("/p" + std::to_string(i)))); });
   }
   for (auto& t : threads) t.join();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(results[i].Body, "body" + std::to_string(i));
@@ -240,8 +244,10 @@ TEST_F(Http, DownloadReportsSizeAndProgress) {
   std::string body(300000, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
   server_.SetRoute("/with", {.Body = body, .ChunkSize = 50000, .ChunkDelayMs = 5});
-  server_.SetRoute("/without", {.Body = body, .SendContentLength = false, .ChunkSize = 50000, .ChunkDelayMs = 5});
-  for (const auto& [path, announced] : {std::pair{"/with", int64_t{300000}}, std::pair{"/without", int64_t{0}}}) {
+  server_.SetRoute("/without",
+                   {.Body = body, .SendContentLength = false, .ChunkSize = 50000, .ChunkDelayMs = 5});
+  for (const auto& [path, announced] :
+       {std::pair{"/with", int64_t{300000}}, std::pair{"/without", int64_t{0}}}) {
     SCOPED_TRACE(path);
     TDownloadLog log;
     const std::string target = Path(std::string("sub/dir") + path + ".bin");
@@ -289,7 +295,8 @@ TEST_F(Http, ARetryStartsTheFileAfresh) {
   // The first attempt is cut, the second whole: the file must not hold the first one's bytes.
   server_.SetRoute("/flaky", {.Body = "0123456789", .CloseAfter = 4, .CloseAfterTimes = 1});
   TDownloadLog log;
-  const RIFileResult result = HttpDownloadToFile(DownloadRequest(server_.Url("/flaky"), log, 2), Path("f.bin"));
+  const RIFileResult result =
+      HttpDownloadToFile(DownloadRequest(server_.Url("/flaky"), log, 2), Path("f.bin"));
   EXPECT_EQ(server_.ConnectionCount(), 2);
   EXPECT_FALSE(result.Error);
   EXPECT_EQ(result.Size, 10);
@@ -350,7 +357,8 @@ TEST(HttpConnect, AnUnansweredConnectEndsAtTheConnectTimeout) {
   const ssize_t got = read(out[0], report, sizeof report);
   close(out[0]);
   waitpid(pid, nullptr, 0);
-  if (got != sizeof report || report[0] == -1) GTEST_SKIP() << "needs root, ip and nft for a private network namespace";
+  if (got != sizeof report || report[0] == -1)
+    GTEST_SKIP() << "needs root, ip and nft for a private network namespace";
   EXPECT_EQ(report[0], kCurlOperationTimedOut);
   EXPECT_GE(report[1], 1000);  // 500 ms connect time-out + 500 ms pause
   EXPECT_LT(report[1], 3000);
@@ -364,7 +372,8 @@ TEST(HttpUri, SplitsUrls) {
   const std::vector<Case> cases{
       {"https://example.invalid/pub/api/v2/list.php?online=all",
        {"https", "", "", "example.invalid", "", "/pub/api/v2/list.php?online=all", true}},
-      {"http://user:pw@127.0.0.1:8080/a/b.txt#frag", {"http", "user", "pw", "127.0.0.1", "8080", "/a/b.txt", false}},
+      {"http://user:pw@127.0.0.1:8080/a/b.txt#frag",
+       {"http", "user", "pw", "127.0.0.1", "8080", "/a/b.txt", false}},
       {"HTTPS://host", {"HTTPS", "", "", "host", "", "/", true}},
       {"http://[::1]:81/x", {"http", "", "", "::1", "81", "/x", false}},
       {"http://host?q=1", {"http", "", "", "host", "", "/?q=1", false}},
@@ -406,9 +415,10 @@ class HttpsServer {
   bool Start(const fs::path& dir) {
     cert_ = (dir / "cert.pem").string();
     const std::string key = (dir / "key.pem").string();
-    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                            "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert_ +
-                            "' >/dev/null 2>&1";
+    const std::string cmd =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert_ + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return false;
     int out[2];
     if (pipe(out) != 0) return false;

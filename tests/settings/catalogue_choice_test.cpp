@@ -6,8 +6,8 @@
 
 #include "settings/catalogue_choice.h"
 #include "settings/embedded_catalogue.h"
-#include "settings/messages.h"
 #include "settings/language.h"
+#include "settings/messages.h"
 #include "settings/settings_apply.h"
 #include "settings/settings_file.h"
 #include "settings_test_support.h"
@@ -20,8 +20,8 @@ using test::TTempFolder;
 using test::WriteFileBytes;
 
 std::string CatalogueText(const std::string& version, const std::string& date, const std::string& firstName) {
-  return "{system: {version: '" + version + "', date: '" + date + "'}, clusters: {list: [" +
-         "{name: '" + firstName + "', place: 'P: Q', address: 'a.invalid', color: '#0000FF', visible: [0, 1]}," +
+  return "{system: {version: '" + version + "', date: '" + date + "'}, clusters: {list: [" + "{name: '" +
+         firstName + "', place: 'P: Q', address: 'a.invalid', color: '#0000FF', visible: [0, 1]}," +
          "{name: 'Second', place: 'P: R', address: 'b.invalid', color: '#00FF00', visible: [1, 2]}]}}";
 }
 
@@ -37,8 +37,8 @@ TEST(EmbeddedCatalogue, HoldsTheBuiltInListWithItsMarkAndComments) {
   const TClusterList& list = catalogue->Clusters;
   ASSERT_EQ(list.size(), 19u);
 
-  const std::vector<std::string> names = {"RU1", "RU2", "RU4", "RU5", "RU6", "RU7", "RU8", "RU9", "EU1", "EU2",
-                                          "EU3", "EU4", "USC", "LATAM", "HK", "ANZ", "CH1", "CH2"};
+  const std::vector<std::string> names = {"RU1", "RU2", "RU4", "RU5", "RU6",   "RU7", "RU8", "RU9", "EU1",
+                                          "EU2", "EU3", "EU4", "USC", "LATAM", "HK",  "ANZ", "CH1", "CH2"};
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(list[i].Name, names[i]);
@@ -121,7 +121,8 @@ struct FakeSources {
   int localReads = 0, downloadReads = 0, embeddedReads = 0;
 
   TCatalogueSources Sources() {
-    return {[this] { return ++localReads, Parsed(local); }, [this] { return ++downloadReads, Parsed(download); },
+    return {[this] { return ++localReads, Parsed(local); },
+            [this] { return ++downloadReads, Parsed(download); },
             [this] { return ++embeddedReads, Parsed(embedded); }};
   }
 };
@@ -151,6 +152,7 @@ TEST(ChooseClusters, FollowsTheSourceRulesForEveryStartingPoint) {
     bool asked;
     int reads;  // local + download + embedded reads
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"first run, nothing local, no network", true, true, "", false, kUnusable, kUnusable, {},
        TClusterSource::Embedded, "Built", "31.01.2023", false, 3},
@@ -185,6 +187,7 @@ TEST(ChooseClusters, FollowsTheSourceRulesForEveryStartingPoint) {
       {"unreadable settings date", false, true, "32.01.2023", true, kUnusable, kUnusable, {true},
        TClusterSource::Embedded, "Built", "31.01.2023", false, 3},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeSources fake{c.local, c.download, kEmbedded};
@@ -279,7 +282,8 @@ TEST(ReadSettingsForApply, StoresValuesBeforeChoosingAndLeavesTheProbeParameters
   {
     TSettings first(file, TSettingsModel());
     first.Load(prompt, 0);
-    ASSERT_TRUE(first.Save(saved, "31.01.2023", {TClusterEntry{"Own", "", "P", "own.invalid", {}, {true}}}).Written);
+    ASSERT_TRUE(
+        first.Save(saved, "31.01.2023", {TClusterEntry{"Own", "", "P", "own.invalid", {}, {true}}}).Written);
   }
   TSettings settings(file, TSettingsModel());
   settings.Load(prompt, 0);

@@ -8,8 +8,8 @@
 #include "services/http_endpoints.h"
 #include "settings/catalogue_choice.h"
 #include "settings/embedded_catalogue.h"
-#include "support/http_server.h"
 #include "settings_test_support.h"
+#include "support/http_server.h"
 
 namespace tv {
 namespace {
@@ -29,7 +29,8 @@ TEST(CatalogueDownload, ServedCatalogueIsChosenWithTheStandardRequest) {
   test::TTestHttpServer server;
   server.SetRoute(kCatalogueDownloadPath, {.Body = std::string("\xEF\xBB\xBF") + kCatalogue});
   // The configured endpoint decides where the catalogue comes from.
-  ::setenv(std::string(ServiceEndpointVariable(TServiceEndpoint::Catalogue)).c_str(), server.Url("").c_str(), 1);
+  ::setenv(std::string(ServiceEndpointVariable(TServiceEndpoint::Catalogue)).c_str(), server.Url("").c_str(),
+           1);
   const std::string url = CatalogueDownloadUrl();
   ::unsetenv(std::string(ServiceEndpointVariable(TServiceEndpoint::Catalogue)).c_str());
   EXPECT_EQ(url, server.Url(kCatalogueDownloadPath));

@@ -16,21 +16,17 @@ TEST(CompareListDates, IsOneOnlyForAStrictlyLaterReadableDate) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {"01.02.2023", "31.01.2023", 1},  // later across a month end
-      {"01.01.2024", "31.12.2023", 1},  // later across a year end
-      {"31.01.2023", "31.01.2023", 0},  // equal
-      {"30.01.2023", "31.01.2023", 0},  // earlier
-      {"31.01.2023", "01.02.2023", 0},
-      {"29.02.2024", "28.02.2024", 1},  // leap day
-      {"29.02.2023", "01.01.2000", 0},  // no such day
-      {"31.02.2023", "01.01.2000", 0},
-      {"", "31.01.2023", 0},
-      {"01.02.2023", "", 0},
-      {"garbage", "31.01.2023", 0},
+      {"01.02.2023", "31.01.2023", 1},                                   // later across a month end
+      {"01.01.2024", "31.12.2023", 1},                                   // later across a year end
+      {"31.01.2023", "31.01.2023", 0},                                   // equal
+      {"30.01.2023", "31.01.2023", 0},                                   // earlier
+      {"31.01.2023", "01.02.2023", 0}, {"29.02.2024", "28.02.2024", 1},  // leap day
+      {"29.02.2023", "01.01.2000", 0},                                   // no such day
+      {"31.02.2023", "01.01.2000", 0}, {"", "31.01.2023", 0},
+      {"01.02.2023", "", 0},           {"garbage", "31.01.2023", 0},
       {"1.2.2023", "31.01.2023", 1},    // one-digit parts still read
       {"01/02/2023", "31.01.2023", 0},  // another separator is unreadable
-      {"01.13.2023", "31.01.2023", 0},
-      {"01.02.2023x", "31.01.2023", 0},
+      {"01.13.2023", "31.01.2023", 0}, {"01.02.2023x", "31.01.2023", 0},
       {"-1.02.2023", "31.01.2023", 0},
   };
   for (const auto& c : cases) {
@@ -45,13 +41,10 @@ TEST(HexToColor, ReadsTheLastSixCharactersAsRedGreenBlue) {
     TColor expected;
   };
   const std::vector<Case> cases = {
-      {"#00FF80", 0x80FF00},  // red 0, green 255, blue 128 as 0x00BBGGRR
-      {"FF0000", 0x0000FF},   // no hash sign needed
-      {"#ff8c00", 0x008CFF},
-      {"", 0},
-      {"#GG0000", 0},         // a bad pair counts 0
-      {"#12GG56", 0x560012},
-      {"#F00", 0},            // too short: no valid pair
+      {"#00FF80", 0x80FF00},                                 // red 0, green 255, blue 128 as 0x00BBGGRR
+      {"FF0000", 0x0000FF},                                  // no hash sign needed
+      {"#ff8c00", 0x008CFF},   {"", 0},     {"#GG0000", 0},  // a bad pair counts 0
+      {"#12GG56", 0x560012},   {"#F00", 0},                  // too short: no valid pair
       {"xx#A52A2A", 0x2A2AA5},
   };
   for (const auto& c : cases) {
@@ -62,7 +55,11 @@ TEST(HexToColor, ReadsTheLastSixCharactersAsRedGreenBlue) {
 
 TEST(Base64, RoundTripsAndRejectsMalformedText) {
   const std::vector<std::pair<std::string, std::string>> known = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
       {"%s/Log/Graph1.csv", "JXMvTG9nL0dyYXBoMS5jc3Y="},
       {"\xD0\x9B\xD0\xBE\xD0\xB3/\xff", "0JvQvtCzL/8="},
   };

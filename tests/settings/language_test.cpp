@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Latin "c" (0x63) in a Russian word.
         {TMsg::Span15Seconds, 0, "15 c\xD0\xB5\xD0\xBA\xD1\x83\xD0\xBD\xD0\xB4"},
         // Latin "C" then Cyrillic.
-        {TMsg::CollapseList, 0, "C\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x83\xD1\x82\xD1\x8C "
-                                "\xD1\x81\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA"},
+        {TMsg::CollapseList, 0,
+         "C\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x83\xD1\x82\xD1\x8C "
+         "\xD1\x81\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA"},
         // Latin "O", Cyrillic "К".
         {TMsg::Ok, 0, "O\xD0\x9A"},
         {TMsg::Ok, 1, "OK"},
@@ -117,9 +118,9 @@ TEST(MessagePairs, PageNamesAndTitles) {
 
 TEST(Language, RussianLocaleNames) {
   const std::vector<std::pair<std::string_view, bool>> cases{
-      {"ru_RU.UTF-8", true}, {"ru", true},    {"ru_UA", true},      {"ru@latin", true},
-      {"ru.KOI8-R", true},   {"C", false},    {"POSIX", false},     {"en_US", false},
-      {"en_US.UTF-8", false}, {"", false},    {"rus", false},       {"C.UTF-8", false},
+      {"ru_RU.UTF-8", true},  {"ru", true}, {"ru_UA", true},  {"ru@latin", true},
+      {"ru.KOI8-R", true},    {"C", false}, {"POSIX", false}, {"en_US", false},
+      {"en_US.UTF-8", false}, {"", false},  {"rus", false},   {"C.UTF-8", false},
   };
   for (const auto& [name, russian] : cases) {
     SCOPED_TRACE(std::string(name));
@@ -139,7 +140,10 @@ class LocaleEnvironment : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -168,14 +172,14 @@ TEST(Language, StoredIndexOutsideZeroOneFallsBack) {
 }
 
 TEST(Language, Tables) {
-  const std::vector<std::pair<int32_t, int>> delays{
-      {100, 0}, {500, 4}, {750, 4}, {2000, 10}, {10000, 13}, {0, 4}, {-5, 4}, {250, 4}};
+  const std::vector<std::pair<int32_t, int>> delays{{100, 0},    {500, 4}, {750, 4}, {2000, 10},
+                                                    {10000, 13}, {0, 4},   {-5, 4},  {250, 4}};
   for (const auto& [ms, index] : delays) {
     SCOPED_TRACE(ms);
     EXPECT_EQ(DelayIndex(ms), index);
   }
   EXPECT_EQ(TimeSpanTable[5], 1800);  // "30 minutes"
-  EXPECT_EQ(TimeSpanTable[7], 7200);   // "2 hours"
+  EXPECT_EQ(TimeSpanTable[7], 7200);  // "2 hours"
   EXPECT_EQ(DefaultChartColors[0], 0xC8FFFFu);
 }
 
@@ -193,13 +197,14 @@ TEST(FileVersion, ReadsTheStampOrAnswersZeros) {
 }
 
 TEST(FileVersion, FindsAStampAcrossTheReadBoundary) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("tv_version_" + std::to_string(getpid()) + ".bin");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("tv_version_" + std::to_string(getpid()) + ".bin");
   for (size_t pad : {65536u - 25u, 65536u - 3u, 65536u + 1u}) {
     SCOPED_TRACE(pad);
     {
       std::ofstream out(path, std::ios::binary);
-      out << std::string(pad, 'x') << "TARVELIN_FILE" << "VERSION=2.10.300.4000" << '\0';
+      out << std::string(pad, 'x') << "TARVELIN_FILE"
+          << "VERSION=2.10.300.4000" << '\0';
     }
     EXPECT_EQ(GetFileVersionString(path.string()), "2.10.300.4000");
   }
@@ -209,8 +214,7 @@ TEST(FileVersion, FindsAStampAcrossTheReadBoundary) {
 TEST(FileVersion, TheRunningProgramAndOtherBinariesAnswerTheBuildVersion) {
   EXPECT_EQ(GetFileVersionString("/proc/self/exe"), ProgramVersion());
   // This test binary carries the stamp; a copy of it is "another file" with the same version.
-  const auto copy = std::filesystem::temp_directory_path() /
-                    ("tv_version_copy_" + std::to_string(getpid()));
+  const auto copy = std::filesystem::temp_directory_path() / ("tv_version_copy_" + std::to_string(getpid()));
   std::filesystem::copy_file("/proc/self/exe", copy, std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(GetFileVersionString(copy.string()), ProgramVersion());
   std::filesystem::remove(copy);

@@ -199,8 +199,8 @@ TEST_F(SettingsFileTest, DamagedFileShowsPair114WithCharacterAndPositionAndAppli
     std::string detail;
   };
   const std::vector<Case> cases = {
-      {"{\"a\":1", "<> (1:7)"},       // breaks off inside an object
-      {"{\"a\" 1}", "<1> (1:6)"},     // colon missing
+      {"{\"a\":1", "<> (1:7)"},                // breaks off inside an object
+      {"{\"a\" 1}", "<1> (1:6)"},              // colon missing
       {"\xEF\xBB\xBF{\"a\" 1}", "<1> (1:6)"},  // the mark does not count as a column
       {"{\r\n\"a\": 1,\r\n\"b\" 2}", "<2> (3:5)"},
       {"{\"system\": {\"settingsfile\": {\"version\": 1.7}", "<> (1:45)"},
@@ -277,7 +277,7 @@ TEST_F(SettingsFileTest, AppliedFileIsReplacedWithoutBackup) {
 
 TEST_F(SettingsFileTest, NothingIsWrittenWithoutAClusterList) {
   WriteFileBytes(file, "{old: 1}");
-  struct stat before{};
+  struct stat before {};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
   TSettings settings(file, defaults);
   settings.Load(prompt, 0);
@@ -285,7 +285,7 @@ TEST_F(SettingsFileTest, NothingIsWrittenWithoutAClusterList) {
   EXPECT_TRUE(r.Skipped);
   EXPECT_FALSE(r.Written);
   EXPECT_EQ(ReadFileBytes(file), "{old: 1}");
-  struct stat after{};
+  struct stat after {};
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);

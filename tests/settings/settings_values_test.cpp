@@ -17,7 +17,9 @@ using test::ReadFileBytes;
 using test::TScriptedPrompt;
 using test::TTempFolder;
 
-IJsonValue DocumentOf(const TSettingsModel& m) { return BuildSettingsDocument(m, "12.12.2026", "31.01.2023", nullptr); }
+IJsonValue DocumentOf(const TSettingsModel& m) {
+  return BuildSettingsDocument(m, "12.12.2026", "31.01.2023", nullptr);
+}
 
 // Each case puts one value into a complete, valid document and says how the model must read.
 struct KeyCase {
@@ -31,13 +33,16 @@ struct KeyCase {
 TEST(SettingsValues, EachBadValueFallsBackToItsOwnDefaultOnly) {
   const std::vector<KeyCase> cases = {
       {"language 2", "system.options.language", "2", [](TSettingsModel&) {}, true},
-      {"language 1", "system.options.language", "1", [](TSettingsModel& m) { m.Values.LanguageIndex = 1; }, false},
+      {"language 1", "system.options.language", "1", [](TSettingsModel& m) { m.Values.LanguageIndex = 1; },
+       false},
       {"ping ttl 300", "system.options.parameters.ping.ttl", "300", [](TSettingsModel&) {}, true},
       {"ping ttl 0", "system.options.parameters.ping.ttl", "0", [](TSettingsModel&) {}, true},
       {"tracing ttl 255", "system.options.parameters.tracing.ttl", "255",
        [](TSettingsModel& m) { m.Values.TracingTtl = 255; }, false},
-      {"window 0", "system.options.parameters.ping.averagesmoothingwindow", "0", [](TSettingsModel&) {}, true},
-      {"window -3", "system.options.parameters.ping.averagesmoothingwindow", "-3", [](TSettingsModel&) {}, true},
+      {"window 0", "system.options.parameters.ping.averagesmoothingwindow", "0", [](TSettingsModel&) {},
+       true},
+      {"window -3", "system.options.parameters.ping.averagesmoothingwindow", "-3", [](TSettingsModel&) {},
+       true},
       {"window 5", "system.options.parameters.ping.averagesmoothingwindow", "5",
        [](TSettingsModel& m) { m.Values.PingAverageSmoothingWindow = 5; }, false},
       {"timeout 99", "system.options.parameters.tracing.timeout", "99", [](TSettingsModel&) {}, true},
@@ -65,7 +70,10 @@ TEST(SettingsValues, EachBadValueFallsBackToItsOwnDefaultOnly) {
        [](TSettingsModel& m) { m.Window.WindowStateMax = true; }, false},
       {"maximized as text", "system.interface.windowstatemax", "\"false\"", [](TSettingsModel&) {}, true},
       {"column -2", "system.options.overallgraph.metriclistview.columnswidth", "[-2, -1, 0, 1, 2]",
-       [](TSettingsModel& m) { m.Window.MetricColumnsWidth = {-2, -1, 0, 1, 2}; }, false},
+       [](TSettingsModel& m) {
+         m.Window.MetricColumnsWidth = {-2, -1, 0, 1, 2};
+       },
+       false},
       {"column -3", "system.options.graph2.tracerlistview.columnswidth", "[-3, 60]",
        [](TSettingsModel& m) { m.Window.TracerColumnsWidth[2][1] = 60; }, true},
       {"span preset 10", "system.options.xscales", "[10, -1, 9, 1, 1, 1]",
@@ -88,7 +96,8 @@ TEST(SettingsValues, EachBadValueFallsBackToItsOwnDefaultOnly) {
       {"font name object", "system.options.font.name", "{a: 1}", [](TSettingsModel&) {}, true},
       {"font italic", "system.options.font.style.italic", "true",
        [](TSettingsModel& m) { m.Values.FontStyle = 2; }, false},
-      {"log name not Base64", "system.options.logging.graph4.filename", "\"%s/x.csv\"", [](TSettingsModel&) {}, true},
+      {"log name not Base64", "system.options.logging.graph4.filename", "\"%s/x.csv\"",
+       [](TSettingsModel&) {}, true},
       {"log name empty", "system.options.logging.graph4.filename", "\"\"", [](TSettingsModel&) {}, true},
       {"labels short", "system.options.labels", "[true]",
        [](TSettingsModel& m) { m.Values.Labels[0] = true; }, false},
@@ -133,11 +142,12 @@ TEST(SettingsValues, ClustersSectionIsUsedOnlyWhenItsCountMatchesItsMembers) {
     doc->Put("clusters.list", ParseJsonValue(listJson));
     return ReadSettingsClusters(doc);
   };
-  const std::string member = "{name: 'A', api: '', place: 'P', address: 'h.invalid', "
-                             "visible: [true, false, false, false, false, false], "
-                             "color: [[256, -1, 7], [1, 2, 3], [1, 2], [], 'x', [1, 2, 3]]}";
+  const std::string member =
+      "{name: 'A', api: '', place: 'P', address: 'h.invalid', "
+      "visible: [true, false, false, false, false, false], "
+      "color: [[256, -1, 7], [1, 2, 3], [1, 2], [], 'x', [1, 2, 3]]}";
   EXPECT_EQ(section("{count: 0}").value_or(TClusterList{{}}), TClusterList{});
-  EXPECT_FALSE(section("{}").has_value());                      // no count
+  EXPECT_FALSE(section("{}").has_value());                               // no count
   EXPECT_FALSE(section("{count: '1', 0: " + member + "}").has_value());  // count is not an integer
   EXPECT_FALSE(section("{count: -1}").has_value());
   EXPECT_FALSE(section("{count: 1000000, 0: " + member + ", 1: " + member + "}").has_value());
@@ -152,7 +162,7 @@ TEST(SettingsValues, ClustersSectionIsUsedOnlyWhenItsCountMatchesItsMembers) {
   EXPECT_EQ(c.Name, "A");
   EXPECT_EQ(c.Color[0], RgbColor(255, 0, 7));  // clamped, not fatal
   EXPECT_EQ(c.Color[1], RgbColor(1, 2, 3));
-  EXPECT_EQ(c.Color[2], RgbColor(1, 2, 0));    // a missing component reads 0
+  EXPECT_EQ(c.Color[2], RgbColor(1, 2, 0));  // a missing component reads 0
   EXPECT_EQ(c.Color[3], 0u);
   EXPECT_EQ(c.Color[4], 0u);
   EXPECT_EQ(c.Visible, (std::array<bool, 6>{true, false, false, false, false, false}));
@@ -226,8 +236,10 @@ TEST(SettingsValues, RoundTripUnderARussianLocaleKeepsThePoint) {
   TSettings settings(folder / "Tarvelin.json", TSettingsModel());
   settings.Load(prompt, 0);
   std::setlocale(LC_ALL, previous.c_str());
-  if (oldPath) ::setenv("LOCPATH", oldPath, 1);
-  else ::unsetenv("LOCPATH");
+  if (oldPath)
+    ::setenv("LOCPATH", oldPath, 1);
+  else
+    ::unsetenv("LOCPATH");
 
   EXPECT_NE(bytes.find("1.7"), std::string::npos);
   EXPECT_EQ(bytes.find("1,7"), std::string::npos);

@@ -23,12 +23,18 @@ std::string Lower(std::string_view s) {
 
 std::string Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -212,7 +218,8 @@ void TTestHttpServer::Serve(int fd) {
   if (route.Chunked) {
     response += "Transfer-Encoding: chunked\r\n";
   } else if (route.SendContentLength) {
-    const int64_t length = route.DeclaredLength >= 0 ? route.DeclaredLength : static_cast<int64_t>(route.Body.size());
+    const int64_t length =
+        route.DeclaredLength >= 0 ? route.DeclaredLength : static_cast<int64_t>(route.Body.size());
     response += "Content-Length: " + std::to_string(length) + "\r\n";
   }
   response += "\r\n";

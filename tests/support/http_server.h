@@ -38,15 +38,15 @@ struct THttpRoute {
   int Status = 200;
   std::string Body;
   std::vector<std::pair<std::string, std::string>> Headers;  // extra response headers
-  bool SendContentLength = true;  // false: the body ends when the connection closes
-  bool Chunked = false;           // Transfer-Encoding: chunked (no Content-Length)
-  int64_t DeclaredLength = -1;    // Content-Length to announce; -1: the body's size
+  bool SendContentLength = true;          // false: the body ends when the connection closes
+  bool Chunked = false;                   // Transfer-Encoding: chunked (no Content-Length)
+  int64_t DeclaredLength = -1;            // Content-Length to announce; -1: the body's size
   size_t CloseAfter = std::string::npos;  // close after this many body bytes ...
-  int CloseAfterTimes = -1;       // ... in the first this many requests of the route (-1: all)
-  int StallBeforeHeadersMs = 0;   // wait this long before sending anything
-  size_t ChunkSize = 0;           // send the body in pieces of this size ...
-  int ChunkDelayMs = 0;           // ... with this pause before each piece
-  std::string RedirectTo;         // answer 302 with this Location instead
+  int CloseAfterTimes = -1;               // ... in the first this many requests of the route (-1: all)
+  int StallBeforeHeadersMs = 0;           // wait this long before sending anything
+  size_t ChunkSize = 0;                   // send the body in pieces of this size ...
+  int ChunkDelayMs = 0;                   // ... with this pause before each piece
+  std::string RedirectTo;                 // answer 302 with this Location instead
 };
 
 struct TRecordedRequest {

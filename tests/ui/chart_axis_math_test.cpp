@@ -24,15 +24,15 @@ struct TickCase {
 
 TEST(ChartTicks, StepIsTheSmallestThatKeepsLabelsApart) {
   const TickCase cases[] = {
-      {60, 600, 40, 10, 2, 5},          // 2 s would put labels 20 px apart
-      {20, 600, 40, 10, 2, 2},          // room for the desired increment itself
-      {20, 600, 40, 10, 10, 10},        // never below the desired increment
-      {3600, 600, 50, 10, 2, 600},      // an hour on 600 px: every 10 minutes
-      {3600, 600, 50, 0, 2, 300},       // no gap wanted: 5 minutes fit exactly
-      {86400, 600, 50, 10, 2, 10800},   // a day: every 3 hours
+      {60, 600, 40, 10, 2, 5},                  // 2 s would put labels 20 px apart
+      {20, 600, 40, 10, 2, 2},                  // room for the desired increment itself
+      {20, 600, 40, 10, 10, 10},                // never below the desired increment
+      {3600, 600, 50, 10, 2, 600},              // an hour on 600 px: every 10 minutes
+      {3600, 600, 50, 0, 2, 300},               // no gap wanted: 5 minutes fit exactly
+      {86400, 600, 50, 10, 2, 10800},           // a day: every 3 hours
       {86400 * 30, 600, 50, 10, 2, 86400 * 4},  // past a day the step doubles
-      {0, 600, 50, 10, 2, 2},           // nothing to show: the desired increment
-      {60, 0, 50, 10, 2, 2},            // no width yet
+      {0, 600, 50, 10, 2, 2},                   // nothing to show: the desired increment
+      {60, 0, 50, 10, 2, 2},                    // no width yet
   };
   for (const TickCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "span " << c.span << " px " << c.pixels << " desired " << c.desired);

@@ -1,10 +1,10 @@
 #include "ui/chart_view.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
-#include <cmath>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <cmath>
 
 #include "ui/chart_axis_math.h"
 #include "ui_test_util.h"
@@ -48,8 +48,9 @@ class ChartTest : public ::testing::Test {
 };
 
 TEST_F(ChartTest, SeriesKeepsPointsNullsAndLastX) {
-  const TSeriesKind kinds[] = {TSeriesKind::StairsLine, TSeriesKind::InvertedStairsLine, TSeriesKind::DottedLine,
-                               TSeriesKind::MarkedPoint, TSeriesKind::InvertedStairsArea};
+  const TSeriesKind kinds[] = {TSeriesKind::StairsLine, TSeriesKind::InvertedStairsLine,
+                               TSeriesKind::DottedLine, TSeriesKind::MarkedPoint,
+                               TSeriesKind::InvertedStairsArea};
   for (TSeriesKind kind : kinds) {
     SCOPED_TRACE(static_cast<int>(kind));
     auto s = chart_.AddSeries({.kind = kind});
@@ -95,8 +96,10 @@ TEST_F(ChartTest, DenseLinesKeepGapsAndSpikes) {
   const TDateTime t0 = kBase;
   auto at = [&](int i) { return t0 + (i < 10000 ? i : i + 1000) * kOneSecond; };  // stopped 1000 s
   for (int i = 0; i < 20000; ++i) {
-    if (i == 10000) s->AddNull(at(i), 0);
-    else s->Add(at(i), i == 5000 ? 9 : 5);
+    if (i == 10000)
+      s->AddNull(at(i), 0);
+    else
+      s->Add(at(i), i == 5000 ? 9 : 5);
   }
   chart_.BottomAxis().SetMinMax(t0, at(20000));
   const QImage img = Shot();
@@ -188,7 +191,7 @@ TEST_F(ChartTest, AreaColoursEachIntervalByItsLaterPoint) {
   s->Add(T(1), 0);
   s->Add(T(2), 6, ToTColor(kYellow));  // a rise: light yellow over [t1, t2]
   s->Add(T(3), 0);
-  s->Add(T(4), 6);                     // a loss band in the series' own colour
+  s->Add(T(4), 6);  // a loss band in the series' own colour
   s->AddNull(T(5), 0);
   s->Add(T(6), 6, ToTColor(kLightGreen));
   const QImage img = Shot();
@@ -199,8 +202,8 @@ TEST_F(ChartTest, AreaColoursEachIntervalByItsLaterPoint) {
     QColor expected;
   };
   const Probe probes[] = {
-      {0, 1, 3, kWhite},       {1, 2, 3, kYellow}, {1, 2, 8, kWhite},  {2, 3, 3, kWhite},
-      {3, 4, 3, kGreen},       {4, 5, 3, kWhite},  {5, 6, 3, kLightGreen},
+      {0, 1, 3, kWhite}, {1, 2, 3, kYellow}, {1, 2, 8, kWhite},      {2, 3, 3, kWhite},
+      {3, 4, 3, kGreen}, {4, 5, 3, kWhite},  {5, 6, 3, kLightGreen},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(testing::Message() << "interval " << p.i << "-" << p.j << " at " << p.y);
@@ -212,7 +215,8 @@ TEST_F(ChartTest, AreaColoursEachIntervalByItsLaterPoint) {
 }
 
 TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
-  auto s = chart_.AddSeries({.kind = TSeriesKind::MarkedPoint, .title = QStringLiteral("RU1"), .colour = kRed});
+  auto s =
+      chart_.AddSeries({.kind = TSeriesKind::MarkedPoint, .title = QStringLiteral("RU1"), .colour = kRed});
   s->Add(T(3), 5);
   EXPECT_EQ(s->MarkText(0), QStringLiteral("5"));
   s->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };

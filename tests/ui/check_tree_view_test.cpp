@@ -1,7 +1,7 @@
 #include "ui/check_tree_view.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <map>
 

@@ -1,11 +1,11 @@
 #include "ui/list_view.h"
 
+#include <gtest/gtest.h>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 

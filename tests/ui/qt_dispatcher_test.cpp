@@ -1,9 +1,9 @@
 #include "ui/qt_dispatcher.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>

@@ -1,11 +1,11 @@
 #include "ui/status_bar_pro.h"
 
+#include <gtest/gtest.h>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolTip>
-#include <gtest/gtest.h>
 
 #include "ui_test_util.h"
 
@@ -33,7 +33,8 @@ class StatusBarTest : public ::testing::Test {
     bar_.setObjectName(QStringLiteral("sBar"));
     bar_.SetSizeGrip(false);
     bar_.resize(600, TStatusBarPro::kDefaultHeight);
-    for (auto [text, width] : {std::pair{"Requests: 0", 150}, std::pair{"Errors: 0", 150}, std::pair{"", 50}}) {
+    for (auto [text, width] :
+         {std::pair{"Requests: 0", 150}, std::pair{"Errors: 0", 150}, std::pair{"", 50}}) {
       TStatusPanelPro& p = bar_.Panels().Add();
       p.SetText(QString::fromLatin1(text));
       p.SetWidth(width);
@@ -128,7 +129,8 @@ TEST_F(StatusBarTest, RightAlignedPanelDrawsImageAtTheRightAndTextTwoPixelsBefor
   const QImage img = bar_.grab().toImage();
   test::SaveShot(img, QStringLiteral("status_bar_right_image"));
   const QRect r = bar_.PanelRect(1);
-  EXPECT_TRUE(test::Near(img.pixelColor(r.left() + 3, r.top() + 1), QColor(255, 255, 0), 2)) << "panel colour";
+  EXPECT_TRUE(test::Near(img.pixelColor(r.left() + 3, r.top() + 1), QColor(255, 255, 0), 2))
+      << "panel colour";
   // image: its right edge 1 px inside the panel's right; text ink ends before image - 2.
   const QRect imageBox = [&] {
     QRect b;

@@ -51,12 +51,17 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<TChartSeries>> keep;
   for (const Cluster& c : clusters) {
     const QString name = QString::fromLatin1(c.name);
-    auto ping = chart->AddSeries({.kind = TSeriesKind::InvertedStairsLine, .title = name, .colour = c.colour,
-                                  .pointMarks = true, .showInLegend = true}, 0);
+    auto ping = chart->AddSeries({.kind = TSeriesKind::InvertedStairsLine,
+                                  .title = name,
+                                  .colour = c.colour,
+                                  .pointMarks = true,
+                                  .showInLegend = true},
+                                 0);
     auto label = chart->AddSeries({.kind = TSeriesKind::MarkedPoint, .title = name, .colour = c.colour}, 0);
     label->OnGetMarkText = [](const TChartSeries& s, int) { return s.Title(); };
     auto cursor = chart->AddSeries({.kind = TSeriesKind::DottedLine, .colour = c.colour, .tag = 1}, 0);
-    auto event = chart->AddSeries({.kind = TSeriesKind::InvertedStairsArea, .colour = QColor(88, 88, 88), .tag = 3}, 0);
+    auto event = chart->AddSeries(
+        {.kind = TSeriesKind::InvertedStairsArea, .colour = QColor(88, 88, 88), .tag = 3}, 0);
     double prev = -1;
     for (int i = 0; i < 280; ++i) {
       const TDateTime t = start + i * 0.5 * kOneSecond;
@@ -68,7 +73,8 @@ int main(int argc, char** argv) {
       const TDateTime x = i > 120 ? t + 15 * kOneSecond : t;
       const bool lost = (i / 10) % 9 == 4 && i % 10 < 3;
       if (lost) {
-        if (!ping->LastIsNull() && ping->Count() > 0 && event->LastX() <= ping->LastX()) event->Add(ping->LastX(), 110);
+        if (!ping->LastIsNull() && ping->Count() > 0 && event->LastX() <= ping->LastX())
+          event->Add(ping->LastX(), 110);
         event->Add(x, 110);
         ping->Add(x, 110);
         prev = -1;
@@ -96,8 +102,10 @@ int main(int argc, char** argv) {
   }
 
   // A plain stairs line: each sample's height holds until the next one.
-  auto stairs = chart->AddSeries({.kind = TSeriesKind::StairsLine, .title = QStringLiteral("EU1 (stairs)"),
-                                  .colour = QColor(0, 128, 0), .showInLegend = true});
+  auto stairs = chart->AddSeries({.kind = TSeriesKind::StairsLine,
+                                  .title = QStringLiteral("EU1 (stairs)"),
+                                  .colour = QColor(0, 128, 0),
+                                  .showInLegend = true});
   for (int i = 0; i < 33; ++i) stairs->Add(start + i * 5 * kOneSecond, 15 + (i % 4) * 4);
   keep.push_back(std::move(stairs));
 
@@ -113,7 +121,8 @@ int main(int argc, char** argv) {
   QPixmap image(16, 16);
   image.fill(QColor(40, 120, 220));
   bar->SetImages({image});
-  for (auto [text, width] : {std::pair{"Requests: 560", 150}, std::pair{"Errors: 12", 150}, std::pair{"", 50}}) {
+  for (auto [text, width] :
+       {std::pair{"Requests: 560", 150}, std::pair{"Errors: 12", 150}, std::pair{"", 50}}) {
     TStatusPanelPro& p = bar->Panels().Add();
     p.SetText(QString::fromLatin1(text));
     p.SetWidth(width);

@@ -86,8 +86,8 @@ void ColorValueEdit::keyPressEvent(QKeyEvent* event) {
       }
     }
     if (spec.typing == TTypingFilter::Hex && typed != typed.toUpper()) {
-      QKeyEvent upper(event->type(), event->key(), event->modifiers(), typed.toUpper(),
-                      event->isAutoRepeat(), event->count());
+      QKeyEvent upper(event->type(), event->key(), event->modifiers(), typed.toUpper(), event->isAutoRepeat(),
+                      event->count());
       UserInput input(this);
       QLineEdit::keyPressEvent(&upper);
       event->setAccepted(upper.isAccepted());
@@ -120,8 +120,8 @@ QMenu* ColorValueEdit::createFieldContextMenu() {
   // reliably and would bypass the filter.
   auto* menu = new QMenu(this);
   const bool editable = !isReadOnly();
-  auto add = [menu](const char* name, const QString& text, QKeySequence::StandardKey key,
-                    bool enabled, auto slot) {
+  auto add = [menu](const char* name, const QString& text, QKeySequence::StandardKey key, bool enabled,
+                    auto slot) {
     QAction* action = menu->addAction(text, slot);
     action->setObjectName(QLatin1String(name));
     action->setShortcut(QKeySequence(key));
@@ -150,8 +150,7 @@ QMenu* ColorValueEdit::createFieldContextMenu() {
     del();
   });
   menu->addSeparator();
-  add("select-all", tr("Select All"), QKeySequence::SelectAll, !text().isEmpty(),
-      [this] { selectAll(); });
+  add("select-all", tr("Select All"), QKeySequence::SelectAll, !text().isEmpty(), [this] { selectAll(); });
   return menu;
 }
 

@@ -4,8 +4,8 @@
 // differs from the one it last showed or converted. Texts set from outside (setText) become
 // that reference, so moving through the fields never changes the colour.
 
-#include <QLineEdit>
 #include <QClipboard>
+#include <QLineEdit>
 
 #include "colour/value_fields.h"
 

@@ -54,9 +54,8 @@ bool NamedColorBox::selectNearest(Colour colour) {
 void NamedColorBox::updateHint() {
   const int i = currentIndex();
   const auto rows = table();
-  setToolTip(i >= 0 && i < static_cast<int>(rows.size())
-                 ? QString::fromStdString(NamedColorHint(rows[i]))
-                 : QString());
+  setToolTip(i >= 0 && i < static_cast<int>(rows.size()) ? QString::fromStdString(NamedColorHint(rows[i]))
+                                                         : QString());
 }
 
 }  // namespace tv::colour

@@ -42,12 +42,12 @@ QString PageObjectName(int page, const char* overall, const char* graphPrefix, c
   return Name(graphPrefix) + QString::number(page) + Name(graphSuffix);
 }
 
-const char* const kFontSizes[] = {"6", "7", "8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24"};
+const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
+                                  "13", "14", "16", "18", "20", "22", "24"};
 
 }  // namespace
 
-TMain::TMain(TMainOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)) {
+TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
   Step("create");
   folder_ = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;
   if (options_.Prompt) {
@@ -114,8 +114,9 @@ TMain::TMain(TMainOptions options, QWidget* parent)
 
   // Step 13: the online counts.
   const std::string onlineUrl = ServiceUrl(TServiceEndpoint::Online, kOnlinePath);
-  online_ = std::make_unique<TOnline>(dispatcher_, onlineUrl, kOnlineInterval,
-                                      options_.OnlineFetch ? options_.OnlineFetch : TOnlineFetch(HttpOnlineFetch));
+  online_ =
+      std::make_unique<TOnline>(dispatcher_, onlineUrl, kOnlineInterval,
+                                options_.OnlineFetch ? options_.OnlineFetch : TOnlineFetch(HttpOnlineFetch));
 
   // Step 14: the settings file, which creates the clusters.
   Step("settings");
@@ -126,11 +127,13 @@ TMain::TMain(TMainOptions options, QWidget* parent)
   ProgramSettings.DebugMode = services_->SetDebugMode(ProgramSettings.DebugMode);
   QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
                                                                   : QCoreApplication::applicationName();
-  if (ProgramSettings.DebugMode) caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
+  if (ProgramSettings.DebugMode)
+    caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
   setWindowTitle(caption);
 
   // Step 17: the metric table.
-  metricInfo_ = std::make_unique<TMetricInfo>(lvAllMetric_, ProgramSettings.SortField, int(clusters_.size()), nameOf);
+  metricInfo_ =
+      std::make_unique<TMetricInfo>(lvAllMetric_, ProgramSettings.SortField, int(clusters_.size()), nameOf);
 
   // Step 19: the logs.
   CreateLogs();
@@ -281,7 +284,8 @@ void TMain::BuildPage(int p) {
     lvAllMetric_->installEventFilter(this);
     lvAllMetric_->header()->setSectionsClickable(true);
     lvAllMetric_->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(lvAllMetric_->header(), &QHeaderView::sectionClicked, this, [this](int c) { MetricColumnClick(c); });
+    connect(lvAllMetric_->header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { MetricColumnClick(c); });
     spAllMetric_->addWidget(lvAllMetric_);
     spAllMetric_->setStretchFactor(0, 1);
     w.hor->addWidget(spAllMetric_);
@@ -304,25 +308,51 @@ void TMain::BuildPage(int p) {
   }
   w.vert->addWidget(w.hor);
   w.vert->setStretchFactor(1, 1);
-  connect(w.vert, &QSplitter::splitterMoved, this, [this, p](int, int) { SetLeftPanelWidth(page_[p].vert->sizes().value(0)); });
+  connect(w.vert, &QSplitter::splitterMoved, this,
+          [this, p](int, int) { SetLeftPanelWidth(page_[p].vert->sizes().value(0)); });
 
   // Templates of the four series roles a cluster copies.
   const QString prefix = p == 0 ? Name("sAllTemplate") : Name("sTemplate") + QString::number(p);
-  w.templates[0] = {.kind = TSeriesKind::InvertedStairsLine, .title = prefix + Name("Ping"), .colour = QColor(255, 0, 0),
-                    .pointMarks = true, .markSize = 2, .showInLegend = p == 0, .tag = 0, .marksFont = {}};
-  w.templates[1] = {.kind = TSeriesKind::DottedLine, .title = prefix + Name("Border"), .colour = QColor(255, 0, 0),
-                    .pointMarks = false, .markSize = 2, .showInLegend = false, .tag = 1, .marksFont = {}};
-  w.templates[2] = {.kind = TSeriesKind::MarkedPoint, .title = prefix + Name("End"), .colour = QColor(255, 0, 0),
-                    .pointMarks = true, .markSize = 2, .showInLegend = false, .tag = 2, .marksFont = {}};
-  w.templates[3] = {.kind = TSeriesKind::InvertedStairsArea, .title = prefix + Name("Error"),
-                    .colour = QColor(255, 150, 150), .pointMarks = false, .markSize = 2, .showInLegend = false,
-                    .tag = 3, .marksFont = {}};
+  w.templates[0] = {.kind = TSeriesKind::InvertedStairsLine,
+                    .title = prefix + Name("Ping"),
+                    .colour = QColor(255, 0, 0),
+                    .pointMarks = true,
+                    .markSize = 2,
+                    .showInLegend = p == 0,
+                    .tag = 0,
+                    .marksFont = {}};
+  w.templates[1] = {.kind = TSeriesKind::DottedLine,
+                    .title = prefix + Name("Border"),
+                    .colour = QColor(255, 0, 0),
+                    .pointMarks = false,
+                    .markSize = 2,
+                    .showInLegend = false,
+                    .tag = 1,
+                    .marksFont = {}};
+  w.templates[2] = {.kind = TSeriesKind::MarkedPoint,
+                    .title = prefix + Name("End"),
+                    .colour = QColor(255, 0, 0),
+                    .pointMarks = true,
+                    .markSize = 2,
+                    .showInLegend = false,
+                    .tag = 2,
+                    .marksFont = {}};
+  w.templates[3] = {.kind = TSeriesKind::InvertedStairsArea,
+                    .title = prefix + Name("Error"),
+                    .colour = QColor(255, 150, 150),
+                    .pointMarks = false,
+                    .markSize = 2,
+                    .showInLegend = false,
+                    .tag = 3,
+                    .marksFont = {}};
 
   connect(w.scroll, &QScrollBar::valueChanged, this, [this, p](int) {
     if (page_[p].scroll->isEnabled()) ScrollTimeWindow(p);
   });
   connect(w.delay, qOverload<int>(&QComboBox::activated), this, [this, p](int i) { SetPageDelay(p, i); });
-  w.tree->OnStateChange = [this, p](TCustomCheckTreeView&, QTreeWidgetItem* node, int s) { TreeStateChange(p, node, s); };
+  w.tree->OnStateChange = [this, p](TCustomCheckTreeView&, QTreeWidgetItem* node, int s) {
+    TreeStateChange(p, node, s);
+  };
   if (p > 0) {
     w.tree->OnStateChanging = [this, p](TCustomCheckTreeView&, QTreeWidgetItem* node, int s, bool& allow) {
       TreeStateChanging(p, node, s, allow);
@@ -400,7 +430,8 @@ void TMain::BuildOptionsPage() {
   cbFontSize_ = static_cast<QComboBox*>(named(new QComboBox(gbGraphsFont_), "cbFontSize"));
   cbBold_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("B"), gbGraphsFont_), "cbBold"));
   cbItalic_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("I"), gbGraphsFont_), "cbItalic"));
-  cbUnderline_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("U"), gbGraphsFont_), "cbUnderline"));
+  cbUnderline_ =
+      static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("U"), gbGraphsFont_), "cbUnderline"));
   sizeRow->addWidget(lFontSize_);
   sizeRow->addWidget(cbFontSize_);
   sizeRow->addStretch(1);
@@ -423,7 +454,8 @@ void TMain::BuildOptionsPage() {
   });
   for (auto [box, bit] : {std::pair{cbBold_, 0}, std::pair{cbItalic_, 1}, std::pair{cbUnderline_, 2}}) {
     connect(box, &QCheckBox::clicked, this, [this, b = bit](bool on) {
-      ProgramSettings.FontStyle = uint8_t(on ? ProgramSettings.FontStyle | (1 << b) : ProgramSettings.FontStyle & ~(1 << b));
+      ProgramSettings.FontStyle =
+          uint8_t(on ? ProgramSettings.FontStyle | (1 << b) : ProgramSettings.FontStyle & ~(1 << b));
       SetChartsFontStyle(ProgramSettings.FontStyle);
     });
   }
@@ -432,7 +464,10 @@ void TMain::BuildOptionsPage() {
     lvLog_->setEnabled(on);
     for (int p = 0; p < kPageCount; ++p) {
       if (!logs_[p]) continue;
-      if (on && ProgramSettings.Logs[p].Enable) logs_[p]->Resume(); else logs_[p]->Suspend();
+      if (on && ProgramSettings.Logs[p].Enable)
+        logs_[p]->Resume();
+      else
+        logs_[p]->Suspend();
     }
   });
 }
@@ -556,8 +591,8 @@ void TMain::BuildActions() {
   QAction* aColours = NewAction("aPMColors");
   aColours->setMenu(colourMenu);
   pmPlotter_->addAction(aColours);
-  for (const char* n : {"aPMSetBackgroundSingleColor", "aPMSetBackgroundColorLeft", "aPMSetBackgroundColorRight",
-                        "aPMSetBackgroundColorDef"}) {
+  for (const char* n : {"aPMSetBackgroundSingleColor", "aPMSetBackgroundColorLeft",
+                        "aPMSetBackgroundColorRight", "aPMSetBackgroundColorDef"}) {
     colourMenu->addAction(NewAction(n));
   }
   aPMSetLegendColor_ = NewAction("aPMSetLegendColor");
@@ -574,9 +609,12 @@ void TMain::BuildActions() {
   });
 
   pmServerList_ = NewMenu("pmServerList");
-  for (const char* n : {"aPMCheckAll", "aPMUnCheckAll", "", "aPMFullCollapse", "aPMFullExpand", "", "aPMGetServerData",
-                        "aPMClearServerData"}) {
-    if (*n) pmServerList_->addAction(NewAction(n)); else pmServerList_->addSeparator();
+  for (const char* n : {"aPMCheckAll", "aPMUnCheckAll", "", "aPMFullCollapse", "aPMFullExpand", "",
+                        "aPMGetServerData", "aPMClearServerData"}) {
+    if (*n)
+      pmServerList_->addAction(NewAction(n));
+    else
+      pmServerList_->addSeparator();
   }
   pmTracerList_ = NewMenu("pmTracerList");
   pmTracerList_->addAction(NewAction("aPMGetCurrentTrace"));
@@ -596,11 +634,13 @@ void TMain::BuildActions() {
   for (int p = 0; p < kPageCount; ++p) {
     connect(page_[p].chart, &QWidget::customContextMenuRequested, this,
             [this, p](const QPoint& pos) { pmPlotter_->popup(page_[p].chart->mapToGlobal(pos)); });
-    connect(page_[p].tree, &QWidget::customContextMenuRequested, this,
-            [this, p](const QPoint& pos) { pmServerList_->popup(page_[p].tree->viewport()->mapToGlobal(pos)); });
+    connect(page_[p].tree, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
+      pmServerList_->popup(page_[p].tree->viewport()->mapToGlobal(pos));
+    });
     if (page_[p].tracer) {
-      connect(page_[p].tracer, &QWidget::customContextMenuRequested, this,
-              [this, p](const QPoint& pos) { pmTracerList_->popup(page_[p].tracer->viewport()->mapToGlobal(pos)); });
+      connect(page_[p].tracer, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
+        pmTracerList_->popup(page_[p].tracer->viewport()->mapToGlobal(pos));
+      });
     }
   }
   connect(lvAllMess_, &QWidget::customContextMenuRequested, this,
@@ -626,12 +666,17 @@ void TMain::BuildActions() {
   bind(cbSendStatistics_, aSendStatistics_, [](bool on) { ProgramSettings.SendStatistics = on; });
   bind(cbServerOnline_, aGetServerOnline_, [this](bool on) {
     ProgramSettings.DownloadOnline = on;
-    if (on) online_->Start(); else online_->Stop();
+    if (on)
+      online_->Start();
+    else
+      online_->Stop();
   });
   bind(cbTestMode_, aTestMode_, [](bool on) { ProgramSettings.DebugMode = on; });
   for (int p = 0; p < kPageCount; ++p) {
-    aAutoRun_[p] = NewAction(p == 0 ? "aAutoRunOverallGraph" : ("aAutoRunGraph" + std::to_string(p)).c_str(), true);
-    bind(cbAutoRunPage_[p], aAutoRun_[p], [p](bool on) { ProgramSettings.AutoStartPlotters[size_t(p)] = on; });
+    aAutoRun_[p] =
+        NewAction(p == 0 ? "aAutoRunOverallGraph" : ("aAutoRunGraph" + std::to_string(p)).c_str(), true);
+    bind(cbAutoRunPage_[p], aAutoRun_[p],
+         [p](bool on) { ProgramSettings.AutoStartPlotters[size_t(p)] = on; });
   }
   connect(cbAutoRun_, &QCheckBox::clicked, this, [](bool on) { ProgramSettings.AutoStartEnable = on; });
 }
@@ -720,12 +765,16 @@ void TMain::ApplyWindowState(const TWindowState& w) {
   page_[0].chart->SetLegendVisible(w.ShowLegend);
   auto widths = [](TListView* list, const TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i) {
-      if (cols[size_t(i)] < 0) list->resizeColumnToContents(i); else list->header()->resizeSection(i, cols[size_t(i)]);
+      if (cols[size_t(i)] < 0)
+        list->resizeColumnToContents(i);
+      else
+        list->header()->resizeSection(i, cols[size_t(i)]);
     }
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
-  spAllMetric_->setSizes({std::max(200, w.WindowWidth - w.LeftPanelWidth - w.MetricListWidth), w.MetricListWidth});
+  spAllMetric_->setSizes(
+      {std::max(200, w.WindowWidth - w.LeftPanelWidth - w.MetricListWidth), w.MetricListWidth});
   page_[0].hor->setSizes({std::max(120, w.WindowHeight - w.ErrorListHeight), w.ErrorListHeight});
   page_[0].chart->SetGradient(ToQColor(w.BackgroundEndColor[0]), ToQColor(w.BackgroundStartColor[0]));
   page_[0].chart->SetLegendColour(ToQColor(w.LegendColor));
@@ -733,7 +782,8 @@ void TMain::ApplyWindowState(const TWindowState& w) {
     const int h = w.GraphHeight[size_t(p)];
     page_[p].hor->setSizes({h, std::max(60, w.WindowHeight - h)});
     widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
-    page_[p].chart->SetGradient(ToQColor(w.BackgroundEndColor[size_t(p)]), ToQColor(w.BackgroundStartColor[size_t(p)]));
+    page_[p].chart->SetGradient(ToQColor(w.BackgroundEndColor[size_t(p)]),
+                                ToQColor(w.BackgroundStartColor[size_t(p)]));
   }
 }
 
@@ -754,7 +804,10 @@ void TMain::CreateLogs() {
     if (p < 0 || p >= kPageCount) return;
     const bool on = item->checkState(0) == Qt::Checked;
     ProgramSettings.Logs[size_t(p)].Enable = on;
-    if (on && ProgramSettings.LoggingEnable) logs_[p]->Resume(); else logs_[p]->Suspend();
+    if (on && ProgramSettings.LoggingEnable)
+      logs_[p]->Resume();
+    else
+      logs_[p]->Suspend();
   });
 }
 
@@ -789,7 +842,8 @@ TSettingsModel TMain::CaptureModel() const {
   w.LeftPanelWidth = page_[0].left->width() > 0 ? page_[0].left->width() : w.LeftPanelWidth;
   w.ShowLegend = page_[0].chart->LegendVisible();
   auto widths = [](const TListView* list, TColumnWidths& cols) {
-    for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i) cols[size_t(i)] = list->columnWidth(i);
+    for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i)
+      cols[size_t(i)] = list->columnWidth(i);
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
@@ -802,7 +856,8 @@ TSettingsModel TMain::CaptureModel() const {
     w.BackgroundEndColor[size_t(p)] = ToTColor(page_[p].chart->GradientEnd());
     w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p].chart->GradientStart());
     if (p > 0) {
-      if (isVisible() && page_[p].graphPanel->height() > 0) w.GraphHeight[size_t(p)] = page_[p].graphPanel->height();
+      if (isVisible() && page_[p].graphPanel->height() > 0)
+        w.GraphHeight[size_t(p)] = page_[p].graphPanel->height();
       widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
     }
   }
@@ -838,7 +893,8 @@ void TMain::showEvent(QShowEvent* event) {
     if (screen) {
       std::vector<QRect> screens;
       for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
-      move(InitialWindowPosition(centerOnShow_, savedPos_, frameGeometry().size(), screen->availableGeometry(), screens));
+      move(InitialWindowPosition(centerOnShow_, savedPos_, frameGeometry().size(),
+                                 screen->availableGeometry(), screens));
     }
   }
   tmAutoStart_->start();
@@ -854,7 +910,8 @@ void TMain::moveEvent(QMoveEvent* event) {
   if (snapping_ || !isVisible() || isMaximized() || !windowHandle()) return;
   QScreen* screen = windowHandle()->screen();
   if (!screen) return;
-  const QPoint snapped = SnapToWorkArea(frameGeometry().topLeft(), frameGeometry().size(), screen->availableGeometry());
+  const QPoint snapped =
+      SnapToWorkArea(frameGeometry().topLeft(), frameGeometry().size(), screen->availableGeometry());
   if (snapped != frameGeometry().topLeft()) {
     snapping_ = true;
     move(snapped);
@@ -901,7 +958,8 @@ void TMain::AutoStart() {
 
 void TMain::PagesChange(int index) {
   if (panelsText_ && index >= 0 && index < kPageCount) panelsText_->Show(index);
-  if (sBar_->Panels().Count() > 2) sBar_->Panels()[2].SetPopupMenu(index < kPageCount ? pmStatusPanel_ : nullptr);
+  if (sBar_->Panels().Count() > 2)
+    sBar_->Panels()[2].SetPopupMenu(index < kPageCount ? pmStatusPanel_ : nullptr);
   if (index >= 0 && index < kPageCount) {
     // Counters and texts of the page now on show.
     for (auto& c : clusters_) {
@@ -984,13 +1042,18 @@ void TMain::ApplyChartsFont() {
   }
 }
 
-std::unique_ptr<ISeries> TMain::CreateSeries(int page, TSeriesRole role, int, const std::string& title, TColor color) {
+std::unique_ptr<ISeries> TMain::CreateSeries(int page, TSeriesRole role, int, const std::string& title,
+                                             TColor color) {
   if (page < 0 || page >= kPageCount) return nullptr;
   if (page == 0 && (role == TSeriesRole::Cursor || role == TSeriesRole::Event)) return nullptr;
-  const size_t slot = role == TSeriesRole::Ping ? 0 : role == TSeriesRole::Cursor ? 1 : role == TSeriesRole::Label ? 2 : 3;
+  const size_t slot = role == TSeriesRole::Ping     ? 0
+                      : role == TSeriesRole::Cursor ? 1
+                      : role == TSeriesRole::Label  ? 2
+                                                    : 3;
   TSeriesTemplate t = page_[size_t(page)].templates[slot];
   t.title = QString::fromStdString(title);
-  if (role == TSeriesRole::Ping || role == TSeriesRole::Cursor || role == TSeriesRole::Label) t.colour = ToQColor(color);
+  if (role == TSeriesRole::Ping || role == TSeriesRole::Cursor || role == TSeriesRole::Label)
+    t.colour = ToQColor(color);
   // The newest cluster's series come first in the list, the templates' order kept within it.
   return page_[size_t(page)].chart->AddSeries(t, 0);
 }

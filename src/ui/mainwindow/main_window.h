@@ -50,16 +50,16 @@ inline constexpr int kAboutPage = 7;
 
 // Everything the window takes from outside; every member may stay empty.
 struct TMainOptions {
-  std::string ProgramFolder;       // empty: ProgramFolder()
-  IUserPrompt* Prompt = nullptr;   // empty: message boxes
-  IShell* Shell = nullptr;         // empty: the desktop
+  std::string ProgramFolder;      // empty: ProgramFolder()
+  IUserPrompt* Prompt = nullptr;  // empty: message boxes
+  IShell* Shell = nullptr;        // empty: the desktop
   IStartupServices* Services = nullptr;
-  TIcmpFactory Icmp;               // empty: the real ICMP handle
+  TIcmpFactory Icmp;  // empty: the real ICMP handle
   // Why echoes cannot be sent, asked after each handle is opened; empty text: they can. Empty
   // function: IcmpUnavailableReason() with the real handle, never asked with an injected one.
   std::function<std::string()> IcmpReason;
-  IResolver* Resolver = nullptr;   // empty: the system resolver
-  TOnlineFetch OnlineFetch;        // empty: the real HTTP GET
+  IResolver* Resolver = nullptr;                                           // empty: the system resolver
+  TOnlineFetch OnlineFetch;                                                // empty: the real HTTP GET
   std::function<TCatalogueSources(const std::string& folder)> Catalogues;  // empty: the program's
   // Called with the name of each start-up step as it begins ("create", "settings", "shown").
   std::function<void(const char*)> OnStep;
@@ -117,8 +117,8 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void OnPingResult(int clusterIndex, int page) override;
   void ShowPingCounters(int clusterIndex, int page) override;
   IListView* PageTracerList(int page) override;
-  std::unique_ptr<ISeries> CreateSeries(int page, TSeriesRole role, int clusterIndex, const std::string& title,
-                                        TColor color) override;
+  std::unique_ptr<ISeries> CreateSeries(int page, TSeriesRole role, int clusterIndex,
+                                        const std::string& title, TColor color) override;
 
   // The hint of the status bar at a point, and the area it stays valid in (empty: no hint).
   QString StatusHint(const QPoint& pos, QRect* area) const;
@@ -260,7 +260,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   std::unique_ptr<TSettings> settings_;
   std::vector<std::unique_ptr<TCluster>> clusters_;
   std::vector<std::unique_ptr<ITreeNode>> treeNodes_;  // the clusters' view of their tree nodes
-  TClusterList clusterList_;  // as chosen at start; colours and names for the save
+  TClusterList clusterList_;                           // as chosen at start; colours and names for the save
   std::array<std::unique_ptr<TLog>, kPageCount> logs_;
   std::array<std::string, kPageCount> logFiles_;
   TWindowState windowState_;  // values the window keeps without a widget for them

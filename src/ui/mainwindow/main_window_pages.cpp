@@ -19,7 +19,9 @@ QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 }  // namespace
 
-bool TMain::PageRunning(int page) const { return page >= 0 && page < kPageCount && page_[size_t(page)].running; }
+bool TMain::PageRunning(int page) const {
+  return page >= 0 && page < kPageCount && page_[size_t(page)].running;
+}
 
 void TMain::StartClusterOnPage(TCluster& c, int page) {
   c.PingThreads[page]->Interval = ProgramSettings.Delays[size_t(page)].load();
@@ -110,7 +112,8 @@ void TMain::BuildServerTrees() {
   for (auto& c : clusters_) {
     for (int p = 0; p < kPageCount; ++p) {
       TXPCheckTreeView* tree = page_[size_t(p)].tree;
-      QTreeWidgetItem* root = tree->AddNode(nullptr, QString::fromStdString(c->Name), c->Series[p].Visible ? 2 : 1, c->Index);
+      QTreeWidgetItem* root =
+          tree->AddNode(nullptr, QString::fromStdString(c->Name), c->Series[p].Visible ? 2 : 1, c->Index);
       tree->AddNode(root, QString::fromStdString(c->Place), 0, -1);
       tree->AddNode(root, QString::fromStdString(c->Address), 0, -1);
       treeNodes_.push_back(tree->NodeFor(root));
@@ -137,7 +140,10 @@ void TMain::RefreshTreeLook(int page) {
     QFont f = tree->font();
     f.setBold(look.bold);
     node->setFont(0, f);
-    if (look.colour) node->setForeground(0, *look.colour); else node->setData(0, Qt::ForegroundRole, QVariant());
+    if (look.colour)
+      node->setForeground(0, *look.colour);
+    else
+      node->setData(0, Qt::ForegroundRole, QVariant());
   };
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     QTreeWidgetItem* node = tree->topLevelItem(i);
@@ -145,7 +151,8 @@ void TMain::RefreshTreeLook(int page) {
     const size_t ci = c ? size_t(c->Index) : 0;
     const TColor colour = c && ci < clusterList_.size() ? clusterList_[ci].Color[0] : 0;
     paint(node, ServerNodeLook(c != nullptr, TCustomCheckTreeView::State(node) == 2, running, colour));
-    for (int k = 0; k < node->childCount(); ++k) paint(node->child(k), ServerNodeLook(false, false, running, 0));
+    for (int k = 0; k < node->childCount(); ++k)
+      paint(node->child(k), ServerNodeLook(false, false, running, 0));
   }
   tree->viewport()->update();
 }
@@ -245,7 +252,8 @@ void TMain::OnPingResult(int clusterIndex, int page) {
       std::vector<TAutoYSample> samples;
       for (auto& c : clusters_) {
         const TPingInfo& info = *c->PingInfo[0];
-        if (c->Series[0].Visible && info.HasData) samples.push_back({info.FastAverage, double(info.LastPing)});
+        if (c->Series[0].Visible && info.HasData)
+          samples.push_back({info.FastAverage, double(info.LastPing)});
       }
       if (auto y = AutoYMaxOverall(samples, ProgramSettings.PingTimeout.load())) SetAutoYMax(0, *y);
     }
@@ -269,8 +277,8 @@ void TMain::OnPingResult(int clusterIndex, int page) {
   std::string text;
   if (page > 0) {
     const TPingInfo& info = *cluster.PingInfo[page];
-    text = GraphStatusText({cluster.Name, info.Sent - info.Lost, window, info.Average, info.Uniformity, info.Density,
-                            info.Online});
+    text = GraphStatusText({cluster.Name, info.Sent - info.Lost, window, info.Average, info.Uniformity,
+                            info.Density, info.Online});
   } else {
     std::vector<TOverallEntry> entries;
     for (auto& c : clusters_) {
@@ -292,7 +300,8 @@ QString TMain::StatusHint(const QPoint& pos, QRect* area) const {
       QStringList lines;
       for (const auto& c : clusters_) {
         const int count = panel == 0 ? c->PingInfo[0]->Sent : c->PingInfo[0]->Lost;
-        if (count > 0) lines << QString::fromStdString(c->Name) + QStringLiteral(": ") + QString::number(count);
+        if (count > 0)
+          lines << QString::fromStdString(c->Name) + QStringLiteral(": ") + QString::number(count);
       }
       if (area) *area = r.adjusted(-3, -3, 3, 3);
       return lines.join(QStringLiteral("\r\n"));
@@ -311,7 +320,9 @@ QString TMain::StatusHint(const QPoint& pos, QRect* area) const {
 // Axes
 
 bool TMain::IsYAutoScale(int page) const { return ProgramSettings.YScales[size_t(std::clamp(page, 0, 5))]; }
-int TMain::YFixedMax(int page) const { return ProgramSettings.UserYScaleInterval[size_t(std::clamp(page, 0, 5))]; }
+int TMain::YFixedMax(int page) const {
+  return ProgramSettings.UserYScaleInterval[size_t(std::clamp(page, 0, 5))];
+}
 int TMain::XSpanIndex(int page) const { return ProgramSettings.XScales[size_t(std::clamp(page, 0, 5))]; }
 
 int TMain::XSpanSeconds(int page) const {
@@ -353,8 +364,8 @@ void TMain::ScrollTimeWindow(int page) {
   TChartView* chart = page_[size_t(page)].chart;
   QScrollBar* bar = page_[size_t(page)].scroll;
   const TAxisRange axis{chart->BottomAxis().Minimum(), chart->BottomAxis().Maximum()};
-  if (auto r = tv::ScrollTimeWindow(axis, chart->MinXValue(), chart->MaxXValue(), XSpanSeconds(page), bar->value(),
-                                    bar->maximum())) {
+  if (auto r = tv::ScrollTimeWindow(axis, chart->MinXValue(), chart->MaxXValue(), XSpanSeconds(page),
+                                    bar->value(), bar->maximum())) {
     chart->BottomAxis().SetMinMax(r->lo, r->hi);
   }
   if (IsYAutoScale(page)) {

@@ -26,11 +26,13 @@ QString M(TMsg m) { return Qs(Msg(m)); }
 
 // Addresses behind the About page's links.
 const char* const kSiteUrl = "https://tarvelin.invalid/";
-const char* const kClustersUrl[2] = {"https://tarvelin.invalid/clusters/ru", "https://tarvelin.invalid/clusters/en"};
+const char* const kClustersUrl[2] = {"https://tarvelin.invalid/clusters/ru",
+                                     "https://tarvelin.invalid/clusters/en"};
 const char* const kRepoUrl = "https://tarvelin.invalid/catalogue";
 
 QString Link(const QString& url) {
-  return QStringLiteral("<a href=\"%1\" style=\"color: palette(text); text-decoration: none;\">%1</a>").arg(url);
+  return QStringLiteral("<a href=\"%1\" style=\"color: palette(text); text-decoration: none;\">%1</a>")
+      .arg(url);
 }
 
 // Paints uniformity and density cells of the metric table by quality.
@@ -47,7 +49,8 @@ class TMetricDelegate final : public QStyledItemDelegate {
     const int cluster = index.sibling(index.row(), 0).data(Qt::UserRole).toInt();
     const TMetricRow* r = row_(cluster);
     if (!r) return;
-    if (auto c = MetricCellColour(column, column == 3 ? r->Uniformity : r->Density)) option->backgroundBrush = *c;
+    if (auto c = MetricCellColour(column, column == 3 ? r->Uniformity : r->Density))
+      option->backgroundBrush = *c;
   }
 
  private:
@@ -173,7 +176,8 @@ void TMain::ApplyLanguage(int index) {
       {"aPMGetDNS", TMsg::RequestDns},
   };
   for (const auto& [name, msg] : actions) {
-    if (QAction* a = findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) a->setText(T(msg));
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
+      a->setText(T(msg));
   }
 }
 
@@ -254,10 +258,10 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMain::InstallDelegates() {
-  lvAllMetric_->setItemDelegate(new TMetricDelegate(lvAllMetric_, [this](int cluster) {
-    return metricInfo_ ? metricInfo_->Row(cluster) : nullptr;
-  }));
-  for (int p = 1; p < kPageCount; ++p) page_[size_t(p)].tracer->setItemDelegate(new THopDelegate(page_[size_t(p)].tracer));
+  lvAllMetric_->setItemDelegate(new TMetricDelegate(
+      lvAllMetric_, [this](int cluster) { return metricInfo_ ? metricInfo_->Row(cluster) : nullptr; }));
+  for (int p = 1; p < kPageCount; ++p)
+    page_[size_t(p)].tracer->setItemDelegate(new THopDelegate(page_[size_t(p)].tracer));
 }
 
 }  // namespace tv

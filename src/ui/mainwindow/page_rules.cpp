@@ -38,7 +38,8 @@ QColor HopStatusColour(const QString& status) {
 
 TNodeLook ServerNodeLook(bool clusterNode, bool checked, bool pageRunning, TColor clusterColour) {
   if (clusterNode && checked) {
-    return {QColor(int(clusterColour & 0xFF), int((clusterColour >> 8) & 0xFF), int((clusterColour >> 16) & 0xFF)),
+    return {QColor(int(clusterColour & 0xFF), int((clusterColour >> 8) & 0xFF),
+                   int((clusterColour >> 16) & 0xFF)),
             true};
   }
   if (pageRunning) return {kRunningNodeColour, false};
@@ -86,8 +87,9 @@ std::string GraphStatusText(const TGraphStatus& s) {
     return std::string(Msg(TMsg::AveragePingEstimate)) + std::to_string(s.window - s.received);
   }
   std::string text = s.name + ": " + std::to_string(RoundEven(s.average)) + " ms; " +
-                     std::string(Msg(TMsg::Uniformity)) + ": " + std::to_string(RoundEven(100 * s.uniformity)) + "%; " +
-                     std::string(Msg(TMsg::Density)) + ": " + std::to_string(RoundEven(100 * s.density)) + "%";
+                     std::string(Msg(TMsg::Uniformity)) + ": " +
+                     std::to_string(RoundEven(100 * s.uniformity)) + "%; " + std::string(Msg(TMsg::Density)) +
+                     ": " + std::to_string(RoundEven(100 * s.density)) + "%";
   if (s.online >= 0) text += "; " + std::string(Msg(TMsg::Online)) + ": " + std::to_string(s.online);
   return text;
 }
@@ -103,7 +105,8 @@ std::string OverallStatusText(const std::vector<TOverallEntry>& checked, int win
     if (e.received > window) {
       // Before the first entry whose rounded average exceeds this unrounded one: ascending,
       // and equal values keep list order.
-      auto at = std::find_if(list.begin(), list.end(), [&](const Item& it) { return double(it.rounded) > e.average; });
+      auto at = std::find_if(list.begin(), list.end(),
+                             [&](const Item& it) { return double(it.rounded) > e.average; });
       list.insert(at, Item{&e.name, RoundEven(e.average)});
     } else {
       left = std::min(left, window - e.received);
@@ -140,17 +143,18 @@ QPoint InitialWindowPosition(bool centre, QPoint saved, QSize size, const QRect&
     if (s.intersects(frame)) return saved;
   }
   // Saved on a monitor that is gone: keep the size, bring it back into view.
-  const int x = std::clamp(saved.x(), screen.left(), std::max(screen.left(), screen.x() + screen.width() - size.width()));
-  const int y = std::clamp(saved.y(), screen.top(), std::max(screen.top(), screen.y() + screen.height() - size.height()));
+  const int x = std::clamp(saved.x(), screen.left(),
+                           std::max(screen.left(), screen.x() + screen.width() - size.width()));
+  const int y = std::clamp(saved.y(), screen.top(),
+                           std::max(screen.top(), screen.y() + screen.height() - size.height()));
   return {x, y};
 }
 
 std::string IcmpUnavailableMessage(unsigned language, const std::string& reason) {
-  const char* lead = language == 0
-                         ? "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе, "
-                           "поэтому каждый запрос будет считаться потерянным."
-                         : "Pinging is not possible: echo requests cannot be sent on this system, "
-                           "so every request will count as lost.";
+  const char* lead = language == 0 ? "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе, "
+                                     "поэтому каждый запрос будет считаться потерянным."
+                                   : "Pinging is not possible: echo requests cannot be sent on this system, "
+                                     "so every request will count as lost.";
   return std::string(lead) + "\n\n" + reason;
 }
 

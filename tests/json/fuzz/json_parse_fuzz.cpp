@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data, --size;
   if (mode == 0) {
     std::u16string text(size / 2, u'\0');
-    for (size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+    for (size_t k = 0; k < text.size(); ++k)
+      text[k] = static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8));
     CheckDocument(text);
   } else if (mode == 1) {
     CheckDocument(tv::JsonUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size)));
