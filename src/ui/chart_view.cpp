@@ -1,6 +1,8 @@
 #include "ui/chart_view.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QRegularExpression>
 #include <algorithm>
@@ -496,6 +498,8 @@ QImage TChartView::Snapshot() {
   replot(QCustomPlot::rpImmediateRefresh);
   return grab().toImage();
 }
+
+void TChartView::CopyScreenshot() { QGuiApplication::clipboard()->setImage(Snapshot()); }
 
 void TChartView::showEvent(QShowEvent* event) {
   QCustomPlot::showEvent(event);

@@ -1,5 +1,7 @@
 #include "ui/list_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
@@ -46,6 +48,33 @@ bool TListView::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QTreeWidget::eventFilter(watched, event);
+}
+
+QString TListView::RowText(const QTreeWidgetItem& item) {
+  QString text = item.text(0);
+  // The cells the row was given, empty ones included, and none beyond them.
+  for (int column = 1; column < item.columnCount(); ++column) text += QLatin1Char('\t') + item.text(column);
+  return text;
+}
+
+QString TListView::AllRowsText() const {
+  QString text;
+  for (int row = 0; row < topLevelItemCount(); ++row)
+    text += RowText(*topLevelItem(row)) + QStringLiteral("\r\n");
+  return text;
+}
+
+QString TListView::SelectedRowText() const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? QString() : RowText(*selected.first());
+}
+
+void TListView::CopyAllRows() const { QGuiApplication::clipboard()->setText(AllRowsText()); }
+
+bool TListView::CopySelectedRow() const {
+  if (!HasSelectedRow()) return false;
+  QGuiApplication::clipboard()->setText(SelectedRowText());
+  return true;
 }
 
 void TListView::BeginUpdate() {

@@ -35,6 +35,17 @@ class TListView : public QTreeWidget, public IListView {
   // The column under a point of the header's viewport, -1 for none.
   int HeaderColumnAt(const QPoint& pos) const;
 
+  // Clipboard texts of the context menus: a row is its caption, then each cell preceded by a
+  // TAB. Every row ends in CR LF; the selected row alone has no line end.
+  static QString RowText(const QTreeWidgetItem& item);
+  QString AllRowsText() const;
+  // Empty when no row is selected.
+  QString SelectedRowText() const;
+  bool HasSelectedRow() const { return !selectedItems().isEmpty(); }
+  // Put those texts on the clipboard; the selected row only when there is one (else false).
+  void CopyAllRows() const;
+  bool CopySelectedRow() const;
+
   // The rows as the probe engine's tables see them. The image index is kept in Qt::UserRole.
   void BeginUpdate() override;
   void EndUpdate() override;
