@@ -66,6 +66,7 @@ TOptionsGrid::TOptionsGrid(IProbeParameters& values, QWidget* parent) : TListVie
 
 void TOptionsGrid::SetLanguage(unsigned index) {
   setHeaderLabels({Text(TMsg::Parameter, index), Text(TMsg::Value, index)});
+  headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   language_ = index;
   // A hint already on show stays in its language until the mouse reaches another row.
 }

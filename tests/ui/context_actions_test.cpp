@@ -1,5 +1,6 @@
 // The copies and switches of the chart pages' context menus, at the widget they act on.
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include "ui/check_tree_view.h"
 #include "ui/link_label.h"
 #include "ui/list_view.h"
+#include "ui/popup_rules.h"
 #include "ui/status_bar_pro.h"
 
 namespace tv {
@@ -34,9 +36,10 @@ class HopListCopyTest : public ::testing::Test {
 TEST_F(HopListCopyTest, AllRowsAreTabSeparatedAndEndInCrLf) {
   QGuiApplication::clipboard()->setText(QStringLiteral("old"));
   list_.CopyAllRows();
-  EXPECT_EQ(ClipboardBytes(), QByteArray("1\t10.0.0.1\tgw.example\t3\tOK\r\n"
-                                         "2\t-\t\t\t\xD0\xA2\xD0\xB0\xD0\xB9\xD0\xBC-\xD0\xB0\xD1\x83\xD1\x82\r\n"
-                                         "3\t10.0.0.9\t?\t12\tOK\r\n"));
+  EXPECT_EQ(ClipboardBytes(),
+            QByteArray("1\t10.0.0.1\tgw.example\t3\tOK\r\n"
+                       "2\t-\t\t\t\xD0\xA2\xD0\xB0\xD0\xB9\xD0\xBC-\xD0\xB0\xD1\x83\xD1\x82\r\n"
+                       "3\t10.0.0.9\t?\t12\tOK\r\n"));
 }
 
 TEST_F(HopListCopyTest, TheSelectedRowHasNoLineEnd) {
@@ -62,8 +65,7 @@ class ClusterTreeTest : public ::testing::Test {
   void SetUp() override {
     tree_.resize(300, 400);
     for (int c = 0; c < 3; ++c) {
-      QTreeWidgetItem* node =
-          tree_.AddNode(nullptr, QStringLiteral("Cluster %1").arg(c), c == 1 ? 2 : 1, c);
+      QTreeWidgetItem* node = tree_.AddNode(nullptr, QStringLiteral("Cluster %1").arg(c), c == 1 ? 2 : 1, c);
       for (int d = 0; d < 3; ++d) tree_.AddNode(node, QStringLiteral("line %1.%2").arg(c).arg(d), 0, -1);
     }
     tree_.expandAll();
@@ -106,7 +108,8 @@ TEST_F(ClusterTreeTest, SelectAllOnARunningOverallPageShowsChecksAndStartsEveryC
   int notices = 0;
   tree_.OnStateChange = [&](TCustomCheckTreeView&, QTreeWidgetItem*, int) { ++notices; };
   CheckAllClusters(tree_, true, Recorder());
-  EXPECT_EQ(calls_, (std::vector<std::string>{"show 0", "start 0", "show 1", "start 1", "show 2", "start 2"}));
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"show 0", "start 0", "show 1", "start 1", "show 2", "start 2"}));
   for (int c = 0; c < 3; ++c) EXPECT_EQ(TCustomCheckTreeView::State(tree_.topLevelItem(c)), 2);
   EXPECT_EQ(TCustomCheckTreeView::State(tree_.topLevelItem(0)->child(0)), 0);  // detail lines untouched
   EXPECT_EQ(notices, 0);
@@ -190,6 +193,80 @@ TEST(LinkLabel, HoverTurnsItBlueAndAClickOpensItsAddress) {
   EXPECT_TRUE(opened.empty());
   QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("https://tarvelin.invalid/")}));
+}
+
+TEST(PopupRules, EnableEachCommandExactlyWhenItsRuleHolds) {
+  const TPopupState graphPage{.ActivePage = 2,
+                              .HopRows = 4,
+                              .HopRowSelected = true,
+                              .ErrorRows = 2,
+                              .ErrorRowSelected = true,
+                              .ClusterCount = 3,
+                              .StatusTextEmpty = false,
+                              .ActiveTreeNodes = 3,
+                              .OverallTreeNodes = 3};
+  struct Case {
+    const char* action;
+    TPopupState state;
+    bool enabled;
+  };
+  auto with = [&](auto change) {
+    TPopupState s = graphPage;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"aPMGetTracingData", graphPage, true},
+      {"aPMGetTracingData", with([](TPopupState& s) { s.HopRows = 0; }), false},
+      {"aPMGetTracingData", with([](TPopupState& s) { s.HopRows = -1; }), false},
+      {"aPMGetCurrentTrace", graphPage, true},
+      {"aPMGetCurrentTrace", with([](TPopupState& s) { s.HopRowSelected = false; }), false},
+      {"aPMGetCurrentTrace", with([](TPopupState& s) { s.HopRows = 0; }), false},
+      {"aPMGetErrorsData", with([](TPopupState& s) { s.ErrorRows = 0; }), false},
+      {"aPMClearErrorList", graphPage, true},
+      {"aPMClearErrorList", with([](TPopupState& s) { s.ErrorRows = 0; }), false},
+      {"aPMGetCurrentError", with([](TPopupState& s) { s.ErrorRowSelected = false; }), false},
+      {"aPMGetCurrentError", graphPage, true},
+      {"aPMGetServerData", with([](TPopupState& s) { s.ClusterCount = 0; }), false},
+      {"aPMClearServerData", graphPage, true},
+      {"aPMClearServerData", with([](TPopupState& s) { s.StatusTextEmpty = true; }), false},
+      {"aPMCopyStatusData", with([](TPopupState& s) { s.ActivePage = 5; }), true},
+      {"aPMCopyStatusData", with([](TPopupState& s) { s.ActivePage = 6; }), false},
+      {"aPMCopyStatusData", with([](TPopupState& s) { s.ActivePage = 7; }), false},
+      {"aPMFullExpand", with([](TPopupState& s) { s.ActiveTreeNodes = 0; }), false},
+      {"aPMFullCollapse", graphPage, true},
+      {"aPMCheckAll", graphPage, false},
+      {"aPMCheckAll", with([](TPopupState& s) { s.ActivePage = 0; }), true},
+      {"aPMUnCheckAll", with([](TPopupState& s) {
+         s.ActivePage = 0;
+         s.OverallTreeNodes = 0;
+       }),
+       false},
+      {"aPMGetScreenshort", TPopupState{}, true},
+      {"aPMTracing", TPopupState{}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    EXPECT_EQ(PopupActionEnabled(c.action, c.state), c.enabled);
+  }
+}
+
+TEST(PopupRules, ApplySetsTheActionsFoundByName) {
+  QObject owner;
+  auto* copy = new QAction(&owner);
+  copy->setObjectName(QStringLiteral("aPMGetCurrentTrace"));
+  auto* check = new QAction(&owner);
+  check->setObjectName(QStringLiteral("aPMCheckAll"));
+  auto* clear = new QAction(&owner);
+  clear->setObjectName(QStringLiteral("aPMClear"));
+  clear->setEnabled(false);  // no rule: left as it is
+  ApplyPopupRules(owner, TPopupState{.ActivePage = 0, .OverallTreeNodes = 2});
+  EXPECT_FALSE(copy->isEnabled());
+  EXPECT_TRUE(check->isEnabled());
+  EXPECT_FALSE(clear->isEnabled());
+  ApplyPopupRules(owner, TPopupState{.ActivePage = 3, .HopRows = 1, .HopRowSelected = true});
+  EXPECT_TRUE(copy->isEnabled());
+  EXPECT_FALSE(check->isEnabled());
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(OptionsGridTest, ShowsTheSevenParametersWithTheirValues) {
     EXPECT_EQ(grid_.topLevelItem(row)->text(1), QString::number(values_.values[size_t(row)]));
     EXPECT_EQ(grid_.topLevelItem(row)->textAlignment(1), int(Qt::AlignRight | Qt::AlignVCenter));
   }
+  EXPECT_EQ(grid_.headerItem()->textAlignment(1), int(Qt::AlignRight | Qt::AlignVCenter));
   EXPECT_EQ(grid_.objectName(), QStringLiteral("lvOptions"));
   EXPECT_EQ(grid_.EditorField()->objectName(), QStringLiteral("eOptionsEdit"));
   EXPECT_FALSE(grid_.EditorField()->isVisible());
