@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QToolTip>
 
 namespace tv {
 
@@ -75,6 +76,33 @@ bool TListView::CopySelectedRow() const {
   if (!HasSelectedRow()) return false;
   QGuiApplication::clipboard()->setText(SelectedRowText());
   return true;
+}
+
+void TListView::ShowRowHint(const QPoint& pos,
+                            const std::function<QString(QTreeWidgetItem* row, int column)>& hintFor) {
+  QTreeWidgetItem* item = itemAt(QPoint(2, pos.y()));
+  if (!item) {
+    ClearRowHint();
+    return;
+  }
+  if (item == HotItem) return;
+  HotItem = item;
+  const QString hint = hintFor ? hintFor(item, header()->logicalIndexAt(pos.x())) : QString();
+  if (hint.isEmpty()) {
+    ClearRowHint();
+    return;
+  }
+  setToolTip(hint);
+  // Plain-text tool tips break lines at LF only.
+  QString shown = hint;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QToolTip::showText(viewport()->mapToGlobal(pos), shown, viewport());
+}
+
+void TListView::ClearRowHint() {
+  HotItem = nullptr;
+  setToolTip(QString());
+  QToolTip::hideText();
 }
 
 void TListView::BeginUpdate() {

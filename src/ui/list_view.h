@@ -46,6 +46,15 @@ class TListView : public QTreeWidget, public IListView {
   void CopyAllRows() const;
   bool CopySelectedRow() const;
 
+  // Row hints shown at once where the mouse is: the row is looked up at x = 2 (the whole width
+  // counts), and `hintFor` gives the text for that row and the column under the mouse (empty:
+  // none). The text becomes the list's tool tip, lines joined by CR LF; nothing changes while the
+  // mouse stays on the hot row.
+  void ShowRowHint(const QPoint& viewportPos,
+                   const std::function<QString(QTreeWidgetItem* row, int column)>& hintFor);
+  // No hot row and no hint.
+  void ClearRowHint();
+
   // The rows as the probe engine's tables see them. The image index is kept in Qt::UserRole.
   void BeginUpdate() override;
   void EndUpdate() override;

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -134,46 +133,23 @@ void TOptionsGrid::mousePressEvent(QMouseEvent* event) {
 
 void TOptionsGrid::mouseMoveEvent(QMouseEvent* event) {
   TListView::mouseMoveEvent(event);
-  HoverAt(event->position().toPoint());
-}
-
-void TOptionsGrid::HoverAt(const QPoint& pos) {
-  QTreeWidgetItem* item = itemAt(QPoint(2, pos.y()));
-  if (!item) {
-    ClearHint();
-    return;
-  }
-  if (item == HotItem) return;
-  HotItem = item;
-  const int row = indexOfTopLevelItem(item);
-  if (header()->logicalIndexAt(pos.x()) != 0 || row < 0 || row >= kProbeParameterCount) {
-    ClearHint();
-    return;
-  }
-  const QString raw = Text(kRules[row].Hint, language_);
-  const QString hint = WrapHint ? WrapHint(raw) : raw;
-  setToolTip(hint);
-  // Plain-text tool tips break lines at LF only.
-  QString shown = hint;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QToolTip::showText(viewport()->mapToGlobal(pos), shown, viewport());
-}
-
-void TOptionsGrid::ClearHint() {
-  HotItem = nullptr;
-  setToolTip(QString());
-  QToolTip::hideText();
+  ShowRowHint(event->position().toPoint(), [this](QTreeWidgetItem* item, int column) {
+    const int row = indexOfTopLevelItem(item);
+    if (column != 0 || row < 0 || row >= kProbeParameterCount) return QString();
+    const QString hint = Text(kRules[row].Hint, language_);
+    return WrapHint ? WrapHint(hint) : hint;
+  });
 }
 
 void TOptionsGrid::focusOutEvent(QFocusEvent* event) {
   TListView::focusOutEvent(event);
-  ClearHint();
+  ClearRowHint();
 }
 
 bool TOptionsGrid::viewportEvent(QEvent* event) {
   // Hints are shown by the hover handler at once; Qt's delayed one would repeat a stale text.
   if (event->type() == QEvent::ToolTip) return true;
-  if (event->type() == QEvent::Leave) ClearHint();
+  if (event->type() == QEvent::Leave) ClearRowHint();
   return TListView::viewportEvent(event);
 }
 

@@ -83,8 +83,6 @@ class TOptionsGrid : public TListView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void HoverAt(const QPoint& viewportPos);
-  void ClearHint();
   QRect ValueCellRect(QTreeWidgetItem* item) const;
 
   IProbeParameters& values_;
