@@ -12,6 +12,7 @@
 #include "ui/check_tree_view.h"
 #include "ui/link_label.h"
 #include "ui/list_view.h"
+#include "ui/page_layout.h"
 #include "ui/popup_rules.h"
 #include "ui/status_bar_pro.h"
 
@@ -193,6 +194,18 @@ TEST(LinkLabel, HoverTurnsItBlueAndAClickOpensItsAddress) {
   EXPECT_TRUE(opened.empty());
   QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("https://tarvelin.invalid/")}));
+}
+
+TEST(PageLayout, CentresTheOptionsPanelAndPlacesTheAboutPicture) {
+  EXPECT_EQ(CentredPanel(QSize(801, 600), QSize(400, 301)), QPoint(200, 149));
+  EXPECT_EQ(CentredPanel(QSize(300, 200), QSize(400, 301)), QPoint(-50, -50));  // towards zero
+  // 1.3 x 105 = 136.5 rounds to 136 (even); 1.3 x 115 = 149.5 to 150.
+  EXPECT_EQ(AboutLayout(QSize(800, 600), QSize(105, 100)),
+            (TAboutPlaces{QPoint(196, 200), QPoint(332, 200)}));
+  EXPECT_EQ(AboutLayout(QSize(801, 601), QSize(115, 100)),
+            (TAboutPlaces{QPoint(175, 200), QPoint(325, 200)}));
+  EXPECT_EQ(AboutLayout(QSize(100, 100), QSize(100, 100)),
+            (TAboutPlaces{QPoint(-145, -50), QPoint(-15, -50)}));
 }
 
 TEST(PopupRules, EnableEachCommandExactlyWhenItsRuleHolds) {
