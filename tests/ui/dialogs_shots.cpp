@@ -1,4 +1,4 @@
-// Saves pictures of the axis scale dialogs and the options grid in both languages into the
+// Saves pictures of the axis scale dialogs, the options grid and the log list in both languages into the
 // folder given on the command line, for a person to look at. Run it on a real X server
 // (xvfb-run) to see the platform's own style; it is a tool, not a test.
 
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 
+#include "ui/log_list.h"
 #include "ui/numeric_edit.h"
 #include "ui/options_grid.h"
 #include "ui/x_scale_settings.h"
@@ -38,6 +39,20 @@ class TParameters final : public IProbeParameters {
   void SetValue(TProbeParameter p, int v) override { values[size_t(p)] = v; }
 };
 
+class TLogPages final : public ILogPages {
+ public:
+  bool LoggingEnabled() const override { return true; }
+  void SetLoggingEnabled(bool) override {}
+  bool PageLogEnabled(int page) const override { return page != 2; }
+  void SetPageLogEnabled(int, bool) override {}
+  QString PageLogFile(int page) const override {
+    return QStringLiteral("/home/user/Tarvelin/Log/") +
+           (page == 0 ? QStringLiteral("OverallGraph.csv") : QStringLiteral("Graph%1.csv").arg(page));
+  }
+  void SetPageLogFile(int, const QString&) override {}
+  TLog* Writer(int) override { return nullptr; }
+};
+
 bool Save(QWidget& w, const QString& path) {
   w.show();
   if (!QTest::qWaitForWindowExposed(&w)) std::fprintf(stderr, "not exposed: %s\n", qPrintable(path));
@@ -57,6 +72,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   TPages pages;
   TParameters parameters;
+  TLogPages logs;
   for (unsigned lang : {0u, 1u}) {
     const QString suffix = lang == 0 ? QStringLiteral("_ru.png") : QStringLiteral("_en.png");
     TXScaleSettings x(pages);
@@ -74,6 +90,12 @@ int main(int argc, char** argv) {
     grid.show();
     grid.BeginEdit(grid.topLevelItem(2));  // the editor open over a value
     ok &= Save(grid, out + QStringLiteral("/lvOptions") + suffix);
+    TLogList logList(logs);
+    logList.SetLanguage(lang);
+    logList.Fill();
+    logList.resize(420, 170);
+    logList.header()->resizeSection(0, 130);
+    ok &= Save(logList, out + QStringLiteral("/lvLog") + suffix);
   }
   return ok ? 0 : 1;
 }
