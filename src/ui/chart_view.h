@@ -194,6 +194,9 @@ class TChartView : public QCustomPlot {
   bool ReplotPending() const { return dirty_; }
   // The chart as it looks now, at its size.
   QImage Snapshot();
+  // "Take a screenshot": the chart's own pixels (not whatever covers it on screen) on the
+  // clipboard.
+  void CopyScreenshot();
 
  protected:
   void showEvent(QShowEvent* event) override;

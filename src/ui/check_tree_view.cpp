@@ -1,5 +1,7 @@
 #include "ui/check_tree_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -266,6 +268,54 @@ void TCustomCheckTreeView::paintEvent(QPaintEvent* event) {
     }
   }
   QTreeWidget::paintEvent(event);
+}
+
+QTreeWidgetItem* TCustomCheckTreeView::ClusterNodeAt(const QPoint& viewportPos) const {
+  QTreeWidgetItem* node = itemAt(viewportPos);
+  if (!node) return nullptr;
+  if (ImageIndex(node) == -1) node = node->parent();
+  if (!node || ImageIndex(node) < 0) return nullptr;
+  return node;
+}
+
+QString TCustomCheckTreeView::ClusterText(const QTreeWidgetItem& clusterNode) {
+  const QString crlf = QStringLiteral("\r\n");
+  QString text = clusterNode.text(0) + crlf;
+  for (int i = 0; i < clusterNode.childCount(); ++i) text += clusterNode.child(i)->text(0) + crlf;
+  return text;
+}
+
+bool TCustomCheckTreeView::CopyClusterAt(const QPoint& viewportPos) const {
+  const QTreeWidgetItem* node = ClusterNodeAt(viewportPos);
+  if (!node) return false;
+  QGuiApplication::clipboard()->setText(ClusterText(*node));
+  return true;
+}
+
+void TCustomCheckTreeView::SetAllClusterStates(bool checked, const std::function<void(int)>& each) {
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* node = topLevelItem(i);
+    const int cluster = ImageIndex(node);
+    if (cluster < 0) continue;
+    SetStateSilently(node, checked ? 2 : 1);
+    if (each) each(cluster);
+  }
+  viewport()->update();
+}
+
+void CheckAllClusters(TCustomCheckTreeView& overallTree, bool pageRunning, const TClusterSwitches& sw) {
+  overallTree.SetAllClusterStates(true, [&](int cluster) {
+    if (sw.SetShown) sw.SetShown(cluster, true);
+    if (pageRunning && sw.Start) sw.Start(cluster);
+  });
+}
+
+bool UncheckAllClusters(TCustomCheckTreeView& overallTree, bool pageRunning, const TClusterSwitches& sw) {
+  overallTree.SetAllClusterStates(false, [&](int cluster) {
+    if (sw.SetShown) sw.SetShown(cluster, false);
+    if (pageRunning && sw.Stop) sw.Stop(cluster);
+  });
+  return pageRunning;
 }
 
 }  // namespace tv

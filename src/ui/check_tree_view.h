@@ -52,6 +52,18 @@ class TCustomCheckTreeView : public QTreeWidget {
   // The node as the probe engine sees it; it goes quiet once the node is deleted.
   std::unique_ptr<ITreeNode> NodeFor(QTreeWidgetItem* node);
 
+  // The cluster node under a point of the viewport (where the context menu opened): a detail
+  // line stands for its cluster; null where no cluster is.
+  QTreeWidgetItem* ClusterNodeAt(const QPoint& viewportPos) const;
+  // "Copy claster statistics": the node's text and CR LF, then each child's text and CR LF.
+  static QString ClusterText(const QTreeWidgetItem& clusterNode);
+  // Puts the text of the cluster under the point on the clipboard; false (and nothing copied)
+  // where no cluster is.
+  bool CopyClusterAt(const QPoint& viewportPos) const;
+  // Every cluster node, in tree order, set to checked (2) or unchecked (1) without the veto and
+  // the change notices; `each` is called with the node's cluster index after each.
+  void SetAllClusterStates(bool checked, const std::function<void(int clusterIndex)>& each);
+
   // The check box of a node, in viewport coordinates; empty when it has none.
   QRect CheckRect(QTreeWidgetItem* node) const;
   bool Pressed() const { return pressed_; }
@@ -84,5 +96,21 @@ class TCustomCheckTreeView : public QTreeWidget {
 
 // The main window's server trees.
 using TXPCheckTreeView = TCustomCheckTreeView;
+
+// What "Select all" and "Deselect all" of the overall page do to a cluster besides its node; the
+// window binds them to the cluster's page-0 series and ping thread.
+struct TClusterSwitches {
+  std::function<void(int clusterIndex, bool shown)> SetShown;
+  // Starts the page-0 ping thread at the overall page's interval.
+  std::function<void(int clusterIndex)> Start;
+  std::function<void(int clusterIndex)> Stop;
+};
+
+// The overall page follows any number of clusters: every cluster is shown and checked, and its
+// thread started when the page runs.
+void CheckAllClusters(TCustomCheckTreeView& overallTree, bool pageRunning, const TClusterSwitches& sw);
+// Every cluster hidden and unchecked, its thread stopped when the page runs. True when the page
+// was running: with no cluster left it must then be stopped itself (its start/stop toggle).
+bool UncheckAllClusters(TCustomCheckTreeView& overallTree, bool pageRunning, const TClusterSwitches& sw);
 
 }  // namespace tv

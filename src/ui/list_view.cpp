@@ -1,8 +1,11 @@
 #include "ui/list_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QToolTip>
 
 namespace tv {
 
@@ -46,6 +49,60 @@ bool TListView::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QTreeWidget::eventFilter(watched, event);
+}
+
+QString TListView::RowText(const QTreeWidgetItem& item) {
+  QString text = item.text(0);
+  // The cells the row was given, empty ones included, and none beyond them.
+  for (int column = 1; column < item.columnCount(); ++column) text += QLatin1Char('\t') + item.text(column);
+  return text;
+}
+
+QString TListView::AllRowsText() const {
+  QString text;
+  for (int row = 0; row < topLevelItemCount(); ++row)
+    text += RowText(*topLevelItem(row)) + QStringLiteral("\r\n");
+  return text;
+}
+
+QString TListView::SelectedRowText() const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? QString() : RowText(*selected.first());
+}
+
+void TListView::CopyAllRows() const { QGuiApplication::clipboard()->setText(AllRowsText()); }
+
+bool TListView::CopySelectedRow() const {
+  if (!HasSelectedRow()) return false;
+  QGuiApplication::clipboard()->setText(SelectedRowText());
+  return true;
+}
+
+void TListView::ShowRowHint(const QPoint& pos,
+                            const std::function<QString(QTreeWidgetItem* row, int column)>& hintFor) {
+  QTreeWidgetItem* item = itemAt(QPoint(2, pos.y()));
+  if (!item) {
+    ClearRowHint();
+    return;
+  }
+  if (item == HotItem) return;
+  HotItem = item;
+  const QString hint = hintFor ? hintFor(item, header()->logicalIndexAt(pos.x())) : QString();
+  if (hint.isEmpty()) {
+    ClearRowHint();
+    return;
+  }
+  setToolTip(hint);
+  // Plain-text tool tips break lines at LF only.
+  QString shown = hint;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QToolTip::showText(viewport()->mapToGlobal(pos), shown, viewport());
+}
+
+void TListView::ClearRowHint() {
+  HotItem = nullptr;
+  setToolTip(QString());
+  QToolTip::hideText();
 }
 
 void TListView::BeginUpdate() {

@@ -35,6 +35,26 @@ class TListView : public QTreeWidget, public IListView {
   // The column under a point of the header's viewport, -1 for none.
   int HeaderColumnAt(const QPoint& pos) const;
 
+  // Clipboard texts of the context menus: a row is its caption, then each cell preceded by a
+  // TAB. Every row ends in CR LF; the selected row alone has no line end.
+  static QString RowText(const QTreeWidgetItem& item);
+  QString AllRowsText() const;
+  // Empty when no row is selected.
+  QString SelectedRowText() const;
+  bool HasSelectedRow() const { return !selectedItems().isEmpty(); }
+  // Put those texts on the clipboard; the selected row only when there is one (else false).
+  void CopyAllRows() const;
+  bool CopySelectedRow() const;
+
+  // Row hints shown at once where the mouse is: the row is looked up at x = 2 (the whole width
+  // counts), and `hintFor` gives the text for that row and the column under the mouse (empty:
+  // none). The text becomes the list's tool tip, lines joined by CR LF; nothing changes while the
+  // mouse stays on the hot row.
+  void ShowRowHint(const QPoint& viewportPos,
+                   const std::function<QString(QTreeWidgetItem* row, int column)>& hintFor);
+  // No hot row and no hint.
+  void ClearRowHint();
+
   // The rows as the probe engine's tables see them. The image index is kept in Qt::UserRole.
   void BeginUpdate() override;
   void EndUpdate() override;

@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -144,6 +145,12 @@ TStatusBarPro::TStatusBarPro(QWidget* parent) : QWidget(parent) {
 }
 
 TStatusBarPro::~TStatusBarPro() = default;
+
+bool TStatusBarPro::CopyPanelText(int panel) const {
+  if (panel < 0 || panel >= panels_.Count()) return false;
+  QGuiApplication::clipboard()->setText(panels_.Items(panel).Text());
+  return true;
+}
 
 void TStatusBarPro::SetPanelText(int panel, const std::string& text) {
   if (panel >= 0 && panel < panels_.Count()) panels_.Items(panel).SetText(QString::fromStdString(text));

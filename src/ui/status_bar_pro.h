@@ -109,6 +109,9 @@ class TStatusBarPro : public QWidget, public IStatusPanels {
   int PanelCount() const override { return panels_.Count(); }
   void SetPanelText(int panel, const std::string& text) override;
 
+  // "Copy data": a panel's text, unchanged, on the clipboard; false for no such panel.
+  bool CopyPanelText(int panel) const;
+
   TStatusPanelsPro& Panels() { return panels_; }
   const TStatusPanelsPro& Panels() const { return panels_; }
 

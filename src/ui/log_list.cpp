@@ -1,0 +1,156 @@
+#include "ui/log_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include "probe/csv_log.h"
+#include "settings/messages.h"
+
+namespace tv {
+
+namespace {
+
+QString Text(TMsg m, unsigned language) {
+  const std::string_view s = MessageText(m, language);
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+QString WithCsvExtension(const QString& fileName) {
+  const qsizetype slash =
+      std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot > slash ? fileName.left(dot) : fileName;
+  return stem + QStringLiteral(".csv");
+}
+
+TLogList::TLogList(ILogPages& pages, QWidget* parent) : TListView(parent), pages_(pages) {
+  setObjectName(QStringLiteral("lvLog"));
+  setColumnCount(2);
+  setMouseTracking(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { RowChanged(item); });
+  SetLanguage(language_);
+  Fill();
+}
+
+void TLogList::SetLanguage(unsigned index) {
+  setHeaderLabels({Text(TMsg::Plotter, index), Text(TMsg::LogFile, index)});
+  language_ = index;
+  filling_ = true;
+  for (int p = 0; p < topLevelItemCount() && p < kRows; ++p)
+    topLevelItem(p)->setText(0, Text(PageNameMsg(p), index));
+  filling_ = false;
+}
+
+void TLogList::Fill() {
+  filling_ = true;
+  Clear();
+  for (int p = 0; p < kRows; ++p) {
+    AddItem(std::string(MessageText(PageNameMsg(p), language_)), {pages_.PageLogFile(p).toStdString()}, -1);
+    topLevelItem(p)->setCheckState(0, pages_.PageLogEnabled(p) ? Qt::Checked : Qt::Unchecked);
+  }
+  filling_ = false;
+  setEnabled(pages_.LoggingEnabled());
+}
+
+void TLogList::SetLogging(bool on) {
+  pages_.SetLoggingEnabled(on);
+  setEnabled(on);
+  for (int p = 0; p < kRows; ++p) {
+    TLog* log = pages_.Writer(p);
+    if (!log) continue;
+    if (!on) {
+      log->Suspend();
+    } else if (pages_.PageLogEnabled(p)) {
+      log->Resume();
+    }
+  }
+}
+
+void TLogList::RowChanged(QTreeWidgetItem* item) {
+  if (filling_) return;
+  const int p = indexOfTopLevelItem(item);
+  if (p < 0 || p >= kRows) return;
+  const bool on = item->checkState(0) == Qt::Checked;
+  // Text changes and selections reach here too; only a changed check mark acts.
+  if (on == pages_.PageLogEnabled(p)) return;
+  pages_.SetPageLogEnabled(p, on);
+  TLog* log = pages_.Writer(p);
+  if (!log || log->IsSuspended() != on) return;
+  // A writer runs only while the master switch is on as well.
+  if (on && pages_.LoggingEnabled()) {
+    log->Resume();
+  } else if (!on) {
+    log->Suspend();
+  }
+}
+
+bool TLogList::CanChooseFile() const { return pages_.LoggingEnabled() && !selectedItems().isEmpty(); }
+
+bool TLogList::ChooseFile(const std::function<std::optional<QString>(const QString& current)>& ask) {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty() || !ask) return false;
+  QTreeWidgetItem* row = selected.first();
+  const std::optional<QString> chosen = ask(row->text(1));
+  if (!chosen || chosen->isEmpty()) return false;
+  const QString path = WithCsvExtension(*chosen);
+  const int index = indexOfTopLevelItem(row);
+  const int p = index >= 1 && index < kRows ? index : 0;
+  pages_.SetPageLogFile(p, path);
+  if (TLog* log = pages_.Writer(p)) log->SetFileName(path.toStdString());
+  filling_ = true;
+  row->setText(1, path);
+  filling_ = false;
+  return true;
+}
+
+int TLogList::ColumnAtX(int x) const {
+  // Columns by their widths from the left edge; right of the last one there is none.
+  int left = -header()->offset();
+  for (int c = 0; c < columnCount(); ++c) {
+    const int right = left + header()->sectionSize(c);
+    if (x >= left && x < right) return c;
+    left = right;
+  }
+  return -1;
+}
+
+void TLogList::mouseDoubleClickEvent(QMouseEvent* event) {
+  TListView::mouseDoubleClickEvent(event);
+  const QPoint pos = event->position().toPoint();
+  QTreeWidgetItem* row = itemAt(pos);
+  if (!row || row->columnCount() < 2 || ColumnAtX(pos.x()) != 1) return;
+  const QString path = row->text(1);
+  if (path.isEmpty()) return;
+  const QFileInfo file(path);
+  const QString folder = QDir::toNativeSeparators(file.path()) + QDir::separator();
+  if (!QFileInfo(file.path()).isDir()) return;
+  if (OnOpenFolder) OnOpenFolder(folder);
+}
+
+void TLogList::mouseMoveEvent(QMouseEvent* event) {
+  TListView::mouseMoveEvent(event);
+  ShowRowHint(event->position().toPoint(), [this](QTreeWidgetItem*, int column) {
+    if (column != 1) return QString();
+    const QString hint = Text(TMsg::LogListHint, language_);
+    return WrapHint ? WrapHint(hint) : hint;
+  });
+}
+
+void TLogList::focusOutEvent(QFocusEvent* event) {
+  TListView::focusOutEvent(event);
+  ClearRowHint();
+}
+
+bool TLogList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) return true;
+  if (event->type() == QEvent::Leave) ClearRowHint();
+  return TListView::viewportEvent(event);
+}
+
+}  // namespace tv

@@ -1,0 +1,56 @@
+#pragma once
+// The time-axis dialog: the custom time span of a chart page with its unit.
+
+#include <QDialog>
+#include <optional>
+
+#include "ui/axis_scale_pages.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tv {
+
+class TNumericEdit;
+
+class TXScaleSettings : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TXScaleSettings(IAxisScalePages& pages, QWidget* parent = nullptr);
+
+  // Captions in language 0 (Russian) or 1 (English); throws std::out_of_range above 1.
+  void SetLanguage(unsigned index);
+  void LoadPage(int page);
+  // Stores the span shown into the page. A span of no length, or one whose seconds do not fit
+  // in 32 bits, is refused: false, and nothing is stored.
+  bool StorePage(int page);
+  // What StorePage would store; nullopt when it would refuse.
+  std::optional<TUserXScale> Entered() const;
+
+  QLabel* lTimeInterval = nullptr;
+  TNumericEdit* eTimeInterval = nullptr;
+  QComboBox* cbTimeAbbr = nullptr;
+  QPushButton* bOK = nullptr;
+  QPushButton* bApply = nullptr;
+  QPushButton* bCancel = nullptr;
+
+  static constexpr int kDefaultInterval = 30;
+  static constexpr int kMinSeconds = 5;
+
+ public slots:
+  // OK keeps the dialog open while the span would be refused.
+  void accept() override;
+
+ private:
+  void bApplyClick();
+  IAxisScalePages& pages_;
+};
+
+// The time-axis dialog for the active page, as its menu item opens it: OK stores the span and
+// re-applies it only when the page already shows its custom span; Apply selects it at once.
+// Returns the dialog's result.
+int ExecXScaleSettings(IAxisScalePages& pages, unsigned language, QWidget* parent);
+
+}  // namespace tv
