@@ -18,9 +18,31 @@ namespace {
 
 bool IsSuccessCode(long code) { return code >= 200 && code <= 299; }
 
-// Waits the pause after a failed attempt; true when the caller cancelled meanwhile.
-bool PauseAfterFailure(const THttpCancel& cancel) {
-  return cancel.WaitFor(std::chrono::milliseconds(kHttpRetryPauseMs));
+using Clock = std::chrono::steady_clock;
+
+// The end of a call's total time-out.
+class TDeadline {
+ public:
+  explicit TDeadline(int32_t ms) : limited_(ms >= 0), end_(Clock::now() + std::chrono::milliseconds(ms)) {}
+  // Milliseconds left, 0 once spent; -1 without a limit. Rounded up, so that a transfer given
+  // this much ends at the deadline, not a fraction before it with a sliver left for another.
+  int32_t Left() const {
+    if (!limited_) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
+    return static_cast<int32_t>(std::max<int64_t>(left, 0));
+  }
+
+ private:
+  bool limited_;
+  Clock::time_point end_;
+};
+
+// Waits the pause after a failed attempt, no longer than the deadline leaves; true when the
+// caller cancelled meanwhile.
+bool PauseAfterFailure(const THttpCancel& cancel, const TDeadline& deadline) {
+  const int32_t left = deadline.Left();
+  const int32_t pause = left < 0 ? kHttpRetryPauseMs : std::min(left, kHttpRetryPauseMs);
+  return cancel.WaitFor(std::chrono::milliseconds(pause));
 }
 
 std::shared_ptr<THttpCancel> CancelOf(const std::shared_ptr<THttpCancel>& given) {
@@ -73,26 +95,30 @@ THttpTransfer TransferOf(const std::string& url, const std::string& userAgent, i
   return transfer;
 }
 
-// Runs attempt() up to `attempts` times, pausing after each failure, until one succeeds (it
-// returns true) or the call is cancelled. A failing attempt sets Error and Status itself; an
-// exception counts as a failure with Status -1.
+// Runs attempt(msLeft) up to `attempts` times, pausing after each failure, until one succeeds
+// (it returns true), the call is cancelled or its deadline has passed. A failing attempt sets
+// Error and Status itself; an exception counts as a failure with Status -1.
 template <class Result, class Attempt>
-void RunAttempts(int32_t attempts, const THttpCancel& cancel, Result& result, Attempt&& attempt) {
+void RunAttempts(int32_t attempts, const THttpCancel& cancel, const TDeadline& deadline, Result& result,
+                 Attempt&& attempt) {
   for (int32_t i = 0; i < attempts; ++i) {
     if (cancel.IsCancelled()) {
       result.Error = true;
       result.Status = kCurlAbortedByCallback;
       return;
     }
+    // Past the deadline the last attempt's failure stands.
+    if (i > 0 && deadline.Left() == 0) return;
     result.Error = false;
     result.HttpCode = 0;
     try {
-      if (attempt()) return;
+      if (attempt(deadline.Left())) return;
     } catch (...) {
       result.Error = true;
       result.Status = -1;
     }
-    if (PauseAfterFailure(cancel)) {
+    if (result.Status == kCurlFileSizeExceeded) return;
+    if (PauseAfterFailure(cancel, deadline)) {
       result.Error = true;
       result.Status = kCurlAbortedByCallback;
       return;
@@ -215,12 +241,15 @@ RIStringResult HttpGet(const RIRequest& request) {
     }
     // An empty value removes the Accept header libcurl would otherwise send.
     transfer.Headers.push_back(request.Accept.empty() ? "Accept:" : "Accept: " + request.Accept);
+    transfer.MaxBodyBytes = request.MaxBodySize;
     transfer.OnData = [&result](std::string_view chunk) {
       result.Body.append(chunk);
       return true;
     };
-    RunAttempts(request.Attempts, *cancel, result, [&] {
+    const TDeadline deadline(request.TotalTimeout);
+    RunAttempts(request.Attempts, *cancel, deadline, result, [&](int32_t msLeft) {
       result.Body.clear();
+      transfer.TotalTimeoutMs = msLeft;
       return TakeOutcome(HttpTransfer(transfer), result);
     });
     result.Empty = result.Body.empty();
@@ -267,7 +296,10 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
     THttpTransfer transfer = TransferOf(request.Url, request.UserAgent, request.ConnectTimeout,
                                         request.SendReceiveTimeout, request.CaFile, cancel);
     transfer.BufferSize = request.BufferSize;
-    RunAttempts(request.Attempts, *cancel, result, [&] {
+    transfer.MaxBodyBytes = request.MaxSize;
+    const TDeadline deadline(request.TotalTimeout);
+    RunAttempts(request.Attempts, *cancel, deadline, result, [&](int32_t msLeft) {
+      transfer.TotalTimeoutMs = msLeft;
       // Every attempt starts from an empty file: a retry never appends to a failed one's bytes.
       TPartFile part(partName);
       if (!part.ok()) throw std::system_error(errno, std::generic_category(), partName);

@@ -47,7 +47,10 @@ std::string CatalogueDownloadUrl() { return ServiceUrl(TServiceEndpoint::Catalog
 TJsonParseResult DownloadClustersList(const std::string& url) {
   if (url.empty()) return {};
   // The status is not examined: an error page is simply not a catalogue.
-  RIStringResult fetched = HttpGetString(DefaultRequest(url));
+  RIRequest request = DefaultRequest(url);
+  request.TotalTimeout = kCatalogueDownloadTimeout;
+  request.MaxBodySize = kCatalogueDownloadSizeLimit;
+  RIStringResult fetched = HttpGetString(request);
   if (fetched.Error || fetched.Empty) return {};
   return ParseCatalogueText(fetched.Body);
 }
