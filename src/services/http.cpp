@@ -1,16 +1,12 @@
 #include "http.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_replace.h"
 #include "services/encoding.h"
 
 namespace tv {
@@ -48,38 +44,6 @@ bool PauseAfterFailure(const THttpCancel& cancel, const TDeadline& deadline) {
 std::shared_ptr<THttpCancel> CancelOf(const std::shared_ptr<THttpCancel>& given) {
   return given ? given : std::make_shared<THttpCancel>();
 }
-
-// Owns a file descriptor of the partial download.
-class TPartFile {
- public:
-  explicit TPartFile(const std::string& name)
-      : fd_(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
-  ~TPartFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TPartFile(const TPartFile&) = delete;
-  TPartFile& operator=(const TPartFile&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  bool Write(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Flushes to disk and closes; false when either fails.
-  bool Finish() {
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return synced && closed;
-  }
-
- private:
-  int fd_;
-};
 
 // The first part of every transfer: address, agent, time-outs, trust and cancellation.
 THttpTransfer TransferOf(const std::string& url, const std::string& userAgent, int32_t connectTimeout,
@@ -277,7 +241,6 @@ RIStringResult HttpGetString(const RIRequest& request) {
 
 RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string& fileName) {
   RIFileResult result;
-  const std::string partName = fileName + ".part";
   try {
     const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
     std::error_code ec;
@@ -301,9 +264,7 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
     RunAttempts(request.Attempts, *cancel, deadline, result, [&](int32_t msLeft) {
       transfer.TotalTimeoutMs = msLeft;
       // Every attempt starts from an empty file: a retry never appends to a failed one's bytes.
-      TPartFile part(partName);
-      if (!part.ok()) throw std::system_error(errno, std::generic_category(), partName);
-      int64_t written = 0;
+      TFileReplacement part(fileName);
       bool accepted = false;
       bool writeFailed = false;
       transfer.OnResponse = [&](long code, int64_t length) {
@@ -312,16 +273,16 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
       };
       transfer.OnData = [&](std::string_view chunk) {
         if (!accepted) return true;  // an error page is not the file
-        if (!part.Write(chunk)) {
+        try {
+          part.Write(chunk);
+        } catch (const std::system_error&) {
           writeFailed = true;
           return false;
         }
-        written += static_cast<int64_t>(chunk.size());
-        if (request.OnProgress) request.OnProgress(written);
+        if (request.OnProgress) request.OnProgress(part.Size());
         return true;
       };
       const THttpOutcome outcome = HttpTransfer(transfer);
-      const bool finished = part.Finish();
       if (outcome.CurlCode == 0 && writeFailed) {
         result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
         result.Error = true;
@@ -329,23 +290,17 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
         return false;
       }
       if (!TakeOutcome(outcome, result)) return false;
-      if (!finished || std::rename(partName.c_str(), fileName.c_str()) != 0) {
-        result.Error = true;
-        result.Status = -1;
-        return false;
-      }
-      result.Size = written;
+      part.Commit();  // a failure throws: status -1
+      result.Size = part.Size();
       if (request.OnDone) request.OnDone();
       return true;
     });
     if (result.Error) {
-      std::remove(partName.c_str());
       result.Size = 0;
     } else {
       result.Status = 200;
     }
   } catch (...) {
-    std::remove(partName.c_str());
     result.Error = true;
     result.Status = -1;
     result.Size = 0;

@@ -131,8 +131,9 @@ RIStringResult HttpGet(const RIRequest& request);
 // HttpGet, then the body decoded from UTF-8 (mark dropped, invalid bytes as U+FFFD) when the
 // call succeeded with a non-empty body.
 RIStringResult HttpGetString(const RIRequest& request);
-// Streams the body into fileName through "<fileName>.part", which replaces fileName only once
-// the whole body arrived; a failed download leaves fileName as it was.
+// Streams the body into a temporary file beside fileName, which replaces fileName only once the
+// whole body arrived (TFileReplacement, platform/file_replace.h); a failed download leaves
+// fileName as it was.
 RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string& fileName);
 
 }  // namespace tv

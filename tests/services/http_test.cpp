@@ -358,7 +358,9 @@ TEST_F(Http, DownloadReportsSizeAndProgress) {
     EXPECT_EQ(log.progress.back(), 300000);
     EXPECT_EQ(log.done, 1);
     EXPECT_EQ(ReadFileRaw(target), body);
-    EXPECT_FALSE(fs::exists(target + ".part"));
+    for (const auto& entry : fs::directory_iterator(fs::path(target).parent_path())) {
+      EXPECT_EQ(entry.path().extension(), ".bin") << "left behind: " << entry.path();
+    }
   }
   EXPECT_EQ(server_.Requests().at(0).Header("User-Agent"), kHttpUserAgent);
 }
