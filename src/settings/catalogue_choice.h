@@ -63,6 +63,8 @@ struct TClusterChoiceInput {
 
 // Picks the clusters to create: a newer catalogue is offered with pair 115; on a first run (or
 // when the settings hold no usable clusters) the first usable catalogue is taken without asking.
+// Clusters of the settings beside a date that cannot be read are kept without asking, dated as
+// the built-in list so that they are saved again.
 TClusterChoice ChooseClusters(const TClusterChoiceInput& input, const TCatalogueSources& sources,
                               IUserPrompt& prompt);
 
