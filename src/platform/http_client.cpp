@@ -92,6 +92,8 @@ class THttpTransferRun {
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
     if (error_) std::rethrow_exception(error_);
+    // libcurl reports the refused write as a write error; the caller needs to know why.
+    if (tooLarge_) result = CURLE_FILESIZE_EXCEEDED;
 
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &outcome_.HttpCode);
     curl_off_t length = -1;
@@ -142,6 +144,14 @@ class THttpTransferRun {
       curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, seconds);
     }
+    if (transfer_.TotalTimeoutMs >= 0) {
+      // Zero would mean "no limit" to libcurl; a spent deadline must still end the transfer.
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(transfer_.TotalTimeoutMs)));
+    }
+    if (transfer_.MaxBodyBytes >= 0) {
+      // Refuses an announced length at once; the bytes that arrive are counted in Write.
+      curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer_.MaxBodyBytes));
+    }
     if (transfer_.BufferSize > 0) {
       curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(transfer_.BufferSize));
     }
@@ -163,6 +173,11 @@ class THttpTransferRun {
         curl_easy_getinfo(run->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (run->transfer_.OnResponse) run->transfer_.OnResponse(code, length);
       }
+      run->received_ += static_cast<int64_t>(bytes);
+      if (run->transfer_.MaxBodyBytes >= 0 && run->received_ > run->transfer_.MaxBodyBytes) {
+        run->tooLarge_ = true;
+        return 0;
+      }
       if (run->transfer_.OnData && !run->transfer_.OnData(std::string_view(data, bytes))) return 0;
       return bytes;
     } catch (...) {
@@ -179,6 +194,8 @@ class THttpTransferRun {
   std::string noProxy_;
   char errorBuffer_[CURL_ERROR_SIZE]{};
   bool responseSeen_ = false;
+  int64_t received_ = 0;
+  bool tooLarge_ = false;
   std::exception_ptr error_;
   THttpOutcome outcome_;
 };

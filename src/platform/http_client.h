@@ -57,6 +57,13 @@ struct THttpTransfer {
   int32_t ConnectTimeoutMs = -1;     // negative: libcurl's own
   // The transfer fails when no byte arrives for this long (a stalled peer); negative: never.
   int32_t StallTimeoutMs = -1;
+  // The whole transfer, connect included, fails with kCurlOperationTimedOut after this long, so a
+  // peer that trickles bytes cannot hold the caller; negative: no limit.
+  int32_t TotalTimeoutMs = -1;
+  // A body beyond this many bytes fails the transfer with kCurlFileSizeExceeded: at once when the
+  // announced length is larger, else as soon as the bytes received pass it (OnData never sees
+  // more than this). Negative: no limit.
+  int64_t MaxBodyBytes = -1;
   int32_t BufferSize = 0;  // receive buffer; 0: libcurl's own
   std::string CaFile;      // extra trust anchor (tests); empty: the system's store
   std::shared_ptr<THttpCancel> Cancel;
@@ -84,5 +91,6 @@ inline constexpr int kCurlPartialFile = 18;
 inline constexpr int kCurlWriteError = 23;
 inline constexpr int kCurlOperationTimedOut = 28;
 inline constexpr int kCurlAbortedByCallback = 42;
+inline constexpr int kCurlFileSizeExceeded = 63;
 
 }  // namespace tv

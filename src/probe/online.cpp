@@ -93,7 +93,8 @@ void TOnline::OnData(const std::string& text) {
   if (text.empty()) return;
   TJsonParseResult result;
   ParseJsonChecked(text, result);
-  if (result.Value && !result.Failed) document_ = result.Value;
+  // The relaxed parser reads an HTML or text page as one string; only an object holds counts.
+  if (!result.Failed && JsonIsKind(result.Value, skObject)) document_ = result.Value;
 }
 
 }  // namespace tv

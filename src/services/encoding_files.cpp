@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+
+#include "platform/file_replace.h"
 
 namespace tv {
 namespace {
@@ -48,34 +49,6 @@ int WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
-}
-
-std::string ParentFolder(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-void ReplaceFile(const std::string& name, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp =
-      name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0) ThrowErrno(errno, "cannot create", temp);
-  // Keep the permissions of the file being replaced.
-  struct stat old {};
-  if (::stat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
-  int err = WriteAll(fd.get(), bytes);
-  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-  if (fd.Close() != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), name.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    ThrowErrno(err, "cannot write", name);
-  }
-  // Make the rename itself durable; a failure here loses nothing already written.
-  TFd dir(::open(ParentFolder(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 void AppendFile(const std::string& name, std::string_view bytes) {

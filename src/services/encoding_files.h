@@ -12,10 +12,10 @@ namespace tv {
 bool FileExistsEx(const std::string& name);
 // The whole file as a byte string. Files of 4 GiB or more are refused (EFBIG).
 std::string ReadFileRaw(const std::string& name);
-// Without append (or when the file is missing): writes a temporary file beside the target,
-// flushes it to disk and renames it over the target, so the target is always either the old or
-// the complete new file. With append: adds the bytes at the end of the existing file; when that
-// fails part-way the file is cut back to its old length, so what it held is never touched.
+// Without append (or when the file is missing): replaces the file whole (ReplaceFile of
+// platform/file_replace.h), so it is always either the old or the complete new file. With append: adds the
+// bytes at the end of the existing file; when that fails part-way the file is cut back to its old length, so
+// what it held is never touched.
 void WriteFileRaw(const std::string& name, std::string_view bytes, bool append);
 
 }  // namespace tv

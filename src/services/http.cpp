@@ -1,16 +1,12 @@
 #include "http.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_replace.h"
 #include "services/encoding.h"
 
 namespace tv {
@@ -18,46 +14,36 @@ namespace {
 
 bool IsSuccessCode(long code) { return code >= 200 && code <= 299; }
 
-// Waits the pause after a failed attempt; true when the caller cancelled meanwhile.
-bool PauseAfterFailure(const THttpCancel& cancel) {
-  return cancel.WaitFor(std::chrono::milliseconds(kHttpRetryPauseMs));
+using Clock = std::chrono::steady_clock;
+
+// The end of a call's total time-out.
+class TDeadline {
+ public:
+  explicit TDeadline(int32_t ms) : limited_(ms >= 0), end_(Clock::now() + std::chrono::milliseconds(ms)) {}
+  // Milliseconds left, 0 once spent; -1 without a limit. Rounded up, so that a transfer given
+  // this much ends at the deadline, not a fraction before it with a sliver left for another.
+  int32_t Left() const {
+    if (!limited_) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
+    return static_cast<int32_t>(std::max<int64_t>(left, 0));
+  }
+
+ private:
+  bool limited_;
+  Clock::time_point end_;
+};
+
+// Waits the pause after a failed attempt, no longer than the deadline leaves; true when the
+// caller cancelled meanwhile.
+bool PauseAfterFailure(const THttpCancel& cancel, const TDeadline& deadline) {
+  const int32_t left = deadline.Left();
+  const int32_t pause = left < 0 ? kHttpRetryPauseMs : std::min(left, kHttpRetryPauseMs);
+  return cancel.WaitFor(std::chrono::milliseconds(pause));
 }
 
 std::shared_ptr<THttpCancel> CancelOf(const std::shared_ptr<THttpCancel>& given) {
   return given ? given : std::make_shared<THttpCancel>();
 }
-
-// Owns a file descriptor of the partial download.
-class TPartFile {
- public:
-  explicit TPartFile(const std::string& name)
-      : fd_(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
-  ~TPartFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TPartFile(const TPartFile&) = delete;
-  TPartFile& operator=(const TPartFile&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  bool Write(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Flushes to disk and closes; false when either fails.
-  bool Finish() {
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return synced && closed;
-  }
-
- private:
-  int fd_;
-};
 
 // The first part of every transfer: address, agent, time-outs, trust and cancellation.
 THttpTransfer TransferOf(const std::string& url, const std::string& userAgent, int32_t connectTimeout,
@@ -73,26 +59,30 @@ THttpTransfer TransferOf(const std::string& url, const std::string& userAgent, i
   return transfer;
 }
 
-// Runs attempt() up to `attempts` times, pausing after each failure, until one succeeds (it
-// returns true) or the call is cancelled. A failing attempt sets Error and Status itself; an
-// exception counts as a failure with Status -1.
+// Runs attempt(msLeft) up to `attempts` times, pausing after each failure, until one succeeds
+// (it returns true), the call is cancelled or its deadline has passed. A failing attempt sets
+// Error and Status itself; an exception counts as a failure with Status -1.
 template <class Result, class Attempt>
-void RunAttempts(int32_t attempts, const THttpCancel& cancel, Result& result, Attempt&& attempt) {
+void RunAttempts(int32_t attempts, const THttpCancel& cancel, const TDeadline& deadline, Result& result,
+                 Attempt&& attempt) {
   for (int32_t i = 0; i < attempts; ++i) {
     if (cancel.IsCancelled()) {
       result.Error = true;
       result.Status = kCurlAbortedByCallback;
       return;
     }
+    // Past the deadline the last attempt's failure stands.
+    if (i > 0 && deadline.Left() == 0) return;
     result.Error = false;
     result.HttpCode = 0;
     try {
-      if (attempt()) return;
+      if (attempt(deadline.Left())) return;
     } catch (...) {
       result.Error = true;
       result.Status = -1;
     }
-    if (PauseAfterFailure(cancel)) {
+    if (result.Status == kCurlFileSizeExceeded) return;
+    if (PauseAfterFailure(cancel, deadline)) {
       result.Error = true;
       result.Status = kCurlAbortedByCallback;
       return;
@@ -215,12 +205,15 @@ RIStringResult HttpGet(const RIRequest& request) {
     }
     // An empty value removes the Accept header libcurl would otherwise send.
     transfer.Headers.push_back(request.Accept.empty() ? "Accept:" : "Accept: " + request.Accept);
+    transfer.MaxBodyBytes = request.MaxBodySize;
     transfer.OnData = [&result](std::string_view chunk) {
       result.Body.append(chunk);
       return true;
     };
-    RunAttempts(request.Attempts, *cancel, result, [&] {
+    const TDeadline deadline(request.TotalTimeout);
+    RunAttempts(request.Attempts, *cancel, deadline, result, [&](int32_t msLeft) {
       result.Body.clear();
+      transfer.TotalTimeoutMs = msLeft;
       return TakeOutcome(HttpTransfer(transfer), result);
     });
     result.Empty = result.Body.empty();
@@ -248,7 +241,6 @@ RIStringResult HttpGetString(const RIRequest& request) {
 
 RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string& fileName) {
   RIFileResult result;
-  const std::string partName = fileName + ".part";
   try {
     const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
     std::error_code ec;
@@ -267,11 +259,12 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
     THttpTransfer transfer = TransferOf(request.Url, request.UserAgent, request.ConnectTimeout,
                                         request.SendReceiveTimeout, request.CaFile, cancel);
     transfer.BufferSize = request.BufferSize;
-    RunAttempts(request.Attempts, *cancel, result, [&] {
+    transfer.MaxBodyBytes = request.MaxSize;
+    const TDeadline deadline(request.TotalTimeout);
+    RunAttempts(request.Attempts, *cancel, deadline, result, [&](int32_t msLeft) {
+      transfer.TotalTimeoutMs = msLeft;
       // Every attempt starts from an empty file: a retry never appends to a failed one's bytes.
-      TPartFile part(partName);
-      if (!part.ok()) throw std::system_error(errno, std::generic_category(), partName);
-      int64_t written = 0;
+      TFileReplacement part(fileName);
       bool accepted = false;
       bool writeFailed = false;
       transfer.OnResponse = [&](long code, int64_t length) {
@@ -280,16 +273,16 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
       };
       transfer.OnData = [&](std::string_view chunk) {
         if (!accepted) return true;  // an error page is not the file
-        if (!part.Write(chunk)) {
+        try {
+          part.Write(chunk);
+        } catch (const std::system_error&) {
           writeFailed = true;
           return false;
         }
-        written += static_cast<int64_t>(chunk.size());
-        if (request.OnProgress) request.OnProgress(written);
+        if (request.OnProgress) request.OnProgress(part.Size());
         return true;
       };
       const THttpOutcome outcome = HttpTransfer(transfer);
-      const bool finished = part.Finish();
       if (outcome.CurlCode == 0 && writeFailed) {
         result.HttpCode = static_cast<int32_t>(outcome.HttpCode);
         result.Error = true;
@@ -297,23 +290,17 @@ RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string&
         return false;
       }
       if (!TakeOutcome(outcome, result)) return false;
-      if (!finished || std::rename(partName.c_str(), fileName.c_str()) != 0) {
-        result.Error = true;
-        result.Status = -1;
-        return false;
-      }
-      result.Size = written;
+      part.Commit();  // a failure throws: status -1
+      result.Size = part.Size();
       if (request.OnDone) request.OnDone();
       return true;
     });
     if (result.Error) {
-      std::remove(partName.c_str());
       result.Size = 0;
     } else {
       result.Status = 200;
     }
   } catch (...) {
-    std::remove(partName.c_str());
     result.Error = true;
     result.Status = -1;
     result.Size = 0;

@@ -4,14 +4,19 @@
 //
 // They never throw; the outcome is in the result record. Each call blocks the calling thread
 // and runs its callbacks on it; calls share no state, so any threads may call at once. A
-// transfer that stalls for the read time-out fails (it never blocks for ever), and every failed
-// attempt costs a 500 ms pause, the last one included. A worker ends a call early through the
-// request's Cancel (see THttpCancel in platform/http_client.h).
+// transfer that stalls for the read time-out fails, and every failed attempt costs a 500 ms
+// pause, the last one included. Every request also has a total time-out for the whole call
+// (attempts and pauses included), so a server that trickles its answer cannot hold the caller
+// past it, and a body limit, so an endless or huge answer is refused while memory and disk stay
+// bounded; both are chosen by what is fetched (see the limits below). A worker ends a call early
+// through the request's Cancel (see THttpCancel in platform/http_client.h).
 //
 // Status: 200 when an attempt succeeded; otherwise the failure of the last attempt: the
-// transfer's error code (below 100: 7 refused, 28 timed out, 18 cut short ...), the server's
-// HTTP status when it answered with one outside 2xx, 42 when the caller cancelled, or -1 when
-// no attempt was made (attempts below 1) or a callback threw.
+// transfer's error code (below 100: 7 refused, 28 timed out, the total time-out included, 18 cut
+// short, 63 body over the request's limit ...), the server's HTTP status when it answered with
+// one outside 2xx, 42 when the caller cancelled, or -1 when no attempt was made (attempts below
+// 1) or a callback threw. A body over the limit is not fetched again: the next attempt would
+// only bring the same body.
 //
 // The program's main calls HttpGlobalInit() (platform/http_client.h) before it starts threads.
 
@@ -23,6 +28,13 @@
 #include "platform/http_client.h"
 
 namespace tv {
+
+// Limits by what is fetched. Small documents (online counts, version files) and the catalogue are
+// read into memory; a download streams into its file.
+inline constexpr int32_t kHttpTotalTimeout = 10000;                   // ms, a small document
+inline constexpr int64_t kHttpSmallBodyLimit = 64 * 1024;             // bytes, a small document
+inline constexpr int32_t kHttpDownloadTotalTimeout = 10 * 60 * 1000;  // ms, a file download
+inline constexpr int64_t kHttpDownloadSizeLimit = 64 * 1024 * 1024;   // bytes, a file download
 
 struct RIURI {
   std::string Protocol;
@@ -44,8 +56,10 @@ struct RIRequest {
   bool Flag = true;             // carried for callers; has no effect
   int32_t Attempts = 0;
   bool Https = false;
-  std::shared_ptr<THttpCancel> Cancel;  // optional
-  std::string CaFile;                   // trust anchors instead of the system's (tests)
+  int32_t TotalTimeout = kHttpTotalTimeout;   // ms for the whole call; negative: none
+  int64_t MaxBodySize = kHttpSmallBodyLimit;  // bytes; negative: none
+  std::shared_ptr<THttpCancel> Cancel;        // optional
+  std::string CaFile;                         // trust anchors instead of the system's (tests)
 };
 
 using TByteCountEvent = std::function<void(int64_t bytes)>;
@@ -63,6 +77,8 @@ struct RIFileRequest {
   TNotifyEvent OnDone;          // after a successful attempt
   int32_t BufferSize = 0;
   bool Https = false;
+  int32_t TotalTimeout = kHttpDownloadTotalTimeout;  // ms for the whole call; negative: none
+  int64_t MaxSize = kHttpDownloadSizeLimit;          // bytes of the file; negative: none
   std::shared_ptr<THttpCancel> Cancel;
   std::string CaFile;
 };
@@ -115,8 +131,9 @@ RIStringResult HttpGet(const RIRequest& request);
 // HttpGet, then the body decoded from UTF-8 (mark dropped, invalid bytes as U+FFFD) when the
 // call succeeded with a non-empty body.
 RIStringResult HttpGetString(const RIRequest& request);
-// Streams the body into fileName through "<fileName>.part", which replaces fileName only once
-// the whole body arrived; a failed download leaves fileName as it was.
+// Streams the body into a temporary file beside fileName, which replaces fileName only once the
+// whole body arrived (TFileReplacement, platform/file_replace.h); a failed download leaves
+// fileName as it was.
 RIFileResult HttpDownloadToFile(const RIFileRequest& request, const std::string& fileName);
 
 }  // namespace tv

@@ -47,7 +47,10 @@ std::string CatalogueDownloadUrl() { return ServiceUrl(TServiceEndpoint::Catalog
 TJsonParseResult DownloadClustersList(const std::string& url) {
   if (url.empty()) return {};
   // The status is not examined: an error page is simply not a catalogue.
-  RIStringResult fetched = HttpGetString(DefaultRequest(url));
+  RIRequest request = DefaultRequest(url);
+  request.TotalTimeout = kCatalogueDownloadTimeout;
+  request.MaxBodySize = kCatalogueDownloadSizeLimit;
+  RIStringResult fetched = HttpGetString(request);
   if (fetched.Error || fetched.Empty) return {};
   return ParseCatalogueText(fetched.Body);
 }
@@ -88,9 +91,17 @@ std::optional<TCatalogue> ReadCatalogue(const TJsonParseResult& source) {
 
 TClusterChoice ChooseClusters(const TClusterChoiceInput& input, const TCatalogueSources& sources,
                               IUserPrompt& prompt) {
-  // Settings without a usable clusters section or date are treated like a first run, or the
-  // program would stay without clusters and never save again.
-  const bool settingsUsable = input.SettingsClusters.has_value() && ParseListDate(input.SettingsDate);
+  auto read = [](const std::function<TJsonParseResult()>& source) -> std::optional<TCatalogue> {
+    if (!source) return std::nullopt;
+    return ReadCatalogue(source());
+  };
+  // The user's own clusters are kept whenever the settings hold any, even beside a date that
+  // cannot be read. Settings without a clusters section, or with neither clusters nor a readable
+  // date, are treated like a first run, or the program would stay without clusters and never
+  // save again.
+  const bool dateReadable = ParseListDate(input.SettingsDate).has_value();
+  const bool settingsUsable =
+      input.SettingsClusters.has_value() && (dateReadable || !input.SettingsClusters->empty());
   const bool defaulted = input.Defaulted || !settingsUsable;
 
   auto fromSettings = [&] {
@@ -98,6 +109,12 @@ TClusterChoice ChooseClusters(const TClusterChoiceInput& input, const TCatalogue
     if (defaulted) return choice;
     choice.Source = TClusterSource::Settings;
     choice.ClustersDate = input.SettingsDate;
+    if (!dateReadable) {
+      // A list in use needs a date, or it is never saved. The built-in list's date is what the
+      // program knows: catalogues newer than it are still offered.
+      const std::optional<TCatalogue> builtIn = read(sources.Embedded);
+      choice.ClustersDate = builtIn ? builtIn->Date : std::string();
+    }
     choice.Clusters = *input.SettingsClusters;
     KeepOneVisiblePerGraphPage(choice.Clusters);
     return choice;
@@ -109,12 +126,9 @@ TClusterChoice ChooseClusters(const TClusterChoiceInput& input, const TCatalogue
     choice.Clusters = std::move(catalogue.Clusters);
     return choice;
   };
-  auto read = [](const std::function<TJsonParseResult()>& source) -> std::optional<TCatalogue> {
-    if (!source) return std::nullopt;
-    return ReadCatalogue(source());
-  };
 
-  if (!defaulted && !input.AutoCheckUpdate) return fromSettings();
+  // A date that cannot be read makes no catalogue later than the settings: nothing to look for.
+  if (!defaulted && (!input.AutoCheckUpdate || !dateReadable)) return fromSettings();
 
   TClusterSource source = TClusterSource::Local;
   std::optional<TCatalogue> catalogue = read(sources.Local);

@@ -2,6 +2,7 @@
 // Reading the cluster catalogue from its three sources and choosing, at start-up, between a
 // catalogue and the clusters the settings file keeps.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,7 +38,12 @@ std::optional<TCatalogue> ReadCatalogue(const TJsonParseResult& source);
 // The catalogue repository's copy: the configured catalogue endpoint + kCatalogueDownloadPath;
 // empty when no endpoint is configured.
 std::string CatalogueDownloadUrl();
-// Fetches and parses the catalogue with the standard request; an empty result on any failure.
+// The download runs on the main thread before the window is shown, so it gets a short total
+// time-out; the catalogue is a few KiB, its limit leaves room for growth.
+inline constexpr int32_t kCatalogueDownloadTimeout = 4000;               // ms, the whole download
+inline constexpr int64_t kCatalogueDownloadSizeLimit = 4 * 1024 * 1024;  // bytes
+// Fetches and parses the catalogue with the standard request and the limits above; an empty
+// result on any failure.
 TJsonParseResult DownloadClustersList(const std::string& url);
 
 // The three catalogue sources; each gives an empty or failed result when it has nothing.
@@ -57,6 +63,8 @@ struct TClusterChoiceInput {
 
 // Picks the clusters to create: a newer catalogue is offered with pair 115; on a first run (or
 // when the settings hold no usable clusters) the first usable catalogue is taken without asking.
+// Clusters of the settings beside a date that cannot be read are kept without asking, dated as
+// the built-in list so that they are saved again.
 TClusterChoice ChooseClusters(const TClusterChoiceInput& input, const TCatalogueSources& sources,
                               IUserPrompt& prompt);
 

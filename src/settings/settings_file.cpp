@@ -10,8 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/file_replace.h"
 #include "services/base64.h"
-#include "settings/atomic_file.h"
 #include "settings/messages.h"
 #include "settings/settings_keys.h"
 
@@ -432,21 +432,18 @@ TSaveResult TSettings::Save(const TSettingsModel& model, const std::string& clus
       // Keep the user's file that this run could not use before it is replaced.
       std::error_code readError;
       std::string old = ReadAll(fileName_, readError);
-      TWriteResult backup =
-          readError ? TWriteResult{false, readError.message()} : WriteFileAtomically(fileName_ + ".bak", old);
-      if (!backup.Ok) {
-        result.Error = "Cannot keep a copy of \"" + fileName_ + "\": " + backup.Error;
+      try {
+        if (readError) throw std::system_error(readError, "cannot read");
+        ReplaceFile(fileName_ + ".bak", old);
+      } catch (const std::system_error& e) {
+        result.Error = "Cannot keep a copy of \"" + fileName_ + "\": " + e.what();
         return result;
       }
       backedUp_ = true;
     }
     std::string text(kByteOrderMark);
     text += doc->ToJsonUtf8(/*indent=*/true, /*escape=*/true);
-    TWriteResult written = WriteFileAtomically(fileName_, text);
-    if (!written.Ok) {
-      result.Error = written.Error;
-      return result;
-    }
+    ReplaceFile(fileName_, text);
     current_ = doc;
     result.Written = true;
   } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "settings/settings_model.h"
 
+#include <algorithm>
+
 #include "settings/language.h"
 
 namespace tv {
@@ -48,6 +50,9 @@ void StoreSettingsValues(const TSettingsValues& v, TProgramSettings& s) {
 
 std::string ExpandLogFileName(const std::string& stored, const std::string& programFolder) {
   std::string result = stored;
+  // Older settings files hold Windows names such as "%s\\Log\\Graph1.csv"; the stored text stays
+  // as it was, only the name in use takes "/" (before the folder goes in, which keeps its own).
+  std::replace(result.begin(), result.end(), '\\', '/');
   if (auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, programFolder);
   return result;
 }

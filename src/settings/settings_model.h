@@ -76,7 +76,8 @@ inline constexpr int32_t kDefaultDelay = 500;
 inline constexpr int32_t kMaxTimeSpanPreset = 9;  // -1 is the custom span
 inline constexpr uint8_t kMaxSpanUnit = 2;        // 0 seconds, 1 minutes, 2 hours
 
-// The log file name with its "%s" placeholder replaced by the program folder (first one only).
+// The log file name with its "%s" placeholder replaced by the program folder (first one only)
+// and every "\\" of the stored name read as a folder separator.
 std::string ExpandLogFileName(const std::string& stored, const std::string& programFolder);
 
 }  // namespace tv

@@ -5,5 +5,5 @@ if(NOT TARGET tarvelin_test_http_server)
 endif()
 
 tarvelin_add_test(NAME probe_online_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/online_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/online_test.cpp ${CMAKE_CURRENT_LIST_DIR}/online_limits_test.cpp
   LIBS tarvelin_probe tarvelin_test_http_server)

@@ -4,6 +4,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -31,11 +32,36 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// The process's peak resident memory so far, in MiB.
+long PeakMemoryMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+constexpr int64_t kHugeBody = int64_t{256} << 20;
+// What the loopback socket buffers can hold beyond what the client read is far below this.
+constexpr int64_t kFarBelowHuge = int64_t{32} << 20;
+
 RIRequest Quick(const std::string& url, int attempts = 1) {
   RIRequest r = DefaultRequest(url);
   r.Attempts = attempts;
   r.ReadTimeout = 1000;
   return r;
+}
+
+struct TDownloadLog {
+  std::vector<int64_t> totals;
+  std::vector<int64_t> progress;
+  int done = 0;
+};
+
+RIFileRequest DownloadRequest(const std::string& url, TDownloadLog& log, int attempts = 1) {
+  RIFileRequest request = InitFileRequest(
+      url, kHttpDownloadBufferSize, kHttpUserAgent, kHttpConnectTimeout, 1000, true, attempts,
+      [&log](int64_t n) { log.totals.push_back(n); }, [&log](int64_t n) { log.progress.push_back(n); },
+      [&log] { ++log.done; });
+  return request;
 }
 
 class Http : public ::testing::Test {
@@ -192,6 +218,90 @@ TEST_F(Http, OnlyHttpAndHttpsAreFetched) {
   EXPECT_NE(result.Body, "secret");
 }
 
+TEST_F(Http, ATricklingServerEndsAtTheTotalTimeout) {
+  // A byte every half second never looks stalled, yet the body would take 500 s.
+  server_.SetRoute("/trickle", {.Body = std::string(1000, 't'), .ChunkSize = 1, .ChunkDelayMs = 500});
+  RIRequest request = Quick(server_.Url("/trickle"), 2);
+  request.ReadTimeout = 3000;
+  request.TotalTimeout = 2000;
+  TDownloadLog log;
+  RIFileRequest download = DownloadRequest(server_.Url("/trickle"), log, 2);
+  download.SendReceiveTimeout = 3000;
+  download.TotalTimeout = 2000;
+  std::ofstream(Path("kept.bin")) << "old file";
+
+  auto start = Clock::now();
+  const RIStringResult got = HttpGet(request);
+  long long elapsed = MsSince(start);
+  EXPECT_TRUE(got.Error);
+  EXPECT_EQ(got.Status, kCurlOperationTimedOut);
+  EXPECT_LT(got.Body.size(), 1000u);
+  EXPECT_GE(elapsed, 2000);
+  EXPECT_LT(elapsed, 20000);  // a guard against the 500 s, not a speed figure
+
+  start = Clock::now();
+  const RIFileResult saved = HttpDownloadToFile(download, Path("kept.bin"));
+  elapsed = MsSince(start);
+  EXPECT_TRUE(saved.Error);
+  EXPECT_EQ(saved.Status, kCurlOperationTimedOut);
+  EXPECT_GE(elapsed, 2000);
+  EXPECT_LT(elapsed, 20000);
+  EXPECT_EQ(ReadFileRaw(Path("kept.bin")), "old file");
+  EXPECT_EQ(FilesInDir(), 1u);
+  // The deadline covers the whole call: the first attempt spent it, so there was no second.
+  EXPECT_EQ(server_.ConnectionCount(), 2);
+}
+
+TEST_F(Http, AnOversizedBodyIsRefusedWithMemoryBounded) {
+  const std::vector<std::pair<std::string, THttpRoute>> routes{
+      {"/until-close", {.SendContentLength = false, .FillBytes = kHugeBody}},
+      {"/chunked", {.Chunked = true, .FillBytes = kHugeBody}},
+      {"/error-page", {.Status = 500, .SendContentLength = false, .FillBytes = kHugeBody}},
+      {"/announced", {.Body = "{}", .DeclaredLength = kHugeBody}},
+  };
+  for (const auto& [path, route] : routes) server_.SetRoute(path, route);
+  const long peakBefore = PeakMemoryMiB();
+  for (const auto& [path, route] : routes) {
+    SCOPED_TRACE(path);
+    const int connectionsBefore = server_.ConnectionCount();
+    const int64_t sentBefore = server_.BodyBytesSent();
+    // The standard request is the one for small documents.
+    const RIStringResult result = HttpGetString(DefaultRequest(server_.Url(path)));
+    EXPECT_TRUE(result.Error);
+    EXPECT_EQ(result.Status, kCurlFileSizeExceeded);
+    EXPECT_LE(static_cast<int64_t>(result.Body.size()), kHttpSmallBodyLimit);
+    // The same body would come again: no second attempt.
+    EXPECT_EQ(server_.ConnectionCount() - connectionsBefore, 1);
+    EXPECT_LT(server_.BodyBytesSent() - sentBefore, kFarBelowHuge);
+  }
+  EXPECT_LT(PeakMemoryMiB() - peakBefore, 64);
+
+  // A caller that expects more sets its own limit.
+  RIRequest larger = DefaultRequest(server_.Url("/chunked"));
+  larger.MaxBodySize = 2 << 20;
+  const RIStringResult result = HttpGet(larger);
+  EXPECT_EQ(result.Status, kCurlFileSizeExceeded);
+  EXPECT_GT(result.Body.size(), static_cast<size_t>(kHttpSmallBodyLimit));
+  EXPECT_LE(result.Body.size(), size_t{2} << 20);
+}
+
+TEST_F(Http, AnEmptyOrExactBodyFitsItsLimit) {
+  server_.SetRoute("/exact", {.FillBytes = 1000});
+  server_.SetRoute("/exact-chunked", {.Chunked = true, .ChunkSize = 300, .FillBytes = 1000});
+  server_.SetRoute("/empty", {});
+  for (const char* path : {"/exact", "/exact-chunked", "/empty"}) {
+    SCOPED_TRACE(path);
+    RIRequest request = Quick(server_.Url(path));
+    request.MaxBodySize = 1000;
+    const RIStringResult result = HttpGet(request);
+    EXPECT_FALSE(result.Error);
+    EXPECT_EQ(result.Status, 200);
+  }
+  RIRequest request = Quick(server_.Url("/exact"));
+  request.MaxBodySize = 999;
+  EXPECT_EQ(HttpGet(request).Status, kCurlFileSizeExceeded);
+}
+
 TEST_F(Http, CancelEndsASlowTransferAndThePause) {
   server_.SetRoute("/slow", {.Body = std::string(200, 's'), .ChunkSize = 1, .ChunkDelayMs = 200});
   for (int delayMs : {300, 0}) {
@@ -226,20 +336,6 @@ TEST_F(Http, ParallelCallsShareNothing) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(results[i].Body, "body" + std::to_string(i));
 }
 
-struct TDownloadLog {
-  std::vector<int64_t> totals;
-  std::vector<int64_t> progress;
-  int done = 0;
-};
-
-RIFileRequest DownloadRequest(const std::string& url, TDownloadLog& log, int attempts = 1) {
-  RIFileRequest request = InitFileRequest(
-      url, kHttpDownloadBufferSize, kHttpUserAgent, kHttpConnectTimeout, 1000, true, attempts,
-      [&log](int64_t n) { log.totals.push_back(n); }, [&log](int64_t n) { log.progress.push_back(n); },
-      [&log] { ++log.done; });
-  return request;
-}
-
 TEST_F(Http, DownloadReportsSizeAndProgress) {
   std::string body(300000, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
@@ -262,7 +358,9 @@ TEST_F(Http, DownloadReportsSizeAndProgress) {
     EXPECT_EQ(log.progress.back(), 300000);
     EXPECT_EQ(log.done, 1);
     EXPECT_EQ(ReadFileRaw(target), body);
-    EXPECT_FALSE(fs::exists(target + ".part"));
+    for (const auto& entry : fs::directory_iterator(fs::path(target).parent_path())) {
+      EXPECT_EQ(entry.path().extension(), ".bin") << "left behind: " << entry.path();
+    }
   }
   EXPECT_EQ(server_.Requests().at(0).Header("User-Agent"), kHttpUserAgent);
 }
@@ -327,6 +425,30 @@ TEST_F(Http, DownloadIntoAFolderThatCannotBeMade) {
   EXPECT_EQ(result.Size, -1);
   EXPECT_EQ(server_.ConnectionCount(), 0);
   EXPECT_TRUE(log.totals.empty());
+}
+
+TEST_F(Http, ADownloadOverItsLimitIsRefusedAndLeavesTheFileAsItWas) {
+  server_.SetRoute("/huge", {.SendContentLength = false, .FillBytes = kHugeBody});
+  server_.SetRoute("/announced", {.Body = "MZ", .DeclaredLength = kHugeBody});
+  for (const char* path : {"/huge", "/announced"}) {
+    SCOPED_TRACE(path);
+    std::ofstream(Path("library.so")) << "old library";
+    TDownloadLog log;
+    RIFileRequest request = DownloadRequest(server_.Url(path), log, 2);
+    request.MaxSize = 1 << 20;
+    const int connectionsBefore = server_.ConnectionCount();
+    const int64_t sentBefore = server_.BodyBytesSent();
+    const RIFileResult result = HttpDownloadToFile(request, Path("library.so"));
+    EXPECT_TRUE(result.Error);
+    EXPECT_EQ(result.Status, kCurlFileSizeExceeded);
+    EXPECT_EQ(result.Size, 0);
+    EXPECT_EQ(log.done, 0);
+    EXPECT_TRUE(log.progress.empty() || log.progress.back() <= (1 << 20));
+    EXPECT_EQ(server_.ConnectionCount() - connectionsBefore, 1);
+    EXPECT_LT(server_.BodyBytesSent() - sentBefore, kFarBelowHuge);
+    EXPECT_EQ(ReadFileRaw(Path("library.so")), "old library");
+    EXPECT_EQ(FilesInDir(), 1u);
+  }
 }
 
 // In a private network namespace, a rule that drops SYNs to one port makes a peer that never

@@ -182,10 +182,13 @@ TEST(ChooseClusters, FollowsTheSourceRulesForEveryStartingPoint) {
        TClusterSource::Settings, "Own", "31.01.2023", false, 3},
       {"settings without clusters act as a first run", false, false, "31.01.2023", false, kUnusable, kNewer, {true},
        TClusterSource::Download, "Newer", "01.02.2023", false, 2},
-      {"settings without a date act as a first run", false, true, "", true, kOlder, kNewer, {true},
-       TClusterSource::Local, "Older", "30.01.2023", false, 1},
+      // Clusters beside a date that cannot be read are kept, dated as the built-in list.
+      {"settings clusters without a date", false, true, "", true, kNewer, kNewer, {true},
+       TClusterSource::Settings, "Own", "31.01.2023", false, 1},
       {"unreadable settings date", false, true, "32.01.2023", true, kUnusable, kUnusable, {true},
-       TClusterSource::Embedded, "Built", "31.01.2023", false, 3},
+       TClusterSource::Settings, "Own", "31.01.2023", false, 1},
+      {"unreadable settings date, autocheck off", false, false, "2023-01-31", true, kNewer, kNewer, {true},
+       TClusterSource::Settings, "Own", "31.01.2023", false, 1},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -224,6 +227,19 @@ TEST(ChooseClusters, CreatesNothingWhenNoSourceIsUsableOnAFirstRun) {
   EXPECT_EQ(choice.Source, TClusterSource::None);
   EXPECT_TRUE(choice.Clusters.empty());
   EXPECT_TRUE(choice.ClustersDate.empty());
+}
+
+TEST(ChooseClusters, SettingsWithNeitherClustersNorADateActAsAFirstRun) {
+  FakeSources fake{"", CatalogueText("1.3", "01.02.2023", "Newer"), ""};
+  TScriptedPrompt prompt;
+  TClusterChoiceInput input;
+  input.Defaulted = false;
+  input.SettingsDate = "";
+  input.SettingsClusters = TClusterList{};
+  TClusterChoice choice = ChooseClusters(input, fake.Sources(), prompt);
+  EXPECT_EQ(choice.Source, TClusterSource::Download);
+  EXPECT_EQ(choice.ClustersDate, "01.02.2023");
+  EXPECT_TRUE(prompt.Questions.empty());
 }
 
 TEST(ChooseClusters, FirstRunWithTheRealSourcesUsesTheBuiltInCopy) {
@@ -304,6 +320,46 @@ TEST(ReadSettingsForApply, StoresValuesBeforeChoosingAndLeavesTheProbeParameters
   EXPECT_EQ(target.PingAverageSmoothingWindow.load(), 20);  // not yet: the clusters come first
   StoreProbeParameters(a.Model.Values, target);
   EXPECT_EQ(target.PingAverageSmoothingWindow.load(), 50);
+  LanguageIndex = 0;
+}
+
+// A settings file whose clusters date was emptied (by hand or by an older writer) keeps its
+// clusters through the real load, and the next save gives them a readable date again.
+TEST(ReadSettingsForApply, KeepsTheClustersOfAFileWithAnEmptyDate) {
+  TTempFolder folder;
+  const std::string file = folder / "Tarvelin.json";
+  const TClusterList own = {TClusterEntry{"Own", "OWN", "P: Q", "own.invalid", {}, {true, false, true}},
+                            TClusterEntry{"Mine", "", "R: S", "mine.invalid", {}, {false, true}}};
+  TScriptedPrompt prompt;
+  {
+    TSettings first(file, TSettingsModel());
+    first.Load(prompt, 0);
+    ASSERT_TRUE(first.Save(TSettingsModel(), "15.03.2024", own).Written);
+  }
+  std::string text = test::ReadFileBytes(file);
+  const size_t at = text.find("\"15.03.2024\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 12, "\"\"");
+  WriteFileBytes(file, text);
+
+  TCatalogueSources sources{[] { return TJsonParseResult(); }, [] { return TJsonParseResult(); },
+                            [] { return LoadEmbeddedClustersList(); }};
+  TSettings settings(file, TSettingsModel());
+  settings.Load(prompt, 0);
+  ASSERT_EQ(settings.SettingsClustersDate(), "");
+  TProgramSettings target;
+  TSettingsApplication a = ReadSettingsForApply(settings, sources, prompt, target);
+  EXPECT_TRUE(prompt.Questions.empty());
+  EXPECT_EQ(a.Clusters.Source, TClusterSource::Settings);
+  EXPECT_EQ(a.Clusters.Clusters, own);
+  EXPECT_EQ(target.ClustersDate, "31.01.2023");
+
+  ASSERT_TRUE(settings.Save(a.Model, target.ClustersDate, a.Clusters.Clusters).Written);
+  TSettings reloaded(file, TSettingsModel());
+  reloaded.Load(prompt, 0);
+  EXPECT_EQ(reloaded.SettingsClustersDate(), "31.01.2023");
+  EXPECT_EQ(reloaded.SettingsClusters(), own);
+  EXPECT_TRUE(prompt.Errors.empty());
   LanguageIndex = 0;
 }
 

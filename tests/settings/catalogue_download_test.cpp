@@ -70,5 +70,32 @@ TEST(CatalogueDownload, FailedDownloadsFallThroughToTheBuiltInCopy) {
   }
 }
 
+// The download runs before the window is shown: a server that trickles or floods its answer
+// must not hold the start-up past the download's own short time-out.
+TEST(CatalogueDownload, ASlowOrHugeAnswerCannotHoldTheStartUp) {
+  test::TTestHttpServer server;
+  server.SetRoute(
+      "/trickle",
+      {.Body = std::string(kCatalogue) + std::string(2000, ' '), .ChunkSize = 1, .ChunkDelayMs = 500});
+  server.SetRoute("/huge", {.Body = kCatalogue, .SendContentLength = false, .FillBytes = int64_t{256} << 20});
+  for (const char* path : {"/trickle", "/huge"}) {
+    SCOPED_TRACE(path);
+    test::TScriptedPrompt prompt;
+    const int64_t sentBefore = server.BodyBytesSent();
+    const auto start = std::chrono::steady_clock::now();
+    TClusterChoice choice = FirstRunWithDownload(server.Url(path), prompt);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(choice.Source, TClusterSource::Embedded);
+    EXPECT_EQ(choice.Clusters.size(), 19u);
+    EXPECT_LT(server.BodyBytesSent() - sentBefore, int64_t{32} << 20);
+    // A guard against the 17 minutes of the trickle, not a speed figure.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(kCatalogueDownloadTimeout) + std::chrono::seconds(20));
+    if (std::string(path) == "/trickle") {
+      EXPECT_GE(elapsed, std::chrono::milliseconds(kCatalogueDownloadTimeout));
+    }
+  }
+  EXPECT_EQ(server.ConnectionCount(), 2);  // neither is fetched twice
+}
+
 }  // namespace
 }  // namespace tv

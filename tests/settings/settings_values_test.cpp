@@ -210,6 +210,10 @@ TEST(SettingsValues, LogNamesExpandThePlaceholderAtUse) {
   EXPECT_EQ(ExpandLogFileName("%s/Log/Graph1.csv", "/opt/tarvelin"), "/opt/tarvelin/Log/Graph1.csv");
   EXPECT_EQ(ExpandLogFileName("/var/log/x.csv", "/opt/tarvelin"), "/var/log/x.csv");
   EXPECT_EQ(ExpandLogFileName("%s/%s.csv", "/p"), "/p/%s.csv");
+  // Names written by older settings files use "\\" between folders; a folder keeps its own.
+  EXPECT_EQ(ExpandLogFileName("%s\\Log\\Graph1.csv", "/opt/tarvelin"), "/opt/tarvelin/Log/Graph1.csv");
+  EXPECT_EQ(ExpandLogFileName("%s\\Log/Graph2.csv", "/home/a\\b"), "/home/a\\b/Log/Graph2.csv");
+  EXPECT_EQ(ExpandLogFileName("Logs\\x.csv", "/p"), "Logs/x.csv");
 }
 
 // A Russian locale uses "," as its decimal separator; the file must keep ".".

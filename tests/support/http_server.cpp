@@ -147,9 +147,16 @@ void TTestHttpServer::AcceptLoop() {
 
 bool TTestHttpServer::SendAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    // A client that stops reading must not keep the server from stopping.
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (fds[1].revents != 0) return false;
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       return false;
     }
     data.remove_prefix(static_cast<size_t>(n));
@@ -218,32 +225,41 @@ void TTestHttpServer::Serve(int fd) {
   if (route.Chunked) {
     response += "Transfer-Encoding: chunked\r\n";
   } else if (route.SendContentLength) {
-    const int64_t length =
-        route.DeclaredLength >= 0 ? route.DeclaredLength : static_cast<int64_t>(route.Body.size());
+    const int64_t length = route.DeclaredLength >= 0
+                               ? route.DeclaredLength
+                               : static_cast<int64_t>(route.Body.size()) + route.FillBytes;
     response += "Content-Length: " + std::to_string(length) + "\r\n";
   }
   response += "\r\n";
   if (!SendAll(fd, response)) return;
 
-  std::string_view body = route.Body;
+  // The body is Body followed by FillBytes of 'x'; only the piece on its way is held.
+  const size_t bodySize = route.Body.size();
+  size_t total = bodySize + static_cast<size_t>(route.FillBytes);
   bool cut = false;
-  if (route.CloseAfter < body.size()) {
-    body = body.substr(0, route.CloseAfter);
+  if (route.CloseAfter < total) {
+    total = route.CloseAfter;
     cut = true;
   }
-  const size_t piece = route.ChunkSize > 0 ? route.ChunkSize : std::max<size_t>(body.size(), 1);
-  for (size_t at = 0; at < body.size(); at += piece) {
+  const size_t piece =
+      route.ChunkSize > 0 ? route.ChunkSize : (route.FillBytes > 0 ? 65536 : std::max<size_t>(total, 1));
+  std::string part;
+  for (size_t at = 0; at < total; at += piece) {
     if (route.ChunkDelayMs > 0 && WaitStopped(route.ChunkDelayMs)) return;
-    const std::string_view part = body.substr(at, piece);
+    const size_t size = std::min(piece, total - at);
+    part.clear();
+    if (at < bodySize) part.append(route.Body, at, std::min(size, bodySize - at));
+    part.append(size - part.size(), 'x');
     std::string wire;
     if (route.Chunked) {
-      char size[32];
-      snprintf(size, sizeof size, "%zx\r\n", part.size());
-      wire = std::string(size) + std::string(part) + "\r\n";
+      char header[32];
+      snprintf(header, sizeof header, "%zx\r\n", part.size());
+      wire = std::string(header) + part + "\r\n";
     } else {
-      wire = std::string(part);
+      wire = part;
     }
     if (!SendAll(fd, wire)) return;
+    bodyBytesSent_.fetch_add(static_cast<int64_t>(part.size()));
   }
   if (route.Chunked && !cut) SendAll(fd, "0\r\n\r\n");
   ::shutdown(fd, SHUT_WR);

@@ -16,7 +16,9 @@
 //   server.SetRoute("/stall", {.StallBeforeHeadersMs = 60000});   // never answers in time
 //   server.SetRoute("/slow", {.Body = "abc", .ChunkSize = 1, .ChunkDelayMs = 500}); // trickles
 //   server.SetRoute("/old", {.RedirectTo = "/a.json"});      // 302 with Location
-//   fetch server.Url("/a.json"); then check server.Requests() and server.ConnectionCount().
+//   server.SetRoute("/huge", {.FillBytes = 256 << 20});      // 256 MiB made while sending
+//   fetch server.Url("/a.json"); then check server.Requests(), server.ConnectionCount() and
+//   server.BodyBytesSent().
 // A path without a route answers 404 "not found". A route matches the request target exactly
 // (with its query), or else its path without the query. Every wait (stall, trickle) ends at
 // once when the server stops, so destroying it never hangs on a slow scenario.
@@ -47,6 +49,7 @@ struct THttpRoute {
   size_t ChunkSize = 0;                   // send the body in pieces of this size ...
   int ChunkDelayMs = 0;                   // ... with this pause before each piece
   std::string RedirectTo;                 // answer 302 with this Location instead
+  int64_t FillBytes = 0;                  // this many 'x' after Body, made while sending
 };
 
 struct TRecordedRequest {
@@ -72,6 +75,8 @@ class TTestHttpServer {
 
   std::vector<TRecordedRequest> Requests() const;
   int ConnectionCount() const { return connections_.load(); }
+  // Body bytes handed to the network so far, over every connection.
+  int64_t BodyBytesSent() const { return bodyBytesSent_.load(); }
   // Stops accepting, ends every wait and joins every thread. Called by the destructor.
   void Stop();
 
@@ -85,6 +90,7 @@ class TTestHttpServer {
   int wakeFd_ = -1;
   uint16_t port_ = 0;
   std::atomic<int> connections_{0};
+  std::atomic<int64_t> bodyBytesSent_{0};
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   bool stopping_ = false;

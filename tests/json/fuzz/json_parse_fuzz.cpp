@@ -1,4 +1,7 @@
-// libFuzzer entry for the parser (clang only):
+// libFuzzer entry for the parser (clang only), built with the JSON library instrumented too, in a
+// build folder of its own configured with
+//   -DCMAKE_CXX_COMPILER=clang++ -DTARVELIN_BUILD_GUI=OFF -DTARVELIN_BUILD_BENCH=OFF
+// and run as
 //   json_parse_fuzz corpus/ -max_len=65536 -timeout=2 -rss_limit_mb=2048 -max_total_time=300
 // The first byte picks the target: UTF-16 code units, UTF-8 text, or a path on a fixed document.
 #include <cstddef>

@@ -1,0 +1,116 @@
+#include "platform/file_replace.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileReplace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tv_replace_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  size_t FilesInDir() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileReplace, ReplacesTheContentsAndKeepsThePermissions) {
+  const std::string target = Path("settings.json");
+  ReplaceFile(target, "first");
+  EXPECT_EQ(Read(target), "first");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ReplaceFile(target, std::string("sec\0ond", 7));
+  EXPECT_EQ(Read(target), std::string("sec\0ond", 7));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ReplaceFile(target, "");
+  EXPECT_EQ(Read(target), "");
+  EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left
+}
+
+TEST_F(FileReplace, AReplacementNotCommittedLeavesTheTargetAsItWas) {
+  const std::string target = Path("library.so");
+  ReplaceFile(target, "old library");
+  {
+    TFileReplacement replacement(target);
+    replacement.Write("new ");
+    replacement.Write("library, half");
+    EXPECT_EQ(replacement.Size(), 17);
+    EXPECT_EQ(FilesInDir(), 2u);
+    EXPECT_EQ(Read(target), "old library");
+  }
+  EXPECT_EQ(Read(target), "old library");
+  EXPECT_EQ(FilesInDir(), 1u);
+
+  TFileReplacement replacement(target);
+  replacement.Write("new library");
+  replacement.Commit();
+  EXPECT_EQ(Read(target), "new library");
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+TEST_F(FileReplace, FailuresThrowWithTheNameAndLeaveNothingBehind) {
+  try {
+    ReplaceFile(Path("no/such/folder/f.txt"), "x");
+    ADD_FAILURE() << "no exception";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ENOENT);
+    EXPECT_NE(std::string(e.what()).find("no/such/folder/f.txt"), std::string::npos) << e.what();
+  }
+  // A folder in the target's place cannot be replaced by a file.
+  fs::create_directory(Path("taken"));
+  EXPECT_THROW(ReplaceFile(Path("taken"), "x"), std::system_error);
+  EXPECT_TRUE(fs::is_directory(Path("taken")));
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+// The target is either the old or the complete new file whenever the writer is killed.
+TEST_F(FileReplace, AWriterKilledAtAnyMomentLeavesOneWholeVersion) {
+  const std::string target = Path("state");
+  const std::string a(200000, 'a');
+  const std::string b(300000, 'b');
+  ReplaceFile(target, a);
+  for (int round = 0; round < 30; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) ReplaceFile(target, i % 2 == 0 ? b : a);
+    }
+    ::usleep(static_cast<useconds_t>(1000 + round * 300));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::string now = Read(target);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace tv
