@@ -242,27 +242,27 @@ TColorPick::TColorPick(QWidget* parent) : QDialog(parent) {
   line->setFrameShadow(QFrame::Sunken);
   line->setGeometry(0, 0, 580, 2);
   cbNamedColors_ = new NamedColorBox(bottom);
-  cbNamedColors_->setGeometry(6, 10, 200, 24);
-  sbFindColorName_ = ToolButton(bottom, "sbFindColorName", TGlyph::Find, QRect(210, 11, 22, 22));
+  cbNamedColors_->setGeometry(6, 10, 190, 24);
+  sbFindColorName_ = ToolButton(bottom, "sbFindColorName", TGlyph::Find, QRect(200, 11, 22, 22));
   sbNamedColorRUS_ = new QToolButton(bottom);
   sbNamedColorRUS_->setObjectName(QStringLiteral("sbNamedColorRUS"));
   sbNamedColorRUS_->setText(QStringLiteral("RUS"));
-  sbNamedColorRUS_->setGeometry(236, 11, 36, 22);
+  sbNamedColorRUS_->setGeometry(226, 11, 36, 22);
   sbNamedColorENG_ = new QToolButton(bottom);
   sbNamedColorENG_->setObjectName(QStringLiteral("sbNamedColorENG"));
   sbNamedColorENG_->setText(QStringLiteral("ENG"));
-  sbNamedColorENG_->setGeometry(236, 11, 36, 22);
+  sbNamedColorENG_->setGeometry(226, 11, 36, 22);
   lResultFormat_ = new QLabel(bottom);
   lResultFormat_->setObjectName(QStringLiteral("lResultFormat"));
   cbColorResult_ = new QComboBox(bottom);
   cbColorResult_->setObjectName(QStringLiteral("cbColorResult"));
   cbColorResult_->addItems({QStringLiteral("RGB"), QStringLiteral("Dec"), QStringLiteral("Hex"),
                             QStringLiteral("C++"), QStringLiteral("Pascal")});
-  cbColorResult_->setGeometry(346, 10, 72, 24);
+  cbColorResult_->setGeometry(356, 10, 72, 24);
   eColorResult_ = new QLineEdit(bottom);
   eColorResult_->setObjectName(QStringLiteral("eColorResult"));
   eColorResult_->setReadOnly(true);
-  eColorResult_->setGeometry(422, 10, 124, 24);
+  eColorResult_->setGeometry(432, 10, 114, 24);
   sbCopy_ = ToolButton(bottom, "sbCopy", TGlyph::Copy, QRect(550, 11, 22, 22));
 
   // every input path ends at the new swatch; its change refreshes the rest

@@ -178,26 +178,39 @@ THSVColorPicker::THSVColorPicker(QWidget* parent) : TCustomPicker(parent) {
 
 void THSVColorPicker::buildGradient() {
   const int d = std::min(width(), height()), r = d / 2;
+  if (polarSize_ != d) {
+    polar_.assign(static_cast<std::size_t>(std::max(d, 0)) * std::max(d, 0), TPolar{-1, 0});
+    const double rr = static_cast<double>(r) * r;
+    for (int y = 0; y < d; ++y) {
+      const int dy = y - r;
+      for (int x = 0; x < d; ++x) {
+        const int dx = x - r;
+        const double dist2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+        if (dist2 > rr) continue;
+        const int s = r == 0 ? 0 : Round(std::sqrt(dist2) * 255 / r);
+        // atan2 with dx first, turned a quarter: red right of the centre, hue counter-clockwise
+        int h = Round((std::atan2(dx, dy) / std::numbers::pi + 1) * 180) + 90;
+        if (h > 360) h -= 360;
+        polar_[static_cast<std::size_t>(y) * d + x] = {static_cast<std::int16_t>(h),
+                                                       static_cast<std::uint8_t>(s)};
+      }
+    }
+    polarSize_ = d;
+  }
   gradient_ = QImage(std::max(d, 1), std::max(d, 1), QImage::Format_RGB32);
   gradient_.fill(palette().color(QPalette::Window));
-  const double rr = static_cast<double>(r) * r;
   for (int y = 0; y < d; ++y) {
     auto* line = reinterpret_cast<QRgb*>(gradient_.scanLine(y));
-    const int dy = y - r;
+    const TPolar* row = polar_.data() + static_cast<std::size_t>(y) * d;
     for (int x = 0; x < d; ++x) {
-      const int dx = x - r;
-      const double dist2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-      if (dist2 > rr) continue;
-      const int s = r == 0 ? 0 : Round(std::sqrt(dist2) * 255 / r);
-      int h = Round((std::atan2(dx, dy) / std::numbers::pi + 1) * 180) + 90;
-      if (h > 360) h -= 360;
+      if (row[x].hue < 0) continue;
       Pixel px;
       if (webSafe()) {
-        const Colour c = GetWebSafe(HSVToColor(h, s, value_));
+        const Colour c = GetWebSafe(HSVToColor(row[x].hue, row[x].saturation, value_));
         px = RGBToPixel(static_cast<std::uint8_t>(GetRValue(c)), static_cast<std::uint8_t>(GetGValue(c)),
                         static_cast<std::uint8_t>(GetBValue(c)));
       } else {
-        px = HSVToPixel(h, s, value_);
+        px = HSVToPixel(row[x].hue, row[x].saturation, value_);
       }
       line[x] = px | 0xFF000000u;
     }

@@ -6,6 +6,9 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <vector>
+
 #include "colour/widgets/picker_base.h"
 
 namespace tv::colour {
@@ -104,6 +107,14 @@ class THSVColorPicker : public TCustomPicker {
   bool changePending_ = false;
   bool notifyEnabled_ = true;
   QImage gradient_;
+  // Hue and saturation of every pixel of the disc (hue -1 outside), kept while the size
+  // stays: a new value then costs one HSV conversion per pixel.
+  struct TPolar {
+    std::int16_t hue;
+    std::uint8_t saturation;
+  };
+  std::vector<TPolar> polar_;
+  int polarSize_ = -1;
 };
 
 }  // namespace tv::colour
