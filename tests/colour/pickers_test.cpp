@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -41,6 +42,35 @@ QString TooltipAt(QWidget* w, QPoint pos) {
   QHelpEvent help(QEvent::ToolTip, pos, w->mapToGlobal(pos));
   QApplication::sendEvent(w, &help);
   return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// ---- markers ----
+
+TEST(ColourMarkers, CrossLeavesItsCentreAndCrossCircleItsBands) {
+  QImage image(40, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    DrawCrossMarker(p, 20, 20, RGB(0, 0, 0));
+  }
+  EXPECT_EQ(image.pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(image.pixel(10, 19) & 0xFFFFFF, 0u);  // left bar
+  EXPECT_EQ(image.pixel(19, 10) & 0xFFFFFF, 0u);  // top bar
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    DrawCrossCircleMarker(p, 20, 20, RGB(0, 0, 0));
+  }
+  int ring = 0, band = 0;
+  for (int y = 10; y < 31; ++y)
+    for (int x = 10; x < 31; ++x) {
+      const bool black = (image.pixel(x, y) & 0xFFFFFF) == 0;
+      const bool inBand =
+          (x >= 14 && x < 26 && y >= 19 && y < 21) || (x >= 19 && x < 21 && y >= 14 && y < 26);
+      (inBand ? band : ring) += black;
+    }
+  EXPECT_GT(ring, 20);
+  EXPECT_EQ(band, 0);
 }
 
 // ---- slider base and sliders ----
@@ -314,6 +344,20 @@ TEST(ColourWheel, MarkerKeysAndGradient) {
   EXPECT_EQ(Channels(PixelAt(wheel, 102, 10)), Channels(HSVToColor(90, std::lround(92 * 255 / 102.0), 255)));
   const Colour at = wheel.colorAtPoint(102, 10);
   EXPECT_EQ(at, kColourNone);  // the last mouse position is outside the disc
+}
+
+TEST(ColourWheel, HintDescribesTheColourUnderTheMouseOnlyInsideTheDisc) {
+  THSVColorPicker wheel;
+  wheel.resize(204, 204);
+  wheel.setHintFormat("Hex #%hex\n\rRGB[%r, %g, %b]");
+  wheel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wheel));
+  EXPECT_EQ(TooltipAt(&wheel, QPoint(102 + 60, 102)),
+            QStringLiteral("Hex #%1\nRGB[255, %2, %2]")
+                .arg(QString::fromStdString(ColorToHex(HSVToColor(360, MulDiv(60, 255, 102), 255))))
+                .arg(GetGValue(HSVToColor(360, MulDiv(60, 255, 102), 255))));
+  // the control's corner lies outside the disc: no colour, no hint
+  EXPECT_EQ(TooltipAt(&wheel, QPoint(200, 200)), QString());
 }
 
 // ---- hexagon ----
