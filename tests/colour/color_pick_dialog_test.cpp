@@ -66,6 +66,11 @@ TEST_F(ColourDialogForm, OpensWithEveryGroupFilled) {
   EXPECT_EQ(Text(F::elHex), "FFFFFF");
   form.setStartColour(0);
   EXPECT_EQ(form.vPicker()->value(), 0);
+  // the hexagon fills its page's height, centred across
+  QWidget* page = form.hexaPicker()->parentWidget();
+  EXPECT_EQ(form.hexaPicker()->height(), page->height());
+  EXPECT_EQ(form.hexaPicker()->width(), std::lround(page->height() * 249.0 / 257));
+  EXPECT_EQ(form.hexaPicker()->x(), (page->width() - form.hexaPicker()->width()) / 2);
 }
 
 TEST_F(ColourDialogForm, OneClickOperations) {

@@ -1,5 +1,7 @@
 #include "colour/widgets/color_pick_dialog.h"
 
+#include <QApplication>
+
 #include "colour/widgets/color_pick_form.h"
 
 namespace tv::colour {
@@ -26,7 +28,8 @@ int TColorPickDialog::LastResultFormat() { return gLastResultFormat; }
 bool TColorPickDialog::Execute(int language, QWidget* parent) {
   // a colour from a hand-edited settings file may carry a system colour or stray high bits
   const Colour start = ResolveSystemColour(Color) & 0xFFFFFF;
-  TColorPick form(parent);
+  // over the active window by default, so that it opens centred on the program
+  TColorPick form(parent ? parent : QApplication::activeWindow());
   form.applyLanguage(language);
   form.setStartColour(start);
   form.setResultFormat(ResultFormat);

@@ -26,8 +26,8 @@ class TColorPickDialog {
   // 0 "RGB", 1 "Dec", 2 "Hex", 3 "C++", 4 "Pascal"; anything else opens as "Hex".
   int ResultFormat;
 
-  // Shows the dialog modally over `parent` (centred on it); language 0 Russian, any other
-  // English. True when the user pressed OK.
+  // Shows the dialog modally over `parent` (the active window when null), centred on it;
+  // language 0 Russian, any other English. True when the user pressed OK.
   bool Execute(int language, QWidget* parent = nullptr);
 
   // The carried-over values, for tests.

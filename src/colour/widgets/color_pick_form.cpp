@@ -12,13 +12,14 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 #include "colour/conversions.h"
 #include "colour/widgets/color_preview.h"
@@ -149,6 +150,8 @@ TColorPick::TColorPick(QWidget* parent) : QDialog(parent) {
   pcScheme_->addTab(tsHSLColor, QStringLiteral("HSL Color"));
   pcScheme_->addTab(tsHSVColor, QStringLiteral("HSB Color"));
 
+  // the hexagon takes the page's full height whenever the page gets its size
+  tsHexaColor->installEventFilter(this);
   hexa_ = new THexaColorPicker(tsHexaColor);
   hexa_->setObjectName(QStringLiteral("HexaColorPicker"));
   hexa_->setHintFormat("RGB(%r, %g, %b)\rHex: %hex");
@@ -448,11 +451,6 @@ void TColorPick::showEvent(QShowEvent* event) {
                        lCurrentColor_->y());
   lResultFormat_->move(cbColorResult_->x() - 7 - lResultFormat_->width(),
                        cbColorResult_->y() + (cbColorResult_->height() - lResultFormat_->height()) / 2);
-  QWidget* page = pcScheme_->widget(0);
-  const int h = pcScheme_->height() - pcScheme_->tabBar()->height() - 6;
-  const int w = static_cast<int>(std::nearbyint(h * 249.0 / 257));
-  hexa_->setGeometry(
-      static_cast<int>((static_cast<long long>(page->width() > 0 ? page->width() : 295) - w) / 2), 0, w, h);
   QDialog::showEvent(event);
 }
 
@@ -475,6 +473,11 @@ void TColorPick::pipetteMove(const QPointF& globalPos) {
 }
 
 bool TColorPick::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == pcScheme_->widget(0)) {
+    const QSize page = static_cast<QResizeEvent*>(event)->size();
+    const int w = static_cast<int>(std::nearbyint(page.height() * 249.0 / 257));
+    hexa_->setGeometry(static_cast<int>((static_cast<long long>(page.width()) - w) / 2), 0, w, page.height());
+  }
   if (watched == sbPipetka_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
