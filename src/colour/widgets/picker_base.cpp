@@ -25,6 +25,14 @@ QRect Outline(int left, int top, int right, int bottom) {
   return {left, top, right - left - 1, bottom - top - 1};
 }
 
+// Stores a changed value; answers whether it changed.
+template <typename T>
+bool Store(T& field, T value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 void ShowHint(QWidget* widget, const QPoint& local, const std::string& text) {
   QToolTip::showText(widget->mapToGlobal(local), HintDisplayText(text), widget, QRect(), 5000);
 }
@@ -106,11 +114,6 @@ TTrackBarPicker::TTrackBarPicker(QWidget* parent) : QWidget(parent) {
   trackRect_ = {6, 0, width() - 6, height() - 10};
 }
 
-#define TV_STORE_REPAINT(field, value) \
-  if (field == (value)) return;        \
-  field = (value);                     \
-  update()
-
 void TTrackBarPicker::setLayout(TTrackBarLayout layout) {
   if (layout_ == layout) return;
   layout_ = layout;
@@ -124,17 +127,26 @@ void TTrackBarPicker::setWebSafe(bool on) {
   update();
 }
 void TTrackBarPicker::setArrowPlacement(TSliderPlacement placement) {
-  TV_STORE_REPAINT(placement_, placement);
+  if (Store(placement_, placement)) update();
 }
-void TTrackBarPicker::setNewArrowStyle(bool on) { TV_STORE_REPAINT(newArrowStyle_, on); }
+void TTrackBarPicker::setNewArrowStyle(bool on) {
+  if (Store(newArrowStyle_, on)) update();
+}
 void TTrackBarPicker::setSelectionIndicator(TSelIndicator indicator) {
-  TV_STORE_REPAINT(indicator_, indicator);
+  if (Store(indicator_, indicator)) update();
 }
-void TTrackBarPicker::setBevelInner(TBevelCut cut) { TV_STORE_REPAINT(bevelInner_, cut); }
-void TTrackBarPicker::setBevelOuter(TBevelCut cut) { TV_STORE_REPAINT(bevelOuter_, cut); }
-void TTrackBarPicker::setBevelWidth(int width) { TV_STORE_REPAINT(bevelWidth_, width); }
-void TTrackBarPicker::setBorderStyle(TBorderStyle style) { TV_STORE_REPAINT(borderStyle_, style); }
-#undef TV_STORE_REPAINT
+void TTrackBarPicker::setBevelInner(TBevelCut cut) {
+  if (Store(bevelInner_, cut)) update();
+}
+void TTrackBarPicker::setBevelOuter(TBevelCut cut) {
+  if (Store(bevelOuter_, cut)) update();
+}
+void TTrackBarPicker::setBevelWidth(int width) {
+  if (Store(bevelWidth_, width)) update();
+}
+void TTrackBarPicker::setBorderStyle(TBorderStyle style) {
+  if (Store(borderStyle_, style)) update();
+}
 
 void TTrackBarPicker::layoutTrack() {
   if (indicator_ == siRect) {
