@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   iproute2 nftables procps
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core
   python3 openssl locales
   nlohmann-json3-dev
   fping mtr-tiny traceroute

@@ -10,8 +10,10 @@
 namespace tv::colour {
 namespace {
 
-// The formulas were tuned in 80-bit arithmetic; on x86-64 long double is that format, so ties
-// at .5 round the same way.
+// Expressions are evaluated in 80-bit extended precision (long double on x86-64), but every
+// value a formula keeps in a variable or returns is a 64-bit double. Where a result lands on a
+// .5 tie, that narrowing decides which integer it rounds to, so the variables below are double
+// on purpose.
 using Real = long double;
 constexpr Real kPi = std::numbers::pi_v<long double>;
 
@@ -38,37 +40,39 @@ constexpr std::array<std::uint8_t, 256> MakeWebSafeTable() {
 }
 constexpr std::array<std::uint8_t, 256> kWebSafe = MakeWebSafeTable();
 
-Real LabF(Real t) { return t > 0.008856L ? std::pow(t, 1.0L / 3.0L) : 7.787L * t + 0.138L; }
-Real LabG(Real f) { return f > 0.2069L ? f * f * f : (f - 0.138L) / 7.787L; }
+double LabF(double t) {
+  return static_cast<double>(t > 0.008856L ? std::pow(Real(t), 1.0L / 3.0L) : 7.787L * t + 0.138L);
+}
+double LabG(double f) { return static_cast<double>(f > 0.2069L ? Real(f) * f * f : (f - 0.138L) / 7.787L); }
 
-Real LinearToGamma(Real v) {
-  v = v > 0.00313L ? 1.055L * std::pow(v, 1.0L / 2.4L) - 0.055L : 12.92L * v;
+double LinearToGamma(double v) {
+  v = static_cast<double>(v > 0.00313L ? 1.055L * std::pow(Real(v), 1.0L / 2.4L) - 0.055L : 12.92L * v);
   if (!(v >= 0)) v = 0;
   if (v > 1) v = 1;
   return v;
 }
 
-Real HslChannel(Real p, Real q, Real t) {
+double HslChannel(double p, double q, double t) {
   if (t < 0)
-    t += 1;
+    t = static_cast<double>(t + Real(1));
   else if (t > 1)
-    t -= 1;
-  if (6 * t < 1) return p + (q - p) * 6 * t;
-  if (2 * t < 1) return q;
-  if (3 * t < 2) return p + (q - p) * (2.0L / 3.0L - t) * 6;
+    t = static_cast<double>(t - Real(1));
+  if (6 * Real(t) < 1) return static_cast<double>(p + (q - Real(p)) * 6 * t);
+  if (2 * Real(t) < 1) return q;
+  if (3 * Real(t) < 2) return static_cast<double>(p + (q - Real(p)) * (2.0L / 3.0L - t) * 6);
   return p;
 }
 
-Colour HslToColour(Real h, Real s, Real l) {
+Colour HslToColour(double h, double s, double l) {
   if (s == 0) {
-    const int v = CheckedChannel(l * LuminanceRange);
+    const int v = CheckedChannel(Real(l) * LuminanceRange);
     return RGB(v, v, v);
   }
-  const Real q = l > 0.5L ? l + s - l * s : l * (1 + s);
-  const Real p = 2 * l - q;
-  const int r = CheckedChannel(HslChannel(p, q, h + 1.0L / 3.0L) * 255);
-  const int g = CheckedChannel(HslChannel(p, q, h) * 255);
-  const int b = CheckedChannel(HslChannel(p, q, h - 1.0L / 3.0L) * 255);
+  const double q = static_cast<double>(l > 0.5L ? l + Real(s) - Real(l) * s : l * (1 + Real(s)));
+  const double p = static_cast<double>(2 * Real(l) - q);
+  const int r = CheckedChannel(Real(HslChannel(p, q, static_cast<double>(h + 1.0L / 3.0L))) * 255);
+  const int g = CheckedChannel(Real(HslChannel(p, q, h)) * 255);
+  const int b = CheckedChannel(Real(HslChannel(p, q, static_cast<double>(h - 1.0L / 3.0L))) * 255);
   return RGB(r, g, b);
 }
 
@@ -92,7 +96,7 @@ Colour GetWebSafe(Colour c) {
 }
 
 Colour CMYKToColor(int c, int m, int y, int k) {
-  const Real kf = 1 - k / Real(100);
+  const double kf = static_cast<double>(1 - k / Real(100));
   const int r = CheckedChannel((1 - c / Real(100)) * 255 * kf);
   const int g = CheckedChannel((1 - m / Real(100)) * 255 * kf);
   const int b = CheckedChannel((1 - y / Real(100)) * 255 * kf);
@@ -101,18 +105,19 @@ Colour CMYKToColor(int c, int m, int y, int k) {
 
 TCmyk ColorToCMYK(Colour col) {
   CheckPlainColour(col);
-  Real c = 1 - GetRValue(col) / Real(255);
-  Real m = 1 - GetGValue(col) / Real(255);
-  Real y = 1 - GetBValue(col) / Real(255);
-  const Real k = std::min({c, m, y});
+  double c = static_cast<double>(1 - GetRValue(col) / Real(255));
+  double m = static_cast<double>(1 - GetGValue(col) / Real(255));
+  double y = static_cast<double>(1 - GetBValue(col) / Real(255));
+  const double k = std::min({c, m, y});
   if (k == 1) {
     c = m = y = 0;
   } else {
-    c = (c - k) / (1 - k);
-    m = (m - k) / (1 - k);
-    y = (y - k) / (1 - k);
+    c = static_cast<double>((c - Real(k)) / (1 - Real(k)));
+    m = static_cast<double>((m - Real(k)) / (1 - Real(k)));
+    y = static_cast<double>((y - Real(k)) / (1 - Real(k)));
   }
-  return {RoundToInt(c * 100), RoundToInt(m * 100), RoundToInt(y * 100), RoundToInt(k * 100)};
+  return {RoundToInt(Real(c) * 100), RoundToInt(Real(m) * 100), RoundToInt(Real(y) * 100),
+          RoundToInt(Real(k) * 100)};
 }
 
 int GetCValue(Colour c) { return ColorToCMYK(c).c; }
@@ -123,9 +128,9 @@ int GetKValue(Colour c) { return ColorToCMYK(c).k; }
 TXyz ColorToXYZ(Colour c) {
   CheckPlainColour(c);
   auto linear = [](int channel) {
-    Real v = channel / Real(255);
-    v = v > 0.04045L ? std::pow((v + 0.055L) / 1.055L, 2.4L) : v / 12.92L;
-    return v * 100;
+    double v = static_cast<double>(channel / Real(255));
+    v = static_cast<double>(v > 0.04045L ? std::pow((v + 0.055L) / 1.055L, 2.4L) : v / 12.92L);
+    return static_cast<double>(v * Real(100));
   };
   const Real r = linear(GetRValue(c)), g = linear(GetGValue(c)), b = linear(GetBValue(c));
   return {static_cast<double>(0.4124L * r + 0.3576L * g + 0.1805L * b),
@@ -134,8 +139,12 @@ TXyz ColorToXYZ(Colour c) {
 }
 
 TLab XYZToLab(double x, double y, double z) {
-  const Real fx = LabF(x / 96.422L), fy = LabF(y / 100.0L), fz = LabF(z / 82.521L);
-  Real l = 116 * fy - 16, a = 500 * (fx - fy), b = 200 * (fy - fz);
+  const double fx = LabF(static_cast<double>(x / 96.422L));
+  const double fy = LabF(static_cast<double>(y / 100.0L));
+  const double fz = LabF(static_cast<double>(z / 82.521L));
+  double l = static_cast<double>(116 * Real(fy) - 16);
+  double a = static_cast<double>(500 * (Real(fx) - fy));
+  double b = static_cast<double>(200 * (Real(fy) - fz));
   // "not >=" sends a NaN to the bound as well
   if (l > 100) l = 100;
   if (!(l >= 0)) l = 0;
@@ -143,7 +152,7 @@ TLab XYZToLab(double x, double y, double z) {
   if (a > 127) a = 127;
   if (!(b >= -128)) b = -128;
   if (b > 127) b = 127;
-  return {static_cast<double>(l), static_cast<double>(a), static_cast<double>(b)};
+  return {l, a, b};
 }
 
 TLab ColorToLab(Colour c) {
@@ -152,18 +161,22 @@ TLab ColorToLab(Colour c) {
 }
 
 TXyz LabToXYZ(double l, double a, double b) {
-  const Real fy = (l + Real(16)) / 116, fx = fy + a / Real(500), fz = fy - b / Real(200);
-  return {static_cast<double>(LabG(fx) * 96.422L), static_cast<double>(LabG(fy) * 100),
+  const double fy = static_cast<double>((l + Real(16)) / 116);
+  const double fx = static_cast<double>(fy + a / Real(500));
+  const double fz = static_cast<double>(fy - b / Real(200));
+  return {static_cast<double>(LabG(fx) * 96.422L), static_cast<double>(LabG(fy) * Real(100)),
           static_cast<double>(LabG(fz) * 82.521L)};
 }
 
 Colour XYZToColor(double x, double y, double z) {
-  const Real xs = x / Real(100), ys = y / Real(100), zs = z / Real(100);
-  const Real r = 3.2406L * xs - 1.5372L * ys - 0.49L * zs;
-  const Real g = -0.969L * xs + 1.8758L * ys + 0.0415L * zs;
-  const Real b = 0.0557L * xs - 0.204L * ys + 1.057L * zs;
-  return RGB(RoundToInt(LinearToGamma(r) * 255), RoundToInt(LinearToGamma(g) * 255),
-             RoundToInt(LinearToGamma(b) * 255));
+  const double xs = static_cast<double>(x / Real(100));
+  const double ys = static_cast<double>(y / Real(100));
+  const double zs = static_cast<double>(z / Real(100));
+  const double r = static_cast<double>(3.2406L * xs - 1.5372L * ys - 0.49L * zs);
+  const double g = static_cast<double>(-0.969L * xs + 1.8758L * ys + 0.0415L * zs);
+  const double b = static_cast<double>(0.0557L * xs - 0.204L * ys + 1.057L * zs);
+  return RGB(RoundToInt(Real(LinearToGamma(r)) * 255), RoundToInt(Real(LinearToGamma(g)) * 255),
+             RoundToInt(Real(LinearToGamma(b)) * 255));
 }
 
 Colour LabToColor(double l, double a, double b) {
@@ -172,16 +185,17 @@ Colour LabToColor(double l, double a, double b) {
 }
 
 TLch LabToLCh(double l, double a, double b) {
-  Real h = std::atan2(Real(b), Real(a));
-  h = h > 0 ? h / kPi * 180 : 360 - std::fabs(h) / kPi * 180;
-  if (h == 360) h = 0;
+  double h = std::atan2(b, a);
+  h = static_cast<double>(h > 0 ? h / kPi * 180 : 360 - std::fabs(Real(h)) / kPi * 180);
+  // compared after narrowing: 360 minus a tiny angle is below 360 only in extended precision
+  if (h >= 360) h = 0;
   const Real c = std::sqrt(Real(a) * a + Real(b) * b);
   return {l, static_cast<double>(c), static_cast<double>(h)};
 }
 
 TLab LChToLab(double l, double c, double h) {
-  const Real rad = h * kPi / 180;
-  return {l, static_cast<double>(std::cos(rad) * c), static_cast<double>(std::sin(rad) * c)};
+  const double rad = static_cast<double>(h * kPi / 180);
+  return {l, static_cast<double>(std::cos(Real(rad)) * c), static_cast<double>(std::sin(Real(rad)) * c)};
 }
 
 TLch ColorToLCh(Colour c) {
@@ -215,23 +229,26 @@ Colour HSLRangeToColor(int h, int s, int l) {
 
 THsl ColorToHSLRange(Colour c) {
   CheckPlainColour(c);
-  const Real r = GetRValue(c) / Real(255), g = GetGValue(c) / Real(255), b = GetBValue(c) / Real(255);
-  const Real max = std::max({r, g, b}), min = std::min({r, g, b});
-  const Real l = (max + min) / 2;
-  Real h = 0, s = 0;
+  const double r = static_cast<double>(GetRValue(c) / Real(255));
+  const double g = static_cast<double>(GetGValue(c) / Real(255));
+  const double b = static_cast<double>(GetBValue(c) / Real(255));
+  const double max = std::max({r, g, b}), min = std::min({r, g, b});
+  const double l = static_cast<double>((Real(max) + min) / 2);
+  double h = 0, s = 0;
   if (max != min) {
-    const Real d = max - min;
-    s = l < 0.5L ? d / (max + min) : d / (2 - max - min);
+    const double d = static_cast<double>(Real(max) - min);
+    s = static_cast<double>(l < 0.5L ? d / (Real(max) + min) : d / (2 - Real(max) - min));
     if (max == r)
-      h = (g - b) / d;
+      h = static_cast<double>((Real(g) - b) / d);
     else if (max == g)
-      h = (b - r) / d + 2;
+      h = static_cast<double>((Real(b) - r) / d + 2);
     else
-      h = (r - g) / d + 4;
-    h /= 6;
-    if (h < 0) h += 1;
+      h = static_cast<double>((Real(r) - g) / d + 4);
+    h = static_cast<double>(h / Real(6));
+    if (h < 0) h = static_cast<double>(h + Real(1));
   }
-  return {RoundToInt(HueRange * h), RoundToInt(SaturationRange * s), RoundToInt(l * LuminanceRange)};
+  return {RoundToInt(HueRange * Real(h)), RoundToInt(SaturationRange * Real(s)),
+          RoundToInt(Real(l) * LuminanceRange)};
 }
 
 int GetHValue(Colour c) { return ColorToHSLRange(c).h; }
@@ -241,18 +258,18 @@ int GetLValue(Colour c) { return ColorToHSLRange(c).l; }
 THsv RGBToHSV(int r, int g, int b) {
   const int v = std::max({r, g, b}), m = std::min({r, g, b});
   const int d = v - m;
-  const Real s = v != 0 ? d / Real(v) : 0;
-  Real h = 0;
+  const double s = v != 0 ? static_cast<double>(d / Real(v)) : 0;
+  double h = 0;
   if (s != 0) {
     if (r == v)
-      h = static_cast<Real>(g - b) * 60 / d;
+      h = static_cast<double>(static_cast<Real>(g - b) * 60 / d);
     else if (g == v)
-      h = static_cast<Real>(b - r) * 60 / d + 120;
+      h = static_cast<double>(static_cast<Real>(b - r) * 60 / d + 120);
     else
-      h = static_cast<Real>(r - g) * 60 / d + 240;
-    if (h < 0) h += 360;
+      h = static_cast<double>(static_cast<Real>(r - g) * 60 / d + 240);
+    if (h < 0) h = static_cast<double>(h + Real(360));
   }
-  return {RoundToInt(h), RoundToInt(s * 255), v};
+  return {RoundToInt(h), RoundToInt(Real(s) * 255), v};
 }
 
 TRGBTriple HSVToTriple(int hue, int sat, int val) {

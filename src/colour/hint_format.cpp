@@ -84,9 +84,17 @@ std::string FormatHintNumber(std::string_view format, const std::vector<std::str
                              int number) {
   std::string text(format);
   const std::string digits = std::to_string(number);
+  // "%v" must not take the start of a "%value" still waiting for its own turn or left over
+  // after it: a key matches only where no longer key of the list does
+  auto longerKeyAt = [&](std::size_t pos, const std::string& key) {
+    for (const std::string& other : placeholders)
+      if (other.size() > key.size() && text.compare(pos, other.size(), other) == 0) return true;
+    return false;
+  };
   for (const std::string& key : placeholders) {
     if (key.empty()) continue;
-    const std::size_t pos = text.find(key);
+    std::size_t pos = text.find(key);
+    while (pos != std::string::npos && longerKeyAt(pos, key)) pos = text.find(key, pos + 1);
     if (pos != std::string::npos) text.replace(pos, key.size(), digits);
   }
   return text;

@@ -15,7 +15,8 @@ namespace tv::colour {
 std::string FormatHint(std::string_view format, Colour c);
 
 // For each placeholder in list order, replaces its first occurrence (case-sensitive) in the
-// current text with the number's decimal text.
+// current text with the number's decimal text. A key never matches where a longer key of the
+// list does, so "%v" leaves the second "%value" of "%value (%value)" alone.
 std::string FormatHintNumber(std::string_view format, const std::vector<std::string>& placeholders,
                              int number);
 

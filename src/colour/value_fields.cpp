@@ -15,7 +15,7 @@ using P = TPasteFilter;
 using F = TFieldId;
 
 // The hints are the stored texts, "BlacK" included.
-constexpr std::array<TFieldSpec, kFieldCount> kFields = {{
+constexpr std::array<TValueFieldDescription, kFieldCount> kFields = {{
     {F::eR, "eR", G::RGB, "Red, 0..255", 3, R::R0_255, T::Unsigned, P::Digits, 3},
     {F::eG, "eG", G::RGB, "Green, 0..255", 3, R::R0_255, T::Unsigned, P::Digits, 3},
     {F::eB, "eB", G::RGB, "Blue, 0..255", 3, R::R0_255, T::Unsigned, P::Digits, 3},
@@ -109,16 +109,16 @@ std::string Percent(long double fraction) { return std::to_string(RoundToInt(fra
 
 }  // namespace
 
-std::span<const TFieldSpec> FieldSpecs() { return kFields; }
+std::span<const TValueFieldDescription> ValueFieldDescriptions() { return kFields; }
 
-const TFieldSpec& FieldSpec(TFieldId id) { return kFields[Index(id)]; }
+const TValueFieldDescription& ValueFieldDescription(TFieldId id) { return kFields[Index(id)]; }
 
-std::span<const TFieldSpec> GroupFields(TFieldGroup group) {
+std::span<const TValueFieldDescription> GroupFields(TFieldGroup group) {
   std::size_t first = 0;
   while (first < kFields.size() && kFields[first].group != group) ++first;
   std::size_t last = first;
   while (last < kFields.size() && kFields[last].group == group) ++last;
-  return std::span<const TFieldSpec>(kFields).subspan(first, last - first);
+  return std::span<const TValueFieldDescription>(kFields).subspan(first, last - first);
 }
 
 bool TypingAccepts(TTypingFilter filter, char32_t ch) {
@@ -170,7 +170,7 @@ std::optional<Colour> ParseHexField(std::string_view text) {
 }
 
 std::optional<std::string> ArrowStep(TFieldId id, std::string_view text, bool up) {
-  const TFieldSpec& spec = FieldSpec(id);
+  const TValueFieldDescription& spec = ValueFieldDescription(id);
   if (spec.range == R::Hex) {
     const Colour value = ParseHexField(text).value_or(0);
     if (up && value < 0xFFFFFF) return ColorToHex(value + 1);
@@ -189,7 +189,7 @@ std::optional<std::string> ArrowStep(TFieldId id, std::string_view text, bool up
 
 std::optional<std::string> ClampField(TFieldId id, std::string_view text) {
   if (text.empty()) return std::string("0");
-  const TFieldSpec& spec = FieldSpec(id);
+  const TValueFieldDescription& spec = ValueFieldDescription(id);
   if (spec.range == R::Hex) return std::nullopt;
   const auto value = ParseFieldInt(text);
   if (!value) return std::nullopt;
@@ -217,7 +217,7 @@ std::optional<Colour> FieldsToColour(TFieldGroup group, const TFieldTexts& texts
   if (group == G::Hex) return ParseHexField(texts[Index(F::elHex)]);
   int v[4] = {0, 0, 0, 0};
   int n = 0;
-  for (const TFieldSpec& spec : GroupFields(group)) {
+  for (const TValueFieldDescription& spec : GroupFields(group)) {
     const auto value = ParseFieldInt(texts[Index(spec.id)]);
     if (!value) return std::nullopt;
     v[n++] = *value;

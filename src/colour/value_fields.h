@@ -45,7 +45,7 @@ enum class TFieldRange { R0_255, R0_360, R0_100, RMinus128_127, Hex };
 enum class TTypingFilter { Unsigned, Signed, Hex };
 enum class TPasteFilter { Digits, Signed, Hex };
 
-struct TFieldSpec {
+struct TValueFieldDescription {
   TFieldId id;
   const char* name;  // the widget's object name
   TFieldGroup group;
@@ -58,10 +58,10 @@ struct TFieldSpec {
 };
 
 // All twenty, in TFieldId order.
-std::span<const TFieldSpec> FieldSpecs();
-const TFieldSpec& FieldSpec(TFieldId id);
+std::span<const TValueFieldDescription> ValueFieldDescriptions();
+const TValueFieldDescription& ValueFieldDescription(TFieldId id);
 // The fields of one group, in TFieldId order.
-std::span<const TFieldSpec> GroupFields(TFieldGroup group);
+std::span<const TValueFieldDescription> GroupFields(TFieldGroup group);
 
 // Whether a typed printable character passes the field's filter (control keys are not asked).
 bool TypingAccepts(TTypingFilter filter, char32_t ch);

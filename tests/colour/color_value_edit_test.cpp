@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,7 +60,7 @@ class ColourFieldsWidget : public ::testing::Test {
 };
 
 TEST_F(ColourFieldsWidget, FieldsCarryTheirNamesHintsAndLengths) {
-  for (const TFieldSpec& spec : FieldSpecs()) {
+  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
     SCOPED_TRACE(spec.name);
     auto* edit = window.findChild<ColorValueEdit*>(QString::fromLatin1(spec.name));
     ASSERT_NE(edit, nullptr);
@@ -120,7 +121,7 @@ TEST_F(ColourFieldsWidget, KeyReleasesThatChangeNothingKeepTheColour) {
   const Qt::Key keys[] = {Qt::Key_Tab,   Qt::Key_Shift, Qt::Key_Control, Qt::Key_Left,
                           Qt::Key_Right, Qt::Key_Home,  Qt::Key_End};
   fields->showColour(RGB(255, 255, 255));
-  for (const TFieldSpec& spec : FieldSpecs()) {
+  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
     ColorValueEdit* edit = fields->field(spec.id);
     for (Qt::Key key : keys) QTest::keyRelease(edit, key);
   }
@@ -178,7 +179,7 @@ TEST_F(ColourFieldsWidget, ArrowsStepWithinTheRangeAndMoveTheCaretToTheEnd) {
       {F::elHex, "000000", Qt::Key_Down, "000000", false, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(FieldSpec(c.field).name) + " " + c.text);
+    SCOPED_TRACE(std::string(ValueFieldDescription(c.field).name) + " " + c.text);
     fields->showColour(RGB(100, 150, 200));
     ColorValueEdit* edit = Focus(c.field);
     edit->setText(QString::fromLatin1(c.text));
@@ -249,6 +250,20 @@ TEST_F(ColourFieldsWidget, PasteIsFilteredAndConvertsOnTheNextRelease) {
   QTest::keyClick(red, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(red, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(LastColour(), "12,2,3");
+}
+
+TEST_F(ColourFieldsWidget, InputMethodTextIsFilteredAndHexUpperCased) {
+  fields->showColour(RGB(1, 2, 3));
+  ColorValueEdit* hex = Focus(F::elHex);
+  hex->selectAll();
+  QInputMethodEvent composed;
+  composed.setCommitString(QStringLiteral("ff80"));
+  QApplication::sendEvent(hex, &composed);
+  EXPECT_EQ(hex->text(), QStringLiteral("FF80"));
+  QInputMethodEvent rejected;
+  rejected.setCommitString(QStringLiteral("zz"));
+  QApplication::sendEvent(hex, &rejected);
+  EXPECT_EQ(hex->text(), QStringLiteral("FF80"));
 }
 
 TEST_F(ColourFieldsWidget, ContextMenuPasteIsFilteredToo) {

@@ -147,6 +147,23 @@ TEST(ColourHsl, MatchesTheStandardAlgorithm) {
   EXPECT_THROW(HSLToColor(0, 0, 2), ColourRangeError);
 }
 
+// Values kept between steps are 64-bit doubles while each expression runs in extended
+// precision; at exact .5 ties the narrowing decides the integer. Each case below rounds the
+// other way when the intermediates are kept in extended precision.
+TEST(ColourTies, KeptValuesAreDoublesSoTiesRoundLikeTheStoredValue) {
+  // k = 1 - 0.8 kept as a double is a hair above 0.2: 127.5 x k rounds up to 26
+  EXPECT_EQ(Channels(CMYKToColor(0, 0, 50, 80)), "51,51,26");
+  EXPECT_EQ(ColorToCMYK(RGB(200, 1, 0)), (TCmyk{0, 99, 100, 22}));
+  EXPECT_EQ(ColorToCMYK(RGB(8, 3, 0)), (TCmyk{0, 63, 100, 97}));
+  EXPECT_EQ(GetLValue(RGB(3, 0, 0)), 1);
+  EXPECT_EQ(GetLValue(RGB(2, 0, 0)), 1);
+  EXPECT_EQ(RGBToHSV(6, 1, 1), (THsv{0, 213, 6}));
+  EXPECT_EQ(RGBToHSV(18, 3, 3), (THsv{0, 213, 18}));
+  // 360 minus a tiny angle is below 360 only before it is narrowed to a double
+  EXPECT_EQ(LabToLCh(50, 1, -1e-17).h, 0.0);
+  EXPECT_LT(LabToLCh(50, 1, -1e-9).h, 360.0);
+}
+
 TEST(ColourHsv, ConvertsInIntegers) {
   EXPECT_EQ(RGBToHSV(255, 165, 0), (THsv{39, 255, 255}));
   EXPECT_EQ(RGBToHSV(200, 100, 50), (THsv{20, 191, 200}));

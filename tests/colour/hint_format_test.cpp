@@ -35,6 +35,11 @@ TEST(ColourHint, NumberReplacesOnlyTheFirstOccurrenceCaseSensitively) {
   EXPECT_EQ(FormatHintNumber("%value %value %VALUE", {"%value"}, -7), "-7 %value %VALUE");
   EXPECT_EQ(FormatHintNumber("%h/%s", {"%s", "%h", "%x"}, 5), "5/5");
   EXPECT_EQ(FormatHintNumber("none", {"%value"}, 1), "none");
+  // the sliders' list: "%v" does not eat the start of the second "%value"
+  const std::vector<std::string> slider = {"%value", "%h", "%s", "%l", "%v", "%c",
+                                           "%m",     "%y", "%k", "%r", "%g", "%b"};
+  EXPECT_EQ(FormatHintNumber("Value: %value (%value)", slider, 200), "Value: 200 (%value)");
+  EXPECT_EQ(FormatHintNumber("%value %v %h", slider, 3), "3 3 3");
 }
 
 }  // namespace

@@ -19,18 +19,18 @@ std::string Channels(Colour c) {
 
 TEST(ColourFieldTable, DescribesTheTwentyFields) {
   std::set<std::string> names;
-  for (const TFieldSpec& spec : FieldSpecs()) {
+  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
     names.insert(spec.name);
-    EXPECT_EQ(&FieldSpec(spec.id), &spec);
+    EXPECT_EQ(&ValueFieldDescription(spec.id), &spec);
   }
   EXPECT_EQ(names.size(), 20u);
-  EXPECT_STREQ(FieldSpec(F::elK).hint, "BlacK, %");
-  EXPECT_STREQ(FieldSpec(F::elHex).hint, "Hex, 0..FFFFFF");
-  EXPECT_EQ(FieldSpec(F::elHex).maxLength, 6);
-  EXPECT_EQ(FieldSpec(F::elCIEa).maxLength, 4);
-  EXPECT_EQ(FieldSpec(F::elLabC).typing, TTypingFilter::Unsigned);
-  EXPECT_EQ(FieldSpec(F::elLabC).paste, TPasteFilter::Signed);
-  EXPECT_EQ(FieldSpec(F::elLabH).paste, TPasteFilter::Signed);
+  EXPECT_STREQ(ValueFieldDescription(F::elK).hint, "BlacK, %");
+  EXPECT_STREQ(ValueFieldDescription(F::elHex).hint, "Hex, 0..FFFFFF");
+  EXPECT_EQ(ValueFieldDescription(F::elHex).maxLength, 6);
+  EXPECT_EQ(ValueFieldDescription(F::elCIEa).maxLength, 4);
+  EXPECT_EQ(ValueFieldDescription(F::elLabC).typing, TTypingFilter::Unsigned);
+  EXPECT_EQ(ValueFieldDescription(F::elLabC).paste, TPasteFilter::Signed);
+  EXPECT_EQ(ValueFieldDescription(F::elLabH).paste, TPasteFilter::Signed);
   EXPECT_EQ(GroupFields(TFieldGroup::CMYK).size(), 4u);
   EXPECT_EQ(GroupFields(TFieldGroup::HSB)[2].id, F::elB_);
   EXPECT_EQ(GroupFields(TFieldGroup::Hex).size(), 1u);
@@ -128,7 +128,7 @@ TEST(ColourFieldArrows, StepWithinTheRange) {
       {F::elHex, "F", true, "100000"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(FieldSpec(c.field).name) + " " + c.text + (c.up ? " up" : " down"));
+    SCOPED_TRACE(std::string(ValueFieldDescription(c.field).name) + " " + c.text + (c.up ? " up" : " down"));
     const auto out = ArrowStep(c.field, c.text, c.up);
     if (c.out == nullptr) {
       EXPECT_FALSE(out.has_value());
@@ -152,7 +152,7 @@ TEST(ColourFieldClamp, CorrectsEmptyAndOutOfRangeTexts) {
       {F::elHex, "FFF", nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(FieldSpec(c.field).name) + " '" + c.text + "'");
+    SCOPED_TRACE(std::string(ValueFieldDescription(c.field).name) + " '" + c.text + "'");
     const auto out = ClampField(c.field, c.text);
     if (c.out == nullptr) {
       EXPECT_FALSE(out.has_value());

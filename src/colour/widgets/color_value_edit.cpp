@@ -21,7 +21,7 @@ class ColorValueEdit::UserInput {
 };
 
 ColorValueEdit::ColorValueEdit(TFieldId id, QWidget* parent) : QLineEdit(parent), id_(id) {
-  const TFieldSpec& spec = FieldSpec(id);
+  const TValueFieldDescription& spec = ValueFieldDescription(id);
   setObjectName(QString::fromLatin1(spec.name));
   setToolTip(QString::fromLatin1(spec.hint));
   setMaxLength(spec.maxLength);
@@ -40,7 +40,7 @@ void ColorValueEdit::setOwnText(const std::string& text) {
 
 void ColorValueEdit::pasteFiltered(QClipboard::Mode mode) {
   if (isReadOnly()) return;
-  const TFieldSpec& spec = FieldSpec(id_);
+  const TValueFieldDescription& spec = ValueFieldDescription(id_);
   const QString clip = QGuiApplication::clipboard()->text(mode);
   const std::string filtered = FilterPaste(spec.paste, spec.pasteLength, clip.toStdString());
   UserInput input(this);
@@ -78,7 +78,7 @@ void ColorValueEdit::keyPressEvent(QKeyEvent* event) {
   const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
   const QString typed = event->text();
   if (!command && !typed.isEmpty() && typed.front().isPrint()) {
-    const TFieldSpec& spec = FieldSpec(id_);
+    const TValueFieldDescription& spec = ValueFieldDescription(id_);
     for (char32_t ch : typed.toUcs4()) {
       if (!TypingAccepts(spec.typing, ch)) {
         event->accept();
@@ -173,7 +173,7 @@ void ColorValueEdit::mouseReleaseEvent(QMouseEvent* event) {
 void ColorValueEdit::inputMethodEvent(QInputMethodEvent* event) {
   // composed text passes the same filter as typed text
   const QString commit = event->commitString();
-  const TFieldSpec& spec = FieldSpec(id_);
+  const TValueFieldDescription& spec = ValueFieldDescription(id_);
   for (char32_t ch : commit.toUcs4()) {
     if (!TypingAccepts(spec.typing, ch)) {
       event->accept();
@@ -181,6 +181,14 @@ void ColorValueEdit::inputMethodEvent(QInputMethodEvent* event) {
     }
   }
   UserInput input(this);
+  if (spec.typing == TTypingFilter::Hex && commit != commit.toUpper()) {
+    // the hex field shows upper-case digits whichever way they arrive
+    QInputMethodEvent upper(event->preeditString(), event->attributes());
+    upper.setCommitString(commit.toUpper(), event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&upper);
+    event->setAccepted(upper.isAccepted());
+    return;
+  }
   QLineEdit::inputMethodEvent(event);
 }
 

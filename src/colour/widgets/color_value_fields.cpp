@@ -3,7 +3,7 @@
 namespace tv::colour {
 
 ColorValueFields::ColorValueFields(QWidget* parent) : QObject(parent) {
-  for (const TFieldSpec& spec : FieldSpecs()) {
+  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
     auto* edit = new ColorValueEdit(spec.id, parent);
     fields_[static_cast<int>(spec.id)] = edit;
     connect(edit, &ColorValueEdit::valueEdited, this, &ColorValueFields::convert);
@@ -13,7 +13,7 @@ ColorValueFields::ColorValueFields(QWidget* parent) : QObject(parent) {
 void ColorValueFields::showColour(TFieldGroup group, Colour colour) {
   TFieldTexts texts;
   ColourToFieldTexts(group, colour, texts);
-  for (const TFieldSpec& spec : GroupFields(group))
+  for (const TValueFieldDescription& spec : GroupFields(group))
     field(spec.id)->setText(QString::fromStdString(texts[static_cast<int>(spec.id)]));
 }
 
@@ -24,14 +24,14 @@ void ColorValueFields::showColour(Colour colour, std::optional<TFieldGroup> exce
 }
 
 void ColorValueFields::convert(TFieldId id) {
-  const TFieldGroup group = FieldSpec(id).group;
+  const TFieldGroup group = ValueFieldDescription(id).group;
   TFieldTexts texts;
-  for (const TFieldSpec& spec : GroupFields(group))
+  for (const TValueFieldDescription& spec : GroupFields(group))
     texts[static_cast<int>(spec.id)] = field(spec.id)->text().toStdString();
   // a text that does not parse (a lone "-" while a negative value is typed) waits for more
   const auto colour = FieldsToColour(group, texts);
   if (!colour) return;
-  for (const TFieldSpec& spec : GroupFields(group)) field(spec.id)->markConverted();
+  for (const TValueFieldDescription& spec : GroupFields(group)) field(spec.id)->markConverted();
   emit colourEdited(*colour, group);
 }
 

@@ -1,0 +1,260 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "colour/conversions.h"
+#include "colour/widgets/color_pick_dialog.h"
+#include "colour/widgets/color_pick_form.h"
+#include "colour/widgets/color_value_fields.h"
+#include "colour/widgets/hexa_color_picker.h"
+#include "colour/widgets/hs_pickers.h"
+#include "colour/widgets/named_color_box.h"
+#include "colour/widgets/slider_pickers.h"
+
+namespace tv::colour {
+namespace {
+
+using F = TFieldId;
+
+template <typename T = QWidget>
+T* Child(QWidget& form, const char* name) {
+  T* w = form.findChild<T*>(QLatin1String(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+class ColourDialogForm : public ::testing::Test {
+ protected:
+  void Open(Colour c, int language = 1) {
+    form.applyLanguage(language);
+    form.setStartColour(c);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+  std::string Text(F id) { return form.fields()->field(id)->text().toStdString(); }
+  int Track(const char* name) { return Child<QSlider>(form, name)->value(); }
+
+  TColorPick form;
+};
+
+TEST_F(ColourDialogForm, OpensWithEveryGroupFilled) {
+  Open(RGB(255, 0, 0));
+  EXPECT_EQ(Text(F::elH), "0");
+  EXPECT_EQ(Text(F::elS), "100");
+  EXPECT_EQ(Text(F::elL), "50");
+  EXPECT_EQ(Text(F::elB_), "100");
+  EXPECT_EQ(Text(F::elHex), "FF0000");
+  form.setResultFormat(4);
+  EXPECT_EQ(form.resultText(), QStringLiteral("$0000FF"));
+  // the sliders show the colour's third coordinate too
+  EXPECT_EQ(form.vPicker()->value(), 255);
+  EXPECT_EQ(form.lPicker()->luminance(), 128);
+
+  form.setStartColour(RGB(255, 255, 255));
+  EXPECT_EQ(Text(F::eR) + Text(F::eG) + Text(F::eB), "255255255");
+  EXPECT_EQ(Track("tbR") + Track("tbG") + Track("tbB"), 3 * 255);
+  EXPECT_EQ(Text(F::elHex), "FFFFFF");
+  form.setStartColour(0);
+  EXPECT_EQ(form.vPicker()->value(), 0);
+  // the hexagon fills its page's height, centred across
+  QWidget* page = form.hexaPicker()->parentWidget();
+  EXPECT_EQ(form.hexaPicker()->height(), page->height());
+  EXPECT_EQ(form.hexaPicker()->width(), std::lround(page->height() * 249.0 / 257));
+  EXPECT_EQ(form.hexaPicker()->x(), (page->width() - form.hexaPicker()->width()) / 2);
+}
+
+TEST_F(ColourDialogForm, OneClickOperations) {
+  EXPECT_EQ(TColorPick::Lighter(0), RGB(13, 13, 13));
+  EXPECT_EQ(TColorPick::Darker(RGB(255, 255, 255)), RGB(242, 242, 242));
+  EXPECT_EQ(TColorPick::Inverted(RGB(0, 128, 255)), RGB(255, 127, 0));
+  EXPECT_EQ(TColorPick::WebSafeButton(RGB(47, 48, 239)), RGB(0, 51, 204));
+  EXPECT_EQ(TColorPick::WebSafeButton(RGB(240, 255, 0)), RGB(255, 255, 0));
+  Open(0);
+  Child<QToolButton>(form, "sbLighter")->click();
+  EXPECT_EQ(form.newColour(), RGB(13, 13, 13));
+  EXPECT_EQ(Text(F::eR), "13");
+  Child<QToolButton>(form, "sbInvers")->click();
+  EXPECT_EQ(form.newColour(), RGB(242, 242, 242));
+  Child<QPushButton>(form, "bWebSafe")->click();
+  EXPECT_EQ(form.newColour(), RGB(255, 255, 255));
+  form.hexaPicker()->setIntensity(40);
+  form.findChild<QTabWidget*>(QStringLiteral("pcScheme"))->setCurrentIndex(2);
+  Child<QToolButton>(form, "sbHexaReset")->click();
+  EXPECT_EQ(form.findChild<QTabWidget*>(QStringLiteral("pcScheme"))->currentIndex(), 0);
+  EXPECT_EQ(form.hexaPicker()->intensity(), 100);
+}
+
+TEST_F(ColourDialogForm, ResultTextsAndCopy) {
+  const char* texts[] = {"255,128,0", "33023", "#FF8000", "0xFF8000", "$0080FF"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(TColorPick::FormatResult(RGB(255, 128, 0), i).toStdString(), texts[i]);
+  Open(RGB(255, 128, 0));
+  auto* combo = Child<QComboBox>(form, "cbColorResult");
+  combo->setCurrentIndex(3);
+  emit combo->activated(3);
+  EXPECT_EQ(form.resultText(), QStringLiteral("0xFF8000"));
+  QGuiApplication::clipboard()->clear();
+  Child<QToolButton>(form, "sbCopy")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0xFF8000"));
+  form.setResultFormat(9);
+  EXPECT_EQ(combo->currentIndex(), 2);
+}
+
+TEST_F(ColourDialogForm, HubKeepsGroupsInStepWithoutRewritingTheTypedField) {
+  Open(RGB(0, 0, 0));
+  ColorValueEdit* red = form.fields()->field(F::eR);
+  form.activateWindow();
+  red->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([red] { return red->hasFocus(); }));
+  QTest::keyClick(red, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(red, QStringLiteral("099"));
+  EXPECT_EQ(Text(F::eR), "099");  // the field being typed in keeps its text
+  const Colour c = RGB(99, 0, 0);
+  EXPECT_EQ(form.newColour(), c);
+  TFieldTexts expected;
+  for (TFieldGroup group : {TFieldGroup::HSL, TFieldGroup::HSB, TFieldGroup::Lab, TFieldGroup::LCh,
+                            TFieldGroup::CMYK, TFieldGroup::Hex}) {
+    ColourToFieldTexts(group, c, expected);
+    for (const TValueFieldDescription& field : GroupFields(group))
+      EXPECT_EQ(Text(field.id), expected[static_cast<int>(field.id)]) << field.name;
+  }
+  EXPECT_EQ(Text(F::elHex), "630000");
+  EXPECT_EQ(Track("tbR"), 99);
+  EXPECT_EQ(form.hexaPicker()->selectedColor(), c);
+  EXPECT_EQ(form.hsvPicker()->selectedColor(), c);
+  EXPECT_EQ(form.hsPicker()->selectedColor(), c);
+
+  // a track bar moves the colour, and the fields follow
+  Child<QSlider>(form, "tbG")->setValue(128);
+  EXPECT_EQ(form.newColour(), RGB(99, 128, 0));
+  EXPECT_EQ(Text(F::eG), "128");
+  EXPECT_EQ(Text(F::elHex), "638000");
+  // the luminance slider moves the colour and the square keeps it through a repaint
+  form.findChild<QTabWidget*>(QStringLiteral("pcScheme"))->setCurrentIndex(1);
+  QApplication::processEvents();
+  form.lPicker()->setFocus();
+  QTest::keyClick(form.lPicker(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(form.newColour(), 0);
+  form.hsPicker()->repaint();
+  EXPECT_EQ(form.newColour(), 0);
+  EXPECT_EQ(Text(F::eR), "0");
+}
+
+TEST_F(ColourDialogForm, LanguageCaptionsAndNamedColours) {
+  Open(RGB(255, 0, 0), 1);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Color"));
+  EXPECT_EQ(Child<QPushButton>(form, "bCancel")->text(), QStringLiteral("Cancel"));
+  EXPECT_EQ(Child<QLabel>(form, "lResultFormat")->text(), QStringLiteral("Result:"));
+  EXPECT_EQ(Child<QToolButton>(form, "sbInvers")->toolTip(), QStringLiteral("Invers"));
+  EXPECT_FALSE(Child(form, "sbNamedColorRUS")->isVisible());
+  EXPECT_FALSE(Child(form, "sbNamedColorENG")->isVisible());
+
+  form.applyLanguage(0);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Цвет"));
+  EXPECT_EQ(Child<QLabel>(form, "lResultFormat")->text(), QStringLiteral("Результат:"));
+  EXPECT_TRUE(Child(form, "sbNamedColorRUS")->isVisible());
+  auto* box = Child<NamedColorBox>(form, "cbNamedColors");
+  const int red = box->findText(QStringLiteral("Красный"));
+  ASSERT_GE(red, 0);
+  box->setCurrentIndex(red);
+  emit box->activated(red);
+  EXPECT_EQ(form.newColour(), RGB(255, 0, 0));
+  Child<QToolButton>(form, "sbNamedColorRUS")->click();
+  EXPECT_EQ(box->currentText(), QStringLiteral("Red"));
+  EXPECT_EQ(form.newColour(), RGB(255, 0, 0));
+  EXPECT_TRUE(Child(form, "sbNamedColorENG")->isVisible());
+  EXPECT_FALSE(Child(form, "sbNamedColorRUS")->isVisible());
+  // the nearest named colour becomes the dialog's colour
+  form.setStartColour(RGB(250, 2, 2));
+  Child<QToolButton>(form, "sbFindColorName")->click();
+  EXPECT_EQ(form.newColour(), box->selectedColour());
+}
+
+TEST_F(ColourDialogForm, EyedropperReadsThePixelAndPickersCatchUpOnRelease) {
+  QWidget target;
+  target.setAutoFillBackground(true);
+  QPalette palette = target.palette();
+  palette.setColor(QPalette::Window, QColor(200, 10, 20));
+  target.setPalette(palette);
+  target.setGeometry(10, 530, 60, 60);  // clear of the dialog, centred on the screen
+  target.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+  Open(RGB(0, 0, 255));
+  auto* pipette = Child<QToolButton>(form, "sbPipetka");
+  QTest::mousePress(pipette, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseMove(pipette, pipette->mapFromGlobal(target.mapToGlobal(QPoint(30, 30))));
+  EXPECT_EQ(form.newColour(), RGB(200, 10, 20));
+  EXPECT_EQ(Text(F::eR), "200");
+  EXPECT_EQ(form.hexaPicker()->selectedColor(), RGB(0, 0, 255));  // still waiting
+  QTest::mouseRelease(pipette, Qt::LeftButton, {},
+                      pipette->mapFromGlobal(target.mapToGlobal(QPoint(30, 30))));
+  EXPECT_EQ(form.hexaPicker()->selectedColor(), RGB(200, 10, 20));
+  EXPECT_EQ(form.hsvPicker()->hue(), GetHSVHue(RGB(200, 10, 20)));
+  EXPECT_EQ(form.hsvPicker()->saturation(), GetHSVSaturation(RGB(200, 10, 20)));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Drives the modal dialog: `act` runs once the dialog is up.
+template <typename Act>
+bool ExecuteWith(TColorPickDialog& dialog, int language, Act act) {
+  QTimer::singleShot(0, [act] {
+    auto* form = qobject_cast<TColorPick*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    act(*form);
+  });
+  return dialog.Execute(language);
+}
+
+TEST(ColourDialog, OkCancelEscapeAndCarriedOverValues) {
+  {
+    TColorPickDialog dialog;
+    EXPECT_EQ(dialog.Color, 0x00FF00FF);
+    EXPECT_EQ(dialog.ResultFormat, 2);
+    dialog.Color = RGB(10, 20, 30);
+    dialog.ResultFormat = 4;
+    EXPECT_TRUE(ExecuteWith(dialog, 1, [](TColorPick& form) {
+      EXPECT_EQ(form.resultText(), QStringLiteral("$1E140A"));
+      form.findChild<QToolButton*>(QStringLiteral("sbLighter"))->click();
+      form.findChild<QPushButton*>(QStringLiteral("bOK"))->click();
+    }));
+    EXPECT_EQ(dialog.Color, TColorPick::Lighter(RGB(10, 20, 30)));
+    EXPECT_EQ(dialog.ResultFormat, 4);
+  }
+  EXPECT_EQ(TColorPickDialog::LastColor(), TColorPick::Lighter(RGB(10, 20, 30)));
+  {
+    TColorPickDialog dialog;
+    EXPECT_EQ(dialog.ResultFormat, 4);
+    dialog.Color = RGB(1, 2, 3);
+    EXPECT_FALSE(ExecuteWith(dialog, 0, [](TColorPick& form) {
+      form.findChild<QToolButton*>(QStringLiteral("sbDarker"))->click();
+      form.findChild<QPushButton*>(QStringLiteral("bCancel"))->click();
+    }));
+    EXPECT_EQ(dialog.Color, RGB(1, 2, 3));
+    dialog.ResultFormat = 200;  // out of range: opens as "Hex"
+    EXPECT_FALSE(ExecuteWith(dialog, 1, [](TColorPick& form) {
+      EXPECT_EQ(form.resultFormat(), 2);
+      QTest::keyClick(&form, Qt::Key_Escape);
+    }));
+    // Enter presses OK
+    EXPECT_TRUE(ExecuteWith(dialog, 1, [](TColorPick& form) { QTest::keyClick(&form, Qt::Key_Return); }));
+    EXPECT_EQ(dialog.ResultFormat, 2);
+    // a system colour or stray high bits never reach the conversions
+    dialog.Color = static_cast<Colour>(0x80000005);
+    EXPECT_TRUE(ExecuteWith(dialog, 1, [](TColorPick& form) { form.accept(); }));
+    EXPECT_EQ(dialog.Color, ResolveSystemColour(static_cast<Colour>(0x80000005)));
+  }
+  EXPECT_EQ(TColorPickDialog::LastResultFormat(), 2);
+}
+
+}  // namespace
+}  // namespace tv::colour
