@@ -12,6 +12,7 @@
 #include "encoding.h"
 #include "encoding_files.h"
 #include "http.h"
+#include "http_endpoints.h"
 #include "platform/dynamic_library.h"
 #include "sevenzip.h"
 #include "systeminfo.h"
@@ -124,7 +125,9 @@ TErrorHandler::TErrorHandler(std::string programPath, IErrorPrompt& prompt, IDis
       prompt_(prompt),
       dispatcher_(dispatcher),
       logFileName_(programPath_ + "_debug.log"),
-      alive_(std::make_shared<TErrorHandler*>(this)) {}
+      alive_(std::make_shared<TErrorHandler*>(this)) {
+  BaseUrl = ServiceUrl(TServiceEndpoint::Update, "/pub/QXV/");
+}
 
 TErrorHandler::~TErrorHandler() {
   try {

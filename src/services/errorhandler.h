@@ -69,7 +69,8 @@ class TErrorHandler {
   bool DebugInfoMatches() const;
   bool DownloadDebugInfo();
 
-  // Update site: base URL (ends with "/") and the version file's name.
+  // Update site: base URL (ends with "/"; the update endpoint's "/pub/QXV/" unless set, empty
+  // when that endpoint is switched off) and the version file's name.
   std::string BaseUrl;
   std::string VersionFileName = "Tarvelin.upd";
   std::string CaFile;  // trust anchors instead of the system's (tests)

@@ -13,6 +13,7 @@
 
 #include "platform/file_version.h"
 #include "platform/throw_hook.h"
+#include "services/http_endpoints.h"
 #include "services/systeminfo.h"
 #include "support/http_server.h"
 #include "support/zip_writer.h"
@@ -111,6 +112,7 @@ TEST(ErrorHandlerSplit, SplitsIdAndPrefixes) {
 TEST_F(ErrorHandler, CleanRunWithoutDebugModeWritesNoLog) {
   {
     TErrorHandler handler(program_, prompt_, nullptr);
+    EXPECT_EQ(handler.BaseUrl, ServiceUrl(TServiceEndpoint::Update, "pub/QXV/"));
     handler.SetActive(true);
     handler.SetActive(false);
   }
