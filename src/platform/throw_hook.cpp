@@ -4,6 +4,7 @@
 #include <execinfo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 namespace tv {
@@ -35,8 +36,18 @@ const void* ProgramBase() {
   void* frames[48];
   const int count = ::backtrace(frames, 48);
   t_throwAddress = 0;
-  // Frame 0 is this function and frame 1 the throw hook itself.
-  for (int i = 2; i < count; ++i) {
+  // Our own frames come first: this function and the throw hook. How many there are depends on
+  // who unwinds (a sanitizer replaces backtrace), so look for the hook by its exported name.
+  int first = 2;
+  for (int i = 0; i < count && i < 4; ++i) {
+    Dl_info info{};
+    if (::dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr &&
+        std::strcmp(info.dli_sname, "__cxa_throw") == 0 && info.dli_fbase == ProgramBase()) {
+      first = i + 1;
+      break;
+    }
+  }
+  for (int i = first; i < count; ++i) {
     Dl_info info{};
     if (::dladdr(frames[i], &info) != 0 && info.dli_fbase == ProgramBase()) {
       t_throwAddress = reinterpret_cast<uintptr_t>(frames[i]) - 1;

@@ -113,9 +113,13 @@ class TRefCounted : public Base {
   std::atomic<uint32_t> refs_{1};
 };
 
+// The library's objects are of its own classes, which the sanitizer's dynamic type check cannot
+// relate to our declarations of the same interfaces; calls into them are exempt from it.
+#define TV_LIBRARY_CALL __attribute__((no_sanitize("vptr")))
+
 template <typename T>
 struct TRefDeleter {
-  void operator()(T* object) const {
+  TV_LIBRARY_CALL void operator()(T* object) const {
     if (object != nullptr) object->Release();
   }
 };
@@ -286,7 +290,7 @@ class T7zInArchive final : public I7zInArchive {
   void SetClassId(const T7zGuid& classId) override { classId_ = classId; }
   T7zGuid GetClassId() const override { return classId_; }
 
-  void OpenFile(const std::string& fileName) override {
+  TV_LIBRARY_CALL void OpenFile(const std::string& fileName) override {
     input_ = T7zStream::OpenRead(fileName);
     IInArchive& archive = InArchive();
     TRef<TFdInStream> stream(new TFdInStream(input_->Fd()));
@@ -295,19 +299,19 @@ class T7zInArchive final : public I7zInArchive {
     Check(archive.Open(stream.get(), &maxStart, callback.get()));
   }
 
-  uint32_t NumberOfItems() override {
+  TV_LIBRARY_CALL uint32_t NumberOfItems() override {
     uint32_t count = 0;
     Check(InArchive().GetNumberOfItems(&count));
     return count;
   }
 
-  void ExtractItem(uint32_t index, T7zStream& stream, bool test) override {
+  TV_LIBRARY_CALL void ExtractItem(uint32_t index, T7zStream& stream, bool test) override {
     TRef<TExtractCallback> callback(new TExtractCallback(stream.Fd()));
     Check(InArchive().Extract(&index, 1, test ? 1 : 0, callback.get()));
     if (callback->OperationResult() != 0) throw E7zError(OperationResultText(callback->OperationResult()));
   }
 
-  void Close() override {
+  TV_LIBRARY_CALL void Close() override {
     if (archive_) {
       const HRESULT code = archive_->Close();
       archive_.reset();
@@ -318,7 +322,7 @@ class T7zInArchive final : public I7zInArchive {
   }
 
  private:
-  IInArchive& InArchive() {
+  TV_LIBRARY_CALL IInArchive& InArchive() {
     if (!archive_) {
       void* object = nullptr;
       const HRESULT code = createObject_(&classId_, &kIID_IInArchive, &object);
