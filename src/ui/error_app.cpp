@@ -67,6 +67,44 @@ void TQtErrorPrompt::Quit() {
   QCoreApplication::quit();
 }
 
+TErrorHandlerHost::TErrorHandlerHost(std::string programPath) : programPath_(std::move(programPath)) {}
+
+TErrorHandlerHost::~TErrorHandlerHost() { Disarm(); }
+
+void TErrorHandlerHost::Arm(unsigned languageIndex, QWidget* mainWindow,
+                            std::function<std::string()> getPanelText,
+                            std::function<void(const std::string&)> setPanelText) {
+  Disarm();
+  InstallQtLocaleTextSources();
+  prompt_.SetMainWindow(mainWindow);
+  handler_ = std::make_unique<TErrorHandler>(programPath_, prompt_, &dispatcher_);
+  handler_->LanguageIndex = languageIndex == 0 ? 0 : 1;
+  handler_->GetPanelText = std::move(getPanelText);
+  handler_->SetPanelText = std::move(setPanelText);
+  handler_->SetActive(true);
+  if (auto* app = dynamic_cast<TErrorApplication*>(QCoreApplication::instance()))
+    app->SetErrorHandler(handler_.get());
+}
+
+bool TErrorHandlerHost::SetDebugMode(bool wanted) {
+  if (!handler_) return false;
+  handler_->SetDebugMode(wanted);
+  return handler_->DebugMode();
+}
+
+void TErrorHandlerHost::SetLanguage(unsigned languageIndex) {
+  if (handler_) handler_->LanguageIndex = languageIndex == 0 ? 0 : 1;
+}
+
+void TErrorHandlerHost::Disarm() {
+  if (!handler_) return;
+  auto* app = dynamic_cast<TErrorApplication*>(QCoreApplication::instance());
+  if (app != nullptr && app->ErrorHandler() == handler_.get()) app->SetErrorHandler(nullptr);
+  handler_->SetActive(false);
+  handler_.reset();
+  prompt_.SetMainWindow(nullptr);
+}
+
 void InstallQtLocaleTextSources() {
   TLocaleTextSources sources;
   sources.Language = [] {

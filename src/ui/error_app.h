@@ -2,21 +2,18 @@
 // The widget kit's side of the error handler (services/errorhandler.h): the application object
 // that catches what escapes an event handler, and the message boxes the handler shows.
 //
-// Wiring, on the main thread:
-//   TErrorApplication app(argc, argv);                  // in main, instead of QApplication
-//   TQtErrorPrompt prompt;  prompt.SetMainWindow(&window);
-//   TErrorHandler handler(RunningProgramPath(), prompt, &dispatcher);
-//   app.SetErrorHandler(&handler);  handler.SetActive(true);
-//   ...
-//   handler.SetActive(false);  app.SetErrorHandler(nullptr);
+// Wiring: main creates TErrorApplication instead of QApplication; the window's start-up and
+// shutdown drive a TErrorHandlerHost (below), which puts the pieces together.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "services/errorhandler.h"
+#include "ui/qt_dispatcher.h"
 
 namespace tv {
 
@@ -60,6 +57,35 @@ class TQtErrorPrompt final : public IErrorPrompt {
 // The box every prompt above shows (also used by the screenshot tool).
 std::unique_ptr<QMessageBox> MakeErrorBox(QMessageBox::Icon icon, const std::string& text,
                                           QMessageBox::StandardButtons buttons, QWidget* parent);
+
+// The error handler as the main window runs it: armed first thing at the window's creation,
+// debug mode set from the settings once they are loaded, disarmed at the window's destruction.
+// Main thread only.
+class TErrorHandlerHost {
+ public:
+  // programPath: the log is programPath + "_debug.log"; "DebugInfo.so" is looked for beside it.
+  explicit TErrorHandlerHost(std::string programPath);
+  ~TErrorHandlerHost();
+  TErrorHandlerHost(const TErrorHandlerHost&) = delete;
+  TErrorHandlerHost& operator=(const TErrorHandlerHost&) = delete;
+
+  // Creates and activates the handler (report header, worker errors taken) and hands it to the
+  // application object. The panel functions show download progress (panel 2 of the status bar).
+  void Arm(unsigned languageIndex, QWidget* mainWindow, std::function<std::string()> getPanelText,
+           std::function<void(const std::string&)> setPanelText);
+  // The debug mode in effect after asking (and perhaps downloading); store it in the settings.
+  bool SetDebugMode(bool wanted);
+  void SetLanguage(unsigned languageIndex);
+  // Stop line and log; the application object forgets the handler. Safe to call twice.
+  void Disarm();
+  TErrorHandler* Handler() const { return handler_.get(); }
+
+ private:
+  std::string programPath_;
+  TQtDispatcher dispatcher_;
+  TQtErrorPrompt prompt_;
+  std::unique_ptr<TErrorHandler> handler_;
+};
 
 // Hands the system information the language names and the keyboard layout Qt knows.
 void InstallQtLocaleTextSources();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/file_version.h"
 #include "platform/throw_hook.h"
@@ -177,6 +178,39 @@ TEST_F(ErrorApp, BoxSpeaksTheLanguageAndNoKeepsRunning) {
     App().SetErrorHandler(nullptr);
     fs::remove(program_ + "_debug.log");
   }
+}
+
+TEST_F(ErrorApp, HostTakesWorkerErrorsThroughTheEventLoop) {
+  TErrorHandlerHost host(program_);
+  std::string panel = "Ready";
+  host.Arm(
+      1, nullptr, [&] { return panel; }, [&](const std::string& text) { panel = text; });
+  EXPECT_EQ(App().ErrorHandler(), host.Handler());
+  EXPECT_FALSE(host.SetDebugMode(false));
+  std::thread([] {
+    try {
+      throw std::runtime_error("worker failed");
+    } catch (...) {
+      HandOffCurrentException();
+    }
+  }).join();
+  QString text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->objectName() != QStringLiteral("ErrorBox")) return;
+    text = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  poll.start(5);
+  ASSERT_TRUE(SpinUntil([&] { return !text.isEmpty(); }));
+  poll.stop();
+  EXPECT_TRUE(text.contains(QStringLiteral("Message: worker failed"))) << text.toStdString();
+  host.Disarm();
+  EXPECT_EQ(App().ErrorHandler(), nullptr);
+  const std::string log = Log();
+  EXPECT_EQ(Field(log, "Message"), "worker failed");
+  EXPECT_NE(log.find("Error handler is stopped"), std::string::npos);
 }
 
 }  // namespace
