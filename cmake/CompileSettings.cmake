@@ -2,8 +2,19 @@
 add_library(tarvelin_options INTERFACE)
 target_compile_features(tarvelin_options INTERFACE cxx_std_20)
 target_compile_options(tarvelin_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# The four-part file version every binary carries in its version note; missing parts count as 0.
+set(tarvelin_file_version "")
+foreach(part MAJOR MINOR PATCH TWEAK)
+  set(value "${PROJECT_VERSION_${part}}")
+  if(value STREQUAL "")
+    set(value 0)
+  endif()
+  list(APPEND tarvelin_file_version ${value})
+endforeach()
+list(JOIN tarvelin_file_version "." tarvelin_file_version)
 target_compile_definitions(tarvelin_options INTERFACE
   TARVELIN_VERSION="${PROJECT_VERSION}"
+  TARVELIN_FILE_VERSION="${tarvelin_file_version}"
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
   QT_NO_FOREACH)
 if(TARVELIN_WERROR)

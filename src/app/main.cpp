@@ -3,7 +3,6 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "settings/language.h"
+#include "ui/error_app.h"
 #include "ui/mainwindow/loading.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -29,7 +29,8 @@ void OnSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Catches what escapes an event handler; the main window arms it with the error handler.
+  tv::TErrorApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Tarvelin"));
   tv::LanguageIndex = tv::SystemLanguageIndex();
 

@@ -1,0 +1,120 @@
+#include "services/sevenzip.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/zip_writer.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SevenZip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tv_7z_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static void RequireLibrary() {
+    if (!fs::exists(kSystemSevenZipLibrary)) GTEST_SKIP() << "p7zip-full is not installed";
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(SevenZip, ExtractsTheFirstItemByteForByte) {
+  RequireLibrary();
+  std::string first;
+  for (int i = 0; i < 70000; ++i) first += static_cast<char>((i * 7919) % 251);
+  const std::string zip =
+      Write("a.zip", test::MakeStoredZip({{"DebugInfo.so", first}, {"other.txt", "second"}}));
+  auto archive = CreateInArchive(kCLSID_CFormatZip, kSystemSevenZipLibrary);
+  archive->OpenFile(zip);
+  EXPECT_EQ(archive->NumberOfItems(), 2u);
+  const std::string out = (dir_ / "out.bin").string();
+  {
+    auto stream = T7zStream::CreateNew(out);
+    archive->ExtractItem(0, *stream, false);
+  }
+  archive->Close();
+  EXPECT_EQ(Read(out), first);
+}
+
+TEST_F(SevenZip, RefusesWhatIsNotAZipArchive) {
+  RequireLibrary();
+  const std::string notZip = Write("b.zip", std::string(5000, 'x'));
+  auto archive = CreateInArchive(kCLSID_CFormatZip, kSystemSevenZipLibrary);
+  try {
+    archive->OpenFile(notZip);
+    FAIL() << "opened a file that is no archive";
+  } catch (const E7zError& e) {
+    EXPECT_STREQ(e.what(), "Incorrect function");
+  }
+}
+
+TEST_F(SevenZip, RefusesATruncatedArchive) {
+  RequireLibrary();
+  const std::string whole = test::MakeStoredZip({{"DebugInfo.so", std::string(20000, 'q')}});
+  const std::string cut = Write("c.zip", whole.substr(0, whole.size() / 2));
+  auto archive = CreateInArchive(kCLSID_CFormatZip, kSystemSevenZipLibrary);
+  EXPECT_THROW(
+      {
+        archive->OpenFile(cut);
+        auto stream = T7zStream::CreateNew((dir_ / "cut.bin").string());
+        archive->ExtractItem(0, *stream, false);
+      },
+      E7zError);
+}
+
+TEST_F(SevenZip, NamesTheLibraryThatCannotServe) {
+  const std::string missing = (dir_ / "7z.so").string();
+  try {
+    CreateInArchive(kCLSID_CFormatZip, missing);
+    FAIL();
+  } catch (const E7zError& e) {
+    EXPECT_EQ(std::string(e.what()), "Error loading library " + missing);
+  }
+  // A real shared object without the library's entry points.
+  std::string libz;
+  for (const char* candidate : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1",
+                                "/lib/aarch64-linux-gnu/libz.so.1"}) {
+    if (fs::exists(candidate)) libz = candidate;
+  }
+  if (libz.empty()) GTEST_SKIP() << "no libz to try";
+  try {
+    CreateInArchive(kCLSID_CFormatZip, libz);
+    FAIL();
+  } catch (const E7zError& e) {
+    EXPECT_EQ(std::string(e.what()), libz + " is not a 7z library");
+  }
+}
+
+TEST(SevenZipText, NamesResultCodes) {
+  EXPECT_EQ(SevenZipErrorText(1), "Incorrect function");
+  EXPECT_EQ(SevenZipErrorText(static_cast<int32_t>(0x80004005)), "Unspecified error");
+  EXPECT_EQ(SevenZipErrorText(static_cast<int32_t>(0x80001234)), "Error 0x80001234");
+}
+
+TEST(SevenZipText, PrefersTheLibraryBesideTheProgram) {
+  EXPECT_EQ(SevenZipLibraryPath("/nonexistent-folder"), kSystemSevenZipLibrary);
+}
+
+}  // namespace
+}  // namespace tv
