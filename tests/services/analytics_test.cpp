@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <thread>
 
 #include "platform/http_form_post.h"
@@ -93,10 +92,22 @@ TEST(AnalyticsFields, CutsLongTextsWithoutSplittingACharacter) {
   EXPECT_EQ(AnalyticsLanguageCode(1), "ENG");
 }
 
+// Two groups of eight upper-case hexadecimal digits joined by "-".
+bool IsClientIdFormat(const std::string& id) {
+  if (id.size() != 17 || id[8] != '-') return false;
+  for (size_t i = 0; i < id.size(); ++i) {
+    if (i == 8) continue;
+    const char c = id[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
 TEST(AnalyticsClientId, HasTheFormatAndIsTheSameOnEveryCore) {
-  const std::regex format("^[0-9A-F]{8}-[0-9A-F]{8}$");
+  EXPECT_FALSE(IsClientIdFormat("0000000-000000000"));
+  EXPECT_FALSE(IsClientIdFormat("0000000a-00000000"));
   const std::string id = GetClientId();
-  EXPECT_TRUE(std::regex_match(id, format)) << id;
+  EXPECT_TRUE(IsClientIdFormat(id)) << id;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
