@@ -165,7 +165,7 @@ bool TTestHttpServer::SendAll(int fd, std::string_view data) {
 }
 
 void TTestHttpServer::Serve(int fd) {
-  // Read the request head (the tests send GETs without bodies).
+  // Read the request head.
   std::string head;
   char buffer[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
@@ -195,6 +195,20 @@ void TTestHttpServer::Serve(int fd) {
       request.Headers.emplace_back(line.substr(0, colon), line.substr(v));
     }
     pos = end + 2;
+  }
+
+  // A request body (a form POST) follows the head; the head's buffer may hold its start.
+  if (const std::string length = request.Header("Content-Length"); !length.empty()) {
+    const size_t want = std::min<size_t>(std::stoul(length), 1 << 20);
+    request.Body = head.substr(head.find("\r\n\r\n") + 4);
+    while (request.Body.size() < want) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      if (::poll(fds, 2, 10000) <= 0 || fds[1].revents != 0) return;
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      request.Body.append(buffer, static_cast<size_t>(n));
+    }
+    request.Body.resize(want);
   }
 
   THttpRoute route;

@@ -56,6 +56,7 @@ struct TRecordedRequest {
   std::string Method;
   std::string Target;
   std::vector<std::pair<std::string, std::string>> Headers;  // in the order received
+  std::string Body;  // as many bytes as the request's Content-Length announced
   // The value of the first header of that name (case-insensitive); empty when absent.
   std::string Header(std::string_view name) const;
   bool HasHeader(std::string_view name) const;
