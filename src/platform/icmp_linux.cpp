@@ -36,12 +36,6 @@ constexpr uint8_t kEchoRequest = 8;
 constexpr uint8_t kTimeExceeded = 11;
 constexpr uint8_t kParameterProblem = 12;
 
-constexpr uint32_t kStatusTimedOut = 11010;
-constexpr uint32_t kStatusNetUnreachable = 11002;
-constexpr uint32_t kStatusHostUnreachable = 11003;
-constexpr uint32_t kBadHandle = 10009;
-constexpr uint32_t kInterrupted = 10004;
-
 std::mutex g_reasonMutex;
 std::string g_reason;
 
@@ -102,12 +96,12 @@ struct TReceived {
 uint32_t WsaCodeFromErrno(int err) {
   switch (err) {
     case EINTR:
-      return 10004;
+      return kErrorInterrupted;
     case EBADF:
-      return 10009;
+      return kErrorBadHandle;
     case EPERM:
     case EACCES:
-      return 10013;
+      return kErrorAccess;
     case EFAULT:
       return 10014;
     case EINVAL:
@@ -141,7 +135,7 @@ uint32_t WsaCodeFromErrno(int err) {
     case EHOSTUNREACH:
       return 10065;
     default:
-      return 10000;  // no Windows-style equivalent: "WSA_BASEERR"
+      return kErrorBase;
   }
 }
 
@@ -153,7 +147,7 @@ uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
         case 6:
         case 9:
         case 11:
-          return 11002;
+          return kStatusNetUnreachable;
         case 1:
         case 7:
         case 8:
@@ -162,30 +156,30 @@ uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
         case 13:
         case 14:
         case 15:
-          return 11003;
+          return kStatusHostUnreachable;
         case 2:
-          return 11004;
+          return kStatusProtUnreachable;
         case 3:
-          return 11005;
+          return kStatusPortUnreachable;
         case 4:
-          return 11009;
+          return kStatusPacketTooBig;
         case 5:
-          return 11012;
+          return kStatusBadRoute;
         default:
-          return 11050;
+          return kStatusGeneralFailure;
       }
     case kTimeExceeded:
-      return code == 1 ? 11014 : 11013;
+      return code == 1 ? kStatusTtlExpiredReassembly : kStatusTtlExpiredTransit;
     case kParameterProblem:
-      return 11015;
+      return kStatusParamProblem;
     case kSourceQuench:
-      return 11016;
+      return kStatusSourceQuench;
     case kRedirect:
     case kEchoReply:
     case kEchoRequest:
       return 0;
     default:
-      return 11050;
+      return kStatusGeneralFailure;
   }
 }
 
@@ -290,8 +284,8 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
   reply.Address = 0;
   reply.RoundTripTime = 0;
   reply.Ttl = 0;
-  if (fd_ < 0) return kBadHandle;
-  if (woken_) return kInterrupted;
+  if (fd_ < 0) return kErrorBadHandle;
+  if (woken_) return kErrorInterrupted;
   if (ttl == 0) ttl = 1;  // IP_TTL refuses 0
   if (timeoutMs < 1) timeoutMs = 1;
 
@@ -342,7 +336,7 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
       return WsaCodeFromErrno(errno);
     }
     if (n == 0) break;
-    if (fds[1].revents) return kInterrupted;
+    if (fds[1].revents) return kErrorInterrupted;
 
     int matched = 0;
     uint32_t code = 0;
