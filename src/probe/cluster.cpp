@@ -145,7 +145,15 @@ void TCluster::MarkNode(int32_t page, bool failed) {
 }
 
 void TCluster::OnPingStart(int32_t page, bool firstStart) {
-  if (!ValidPage(page) || firstStart) return;
+  if (!ValidPage(page)) return;
+  TPingInfo& info = *PingInfo[page];
+  if (info.EchoPending) {
+    // An echo was out when the page stopped; its result comes after this start and belongs to
+    // the stopped run, so it is dropped like one that outlived a reset, and its request with it.
+    info.EchoPending = false;
+    info.AddSent(-1);
+  }
+  if (firstStart) return;
   // The lines break over the time the page was stopped.
   const TDateTime now = clock_();
   TPlotterSeries& s = Series[page];

@@ -75,6 +75,7 @@ class FakeNetwork {
   std::map<uint32_t, Route> routes;
   std::vector<FakeEcho> echoes;
   bool paused = false;
+  std::atomic<int> answered{0};  // echoes that came back from Send
 
  private:
   static uint32_t Answer(TEchoReply& reply, uint32_t from, uint32_t status, int rtt) {
@@ -95,7 +96,9 @@ class FakeIcmpHandle : public IIcmpHandle {
   explicit FakeIcmpHandle(std::shared_ptr<FakeNetwork> net) : net_(std::move(net)) {}
   uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int) override {
     if (woken_) return 10004;
-    return net_->Send(ip, reply, ttl);
+    const uint32_t result = net_->Send(ip, reply, ttl);
+    ++net_->answered;
+    return result;
   }
   void Wake() override {
     woken_ = true;
