@@ -273,7 +273,8 @@ int main(int argc, char** argv) {
                 100.0 * Within(r.rtts, cfg.delayMs + 2.0), Quantile(r.rtts, 0.9),
                 r.rtts.empty() ? 0.0 : *std::max_element(r.rtts.begin(), r.rtts.end()));
   }
-  // The responder is gone and the server's kernel ignores echoes again: a silent target.
+  // The responder is gone; with the server's kernel ignoring echoes the target is silent.
+  net->Sysctl(net->Server(), "net/ipv4/icmp_echo_ignore_all", "1");
   std::printf("\ngive-up on a silent target, time-out 300 ms, 20 echoes: lateness min / median / max\n");
   for (auto mode : {TIcmpSocketMode::Datagram, TIcmpSocketMode::Raw}) {
     const std::vector<double> late = GiveUpLateness(*net, mode, 300, 20);
