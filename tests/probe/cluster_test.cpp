@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_network.h"
 #include "platform/dispatcher.h"
 #include "probe_fakes.h"
 #include "settings/language.h"
+#include "support/fake_icmp.h"
 
 namespace tv {
 namespace {

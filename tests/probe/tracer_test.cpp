@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "fake_network.h"
 #include "platform/dispatcher.h"
+#include "support/fake_icmp.h"
 
 namespace tv {
 namespace {
