@@ -1,6 +1,8 @@
 // Runs our echo handle and fping side by side over the same three-hop private network, with the
-// user-space responder answering after a fixed delay, and prints the median round-trip time of
-// each, our error against the delay and the CPU time per 1000 probes.
+// user-space responder answering after a fixed delay, and prints the median and mean round-trip
+// time of each, our error against the delay, the spread above the delay, the CPU time per 1000
+// probes, and how late our handle gives up on a silent target. These are the timing figures the
+// tests leave alone: they depend on the machine's load.
 //
 // Each side runs in its own child process inside the client namespace, so its CPU time is read
 // exactly from wait4(); our side uses one thread and one handle per target, as the program does.
@@ -178,6 +180,47 @@ double Mean(const std::vector<double>& v) {
   return v.empty() ? 0 : s / double(v.size());
 }
 
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+// Share of the values at or below limit (1 = all of them).
+double Within(const std::vector<double>& v, double limit) {
+  if (v.empty()) return 0;
+  return double(std::count_if(v.begin(), v.end(), [&](double x) { return x <= limit; })) / double(v.size());
+}
+
+// How late our handle gives up on a silent target: one handle, `count` echoes with the time-out
+// given, each measured around the call.
+std::vector<double> GiveUpLateness(const netlab::TTestNetwork& net, TIcmpSocketMode mode, int timeoutMs,
+                                   int count) {
+  double cpu = 0;
+  const std::string out = RunChild(
+      net,
+      [&](int fd) {
+        auto handle = CreateIcmpHandle(mode);
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+          TEchoReply reply;
+          reply.Status = kStatusSentinel;
+          const auto t0 = Clock::now();
+          const uint32_t rc = handle->SendEcho(netlab::TargetAddr(1), reply, 64, timeoutMs);
+          const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+          text += std::to_string(rc == kStatusTimedOut ? ms - timeoutMs : -1e9) + "\n";
+        }
+        [[maybe_unused]] ssize_t w = write(fd, text.data(), text.size());
+      },
+      &cpu);
+  std::vector<double> late;
+  std::istringstream in(out);
+  for (double v; in >> v;) {
+    if (v > -1e8) late.push_back(v);
+  }
+  return late;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,12 +243,13 @@ int main(int argc, char** argv) {
     std::cerr << "bench_icmp: " << why << "\n";
     return 2;
   }
-  netlab::TEchoResponder responder(*net, cfg.delayMs);
-
   std::vector<TRun> runs;
-  runs.push_back(RunOurs(*net, cfg, TIcmpSocketMode::Datagram));
-  runs.push_back(RunOurs(*net, cfg, TIcmpSocketMode::Raw));
-  runs.push_back(RunFping(*net, cfg));
+  {
+    netlab::TEchoResponder responder(*net, cfg.delayMs);
+    runs.push_back(RunOurs(*net, cfg, TIcmpSocketMode::Datagram));
+    runs.push_back(RunOurs(*net, cfg, TIcmpSocketMode::Raw));
+    runs.push_back(RunFping(*net, cfg));
+  }
   const TRun& fping = runs.back();
   const double fpingCpuPer1000 =
       fping.cpuSeconds * 1000.0 / double(std::max<size_t>(1, fping.rtts.size() + size_t(fping.lost)));
@@ -222,6 +266,22 @@ int main(int argc, char** argv) {
     std::printf("%-16s %8zu %6d %11.3f %11.3f %+12.3f %10.2f %14.4f %10.2f\n", r.name.c_str(), r.rtts.size(),
                 r.lost, median, Mean(r.rtts), median - cfg.delayMs, r.wallSeconds, cpuPer1000,
                 fpingCpuPer1000 > 0 ? cpuPer1000 / fpingCpuPer1000 : 0.0);
+  }
+  std::printf("\nspread above the delay: share of answers within delay+2 ms, 90th percentile, highest\n");
+  for (const auto& r : runs) {
+    std::printf("%-16s %7.1f %% %9.3f ms %9.3f ms\n", r.name.c_str(),
+                100.0 * Within(r.rtts, cfg.delayMs + 2.0), Quantile(r.rtts, 0.9),
+                r.rtts.empty() ? 0.0 : *std::max_element(r.rtts.begin(), r.rtts.end()));
+  }
+  // The responder is gone; with the server's kernel ignoring echoes the target is silent.
+  net->Sysctl(net->Server(), "net/ipv4/icmp_echo_ignore_all", "1");
+  std::printf("\ngive-up on a silent target, time-out 300 ms, 20 echoes: lateness min / median / max\n");
+  for (auto mode : {TIcmpSocketMode::Datagram, TIcmpSocketMode::Raw}) {
+    const std::vector<double> late = GiveUpLateness(*net, mode, 300, 20);
+    std::printf("%-16s %8.3f / %8.3f / %8.3f ms (%zu time-outs)\n",
+                mode == TIcmpSocketMode::Datagram ? "ours (datagram)" : "ours (raw)",
+                late.empty() ? 0.0 : *std::min_element(late.begin(), late.end()), Median(late),
+                late.empty() ? 0.0 : *std::max_element(late.begin(), late.end()), late.size());
   }
   std::printf(
       "\nOur times are whole milliseconds rounded down, as the program shows them; fping's are "

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
 
   QElapsedTimer start;
   start.start();
-  TTimedMain w(options);
+  auto window = std::make_unique<TTimedMain>(options);
+  TTimedMain& w = *window;
   w.show();
   if (!QTest::qWaitForWindowExposed(&w)) std::fprintf(stderr, "the window was never exposed\n");
   const double shownMs = double(start.nsecsElapsed()) / 1e6;
@@ -145,5 +146,17 @@ int main(int argc, char** argv) {
   const double minWall = double(minimized.nsecsElapsed()) / 1e9;
   std::printf("main thread CPU share   %8.2f %%    with the window minimized\n",
               100.0 * (ThreadCpuSeconds() - cpuMin0) / minWall);
+  // Closing with every page running: every worker ends and is joined, the settings are saved.
+  w.showNormal();
+  for (int p = 0; p < kPageCount; ++p) {
+    if (!w.PageRunning(p)) w.TogglePagePinging(p);
+  }
+  QTest::qWait(1000);
+  QElapsedTimer closing;
+  closing.start();
+  w.close();
+  window.reset();
+  std::printf("close, every page running %6.1f ms   (goal < 2000 ms)\n",
+              double(closing.nsecsElapsed()) / 1e6);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace tv {
@@ -36,12 +37,6 @@ constexpr uint8_t kEchoRequest = 8;
 constexpr uint8_t kTimeExceeded = 11;
 constexpr uint8_t kParameterProblem = 12;
 
-constexpr uint32_t kStatusTimedOut = 11010;
-constexpr uint32_t kStatusNetUnreachable = 11002;
-constexpr uint32_t kStatusHostUnreachable = 11003;
-constexpr uint32_t kBadHandle = 10009;
-constexpr uint32_t kInterrupted = 10004;
-
 std::mutex g_reasonMutex;
 std::string g_reason;
 
@@ -60,14 +55,29 @@ uint16_t Checksum(const uint8_t* data, size_t len) {
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
-uint32_t ElapsedMs(Clock::time_point t0) {
-  // Whole milliseconds rounded down, as callers compare against integer time-outs.
-  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+int64_t RealtimeNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The round trip in whole milliseconds, rounded down, as callers compare it against integer
+// time-outs. The kernel's receive stamp leaves out how long this thread took to wake up after
+// the answer arrived; the stamp is wall-clock time, so it is used only when it lies between the
+// send and now by the steady clock (a clock step in between would fake any value).
+uint32_t RoundTripMs(Clock::time_point t0, int64_t sentRealNs, int64_t receivedRealNs) {
+  const int64_t elapsedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+  int64_t ns = elapsedNs;
+  if (receivedRealNs > 0) {
+    const int64_t kernelNs = receivedRealNs - sentRealNs;
+    if (kernelNs >= 0 && kernelNs <= elapsedNs) ns = kernelNs;
+  }
+  return uint32_t(ns / 1000000);
 }
 
 std::atomic<uint32_t> g_idCounter{0};
 
-// One datagram of a datagram ICMP socket with its sender and control messages.
+// One datagram with its sender and control messages (TTL, error, receive stamp).
 struct TReceived {
   uint8_t data[1500];
   alignas(cmsghdr) uint8_t control[512];
@@ -95,6 +105,18 @@ struct TReceived {
     }
     return ttl;
   }
+
+  // When the kernel received the datagram (wall clock, ns); 0 when it gave no stamp.
+  int64_t KernelTimeNs() {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec ts{};
+        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+        return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+      }
+    }
+    return 0;
+  }
 };
 
 }  // namespace
@@ -102,12 +124,12 @@ struct TReceived {
 uint32_t WsaCodeFromErrno(int err) {
   switch (err) {
     case EINTR:
-      return 10004;
+      return kErrorInterrupted;
     case EBADF:
-      return 10009;
+      return kErrorBadHandle;
     case EPERM:
     case EACCES:
-      return 10013;
+      return kErrorAccess;
     case EFAULT:
       return 10014;
     case EINVAL:
@@ -141,7 +163,7 @@ uint32_t WsaCodeFromErrno(int err) {
     case EHOSTUNREACH:
       return 10065;
     default:
-      return 10000;  // no Windows-style equivalent: "WSA_BASEERR"
+      return kErrorBase;
   }
 }
 
@@ -153,7 +175,7 @@ uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
         case 6:
         case 9:
         case 11:
-          return 11002;
+          return kStatusNetUnreachable;
         case 1:
         case 7:
         case 8:
@@ -162,30 +184,30 @@ uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
         case 13:
         case 14:
         case 15:
-          return 11003;
+          return kStatusHostUnreachable;
         case 2:
-          return 11004;
+          return kStatusProtUnreachable;
         case 3:
-          return 11005;
+          return kStatusPortUnreachable;
         case 4:
-          return 11009;
+          return kStatusPacketTooBig;
         case 5:
-          return 11012;
+          return kStatusBadRoute;
         default:
-          return 11050;
+          return kStatusGeneralFailure;
       }
     case kTimeExceeded:
-      return code == 1 ? 11014 : 11013;
+      return code == 1 ? kStatusTtlExpiredReassembly : kStatusTtlExpiredTransit;
     case kParameterProblem:
-      return 11015;
+      return kStatusParamProblem;
     case kSourceQuench:
-      return 11016;
+      return kStatusSourceQuench;
     case kRedirect:
     case kEchoReply:
     case kEchoRequest:
       return 0;
     default:
-      return 11050;
+      return kStatusGeneralFailure;
   }
 }
 
@@ -226,17 +248,19 @@ bool TIcmpSocket::Open(TIcmpSocketMode mode) {
     mode_ = TIcmpSocketMode::Raw;
   }
   int on = 1;
-  bool ok = true;
+  // Receive stamps from the kernel, so that a busy machine's late wake-up is not counted as
+  // network time.
+  bool ok = setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
   if (mode_ == TIcmpSocketMode::Datagram) {
     // Without IP_RECVERR the kernel drops time-exceeded and unreachable messages for this
     // socket instead of queueing them; IP_RECVTTL hands us the answering packet's TTL.
-    ok = setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on) == 0 &&
+    ok = ok && setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on) == 0 &&
          setsockopt(fd, SOL_IP, IP_RECVTTL, &on, sizeof on) == 0;
   } else {
     // A raw socket sees every ICMP packet of the host; keep only the kinds we can match.
     TIcmpFilter filter{~((1u << kEchoReply) | (1u << kDestUnreachable) | (1u << kSourceQuench) |
                          (1u << kTimeExceeded) | (1u << kParameterProblem))};
-    ok = setsockopt(fd, SOL_RAW, kIcmpFilter, &filter, sizeof filter) == 0;
+    ok = ok && setsockopt(fd, SOL_RAW, kIcmpFilter, &filter, sizeof filter) == 0;
     id_ = uint16_t((uint32_t(getpid()) ^ (g_idCounter.fetch_add(1) * 0x9E37u)) & 0xFFFF);
     // Echo replies to other handles (every ping thread has one) are dropped in the kernel, so
     // a thread wakes only for its own; the rarer error messages are matched in user space.
@@ -290,8 +314,8 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
   reply.Address = 0;
   reply.RoundTripTime = 0;
   reply.Ttl = 0;
-  if (fd_ < 0) return kBadHandle;
-  if (woken_) return kInterrupted;
+  if (fd_ < 0) return kErrorBadHandle;
+  if (woken_) return kErrorInterrupted;
   if (ttl == 0) ttl = 1;  // IP_TTL refuses 0
   if (timeoutMs < 1) timeoutMs = 1;
 
@@ -315,6 +339,7 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
   to.sin_addr.s_addr = ip;
 
   const Clock::time_point t0 = Clock::now();
+  const int64_t sentRealNs = RealtimeNs();
   const Clock::time_point deadline = t0 + std::chrono::milliseconds(timeoutMs);
   ssize_t sent;
   do {
@@ -342,10 +367,11 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
       return WsaCodeFromErrno(errno);
     }
     if (n == 0) break;
-    if (fds[1].revents) return kInterrupted;
+    if (fds[1].revents) return kErrorInterrupted;
 
     int matched = 0;
     uint32_t code = 0;
+    receivedNs_ = 0;
     if (mode_ == TIcmpSocketMode::Datagram) {
       if (fds[0].revents & POLLERR) matched = ReadDatagramError(ip, seq, reply, &code);
       if (matched == 0 && (fds[0].revents & POLLIN)) matched = ReadDatagramReply(seq, reply);
@@ -354,7 +380,7 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
     }
     if (matched < 0) return code;
     if (matched > 0) {
-      reply.RoundTripTime = ElapsedMs(t0);
+      reply.RoundTripTime = RoundTripMs(t0, sentRealNs, receivedNs_);
       return 0;
     }
   }
@@ -383,6 +409,7 @@ int TIcmpSocket::ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply,
     reply.Status = status;
     reply.Address = offender.sin_addr.s_addr;
     reply.Ttl = uint8_t(r.Ttl());
+    receivedNs_ = r.KernelTimeNs();
     return 1;
   }
   if (ee->ee_origin == SO_EE_ORIGIN_LOCAL) {
@@ -406,15 +433,14 @@ int TIcmpSocket::ReadDatagramReply(uint16_t seq, TEchoReply& reply) {
   reply.Status = 0;
   reply.Address = r.from.sin_addr.s_addr;
   reply.Ttl = uint8_t(r.Ttl());
+  receivedNs_ = r.KernelTimeNs();
   return 1;
 }
 
 int TIcmpSocket::ReadRaw(uint32_t ip, uint16_t seq, TEchoReply& reply) {
-  uint8_t buf[1500];
-  sockaddr_in from{};
-  socklen_t fromLen = sizeof from;
-  const ssize_t n =
-      recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  TReceived r;
+  const ssize_t n = r.Receive(fd_, MSG_DONTWAIT);
+  const uint8_t* buf = r.data;
   if (n < 20) return 0;
   const size_t len = size_t(n);
   const size_t ihl = size_t(buf[0] & 0x0F) * 4;
@@ -442,6 +468,7 @@ int TIcmpSocket::ReadRaw(uint32_t ip, uint16_t seq, TEchoReply& reply) {
   }
   std::memcpy(&reply.Address, buf + 12, 4);
   reply.Ttl = buf[8];
+  receivedNs_ = r.KernelTimeNs();
   return 1;
 }
 

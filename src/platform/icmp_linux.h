@@ -50,6 +50,7 @@ class TIcmpSocket final : public IIcmpHandle {
   uint16_t id_ = 0;  // raw sockets only; the kernel picks the datagram socket's id
   uint16_t seq_ = 0;
   int lastTtl_ = -1;
+  int64_t receivedNs_ = 0;  // the kernel's receive stamp of the answer just read, 0 without one
   std::atomic<bool> woken_{false};
 };
 

@@ -17,8 +17,6 @@
 namespace tv {
 namespace {
 
-constexpr uint32_t kHostNotFound = 11001;
-
 class TSystemNameLookup final : public INameLookup {
  public:
   int AddrInfo(const std::string& host, std::vector<uint32_t>& addresses, int& sysErrno) override {
@@ -105,11 +103,11 @@ uint32_t CodeFromAddrInfoError(int eai, int sysErrno) {
     case EAI_NONAME:
     case EAI_NODATA:
     case EAI_ADDRFAMILY:
-      return 11001;  // no IPv4 address for the name
+      return kHostNotFound;  // no IPv4 address for the name
     case EAI_AGAIN:
-      return 11002;
+      return kResolveTryAgain;
     case EAI_FAIL:
-      return 11003;
+      return kResolveNoRecovery;
     case EAI_MEMORY:
       return 8;
     case EAI_FAMILY:
@@ -121,9 +119,9 @@ uint32_t CodeFromAddrInfoError(int eai, int sysErrno) {
     case EAI_BADFLAGS:
       return 10022;
     case EAI_SYSTEM:
-      return sysErrno ? WsaCodeFromErrno(sysErrno) : 11003;
+      return sysErrno ? WsaCodeFromErrno(sysErrno) : kResolveNoRecovery;
     default:
-      return 11003;
+      return kResolveNoRecovery;
   }
 }
 
@@ -133,15 +131,15 @@ uint32_t CodeFromHostError(int hostError, int sysErrno) {
       return 0;
     case HOST_NOT_FOUND:
     case NO_DATA:
-      return 11001;  // a name without an IPv4 address counts as not found
+      return kHostNotFound;  // a name without an IPv4 address counts as not found
     case TRY_AGAIN:
-      return 11002;
+      return kResolveTryAgain;
     case NO_RECOVERY:
-      return 11003;
+      return kResolveNoRecovery;
     case NETDB_INTERNAL:
-      return sysErrno ? WsaCodeFromErrno(sysErrno) : 11003;
+      return sysErrno ? WsaCodeFromErrno(sysErrno) : kResolveNoRecovery;
     default:
-      return 11003;
+      return kResolveNoRecovery;
   }
 }
 

@@ -4,11 +4,22 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace tv {
 
 TWorkerThread::TWorkerThread(IDispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
-TWorkerThread::~TWorkerThread() = default;
+TWorkerThread::~TWorkerThread() {
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    // The body held the last reference: its owner let go without joining.
+    thread_.detach();
+  } else {
+    // The body has returned (it holds a reference until then); only its exit path remains.
+    thread_.join();
+  }
+}
 
 void TWorkerThread::Start() {
   bool first = false;
@@ -36,8 +47,8 @@ void TWorkerThread::Start() {
   }
   cv_.notify_all();
   if (launch) {
-    // The body keeps the worker alive until it returns, whatever the owner does meanwhile.
-    std::thread([self = shared_from_this()] { self->Run(); }).detach();
+    // The body keeps the worker alive until it returns, so a detached thread is safe as well.
+    thread_ = std::thread([self = shared_from_this()] { self->Run(); });
   }
   if (parked) {
     dispatcher_.Post([self = shared_from_this(), fn = std::move(parked), parkedId]() mutable {
@@ -72,6 +83,52 @@ bool TWorkerThread::WaitFor(std::chrono::milliseconds timeout) {
 bool TWorkerThread::TerminateAndWait(std::chrono::milliseconds timeout) {
   Terminate();
   return WaitFor(timeout);
+}
+
+bool TWorkerThread::JoinUntil(std::chrono::steady_clock::time_point deadline) {
+  {
+    std::unique_lock lock(mutex_);
+    if (detached_) return false;
+    if (!cv_.wait_until(lock, deadline, [&] { return finished_ || !started_; })) return false;
+  }
+  if (thread_.joinable()) thread_.join();
+  return true;
+}
+
+void TWorkerThread::Detach() {
+  {
+    std::lock_guard lock(mutex_);
+    detached_ = true;
+  }
+  if (thread_.joinable()) thread_.detach();
+}
+
+bool TWorkerThread::IsDetached() const {
+  std::lock_guard lock(mutex_);
+  return detached_;
+}
+
+int JoinWorkers(const std::vector<std::shared_ptr<TWorkerThread>>& workers, std::chrono::milliseconds limit,
+                const char* owner) {
+  for (const auto& w : workers) {
+    if (w) w->Terminate();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int detached = 0;
+  for (const auto& w : workers) {
+    if (!w || w->IsDetached()) continue;
+    if (!w->JoinUntil(deadline)) {
+      w->Detach();
+      ++detached;
+    }
+  }
+  if (detached > 0) {
+    std::fprintf(stderr,
+                 "Tarvelin: %s: %d worker thread(s) still busy %lld ms after the end was requested; "
+                 "left to finish on their own\n",
+                 owner, detached, static_cast<long long>(limit.count()));
+  }
+  return detached;
 }
 
 bool TWorkerThread::IsSuspended() const {

@@ -2,15 +2,17 @@
 // The worker-thread runtime every background task of the program stands on.
 //
 // A worker is created suspended (its OS thread starts at the first Start), is started and
-// stopped by its owner on the main thread, and ends when termination is requested. The owner
-// holds it through a shared_ptr and the running body holds another, so a worker that is still
-// inside a call that cannot be interrupted (a reverse lookup, say) outlives its owner safely and
-// frees itself when the body returns: shutdown never waits on it for longer than the owner asks.
+// stopped by its owner on the main thread, and ends when termination is requested. The worker
+// keeps its OS thread, and its owner joins it: JoinWorkers terminates a group of workers and
+// joins them all within one time limit. A worker still inside a call that cannot be interrupted
+// (a name lookup, say) when the limit passes is detached, which the log says; its body holds the
+// worker alive until it returns, and after termination it never reaches the main thread again,
+// so closing never hangs on it.
 //
 // Handler calls onto the main thread (Synchronize) wait for the main thread to run them. A call
 // that reaches the main thread while the worker is stopped is parked and runs after the next
-// Start; a call pending when termination is requested never runs. Start, Stop and Terminate
-// must be called on the main thread, which is what makes those two rules race-free.
+// Start; a call pending when termination is requested never runs. Start, Stop, Terminate and
+// joining must be called on the main thread, which is what makes those rules race-free.
 
 #include <atomic>
 #include <chrono>
@@ -20,10 +22,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "dispatcher.h"
 
 namespace tv {
+
+// How long closing waits for all workers of an owner together before it detaches the rest.
+inline constexpr std::chrono::milliseconds kWorkerJoinLimit{1500};
 
 class TWorkerThread : public std::enable_shared_from_this<TWorkerThread> {
  public:
@@ -44,6 +50,13 @@ class TWorkerThread : public std::enable_shared_from_this<TWorkerThread> {
   bool WaitFor(std::chrono::milliseconds timeout);
   // Terminate, then WaitFor.
   bool TerminateAndWait(std::chrono::milliseconds timeout);
+  // Main thread. Waits until the deadline for the body to return, then joins the OS thread.
+  // False when the body was still running at the deadline (or the thread was detached before);
+  // the thread is then left as it is.
+  bool JoinUntil(std::chrono::steady_clock::time_point deadline);
+  // Main thread. Lets a thread that did not end in time finish on its own.
+  void Detach();
+  bool IsDetached() const;
 
   bool IsSuspended() const;
   bool IsTerminated() const { return terminated_.load(); }
@@ -90,6 +103,14 @@ class TWorkerThread : public std::enable_shared_from_this<TWorkerThread> {
   unsigned long long callId_ = 0;
   std::function<void()> parked_;  // a handler call that arrived while stopped
   unsigned long long parkedId_ = 0;
+  bool detached_ = false;
+  std::thread thread_;  // started, joined and detached on the main thread only
 };
+
+// Main thread. Requests the end of every worker first, then joins them all within one limit;
+// the ones still running past it are detached and named in the log (standard error). Returns
+// how many were detached. Null entries and workers joined before are skipped.
+int JoinWorkers(const std::vector<std::shared_ptr<TWorkerThread>>& workers, std::chrono::milliseconds limit,
+                const char* owner);
 
 }  // namespace tv

@@ -55,7 +55,7 @@ std::string HopFailureText(uint32_t error, uint32_t status) {
 }
 
 std::string HopStatusText(uint32_t error, uint32_t status) {
-  if (status == 0 || status == 11013 || status == 11014) return "OK";
+  if (status == 0 || IsTtlExpiredStatus(status)) return "OK";
   return HopFailureText(error, status);
 }
 
@@ -79,13 +79,19 @@ TCluster::TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
 
 TCluster::~TCluster() {
   Online = nullptr;
-  // Terminate wakes a stopped thread so that its body can end, cancels the main-thread call
-  // it may be waiting for, and aborts a blocking echo; each thread frees itself when it ends.
+  // Termination wakes a stopped thread so that its body can end, cancels the main-thread call it
+  // may be waiting for, and aborts a blocking echo.
+  std::vector<std::shared_ptr<TWorkerThread>> workers;
+  CollectWorkers(workers);
+  JoinWorkers(workers, kWorkerJoinLimit, "cluster");
+  TreeNodes.fill(nullptr);
+}
+
+void TCluster::CollectWorkers(std::vector<std::shared_ptr<TWorkerThread>>& out) const {
   for (int32_t p = 0; p < kPageCount; ++p) {
-    if (PingThreads[p]) PingThreads[p]->Terminate();
-    if (Tracers[p]) Tracers[p]->Terminate();
-    if (DnsThreads[p]) DnsThreads[p]->Terminate();
-    TreeNodes[p] = nullptr;
+    if (PingThreads[p]) out.push_back(PingThreads[p]);
+    if (Tracers[p]) out.push_back(Tracers[p]);
+    if (DnsThreads[p]) out.push_back(DnsThreads[p]);
   }
 }
 
@@ -139,7 +145,15 @@ void TCluster::MarkNode(int32_t page, bool failed) {
 }
 
 void TCluster::OnPingStart(int32_t page, bool firstStart) {
-  if (!ValidPage(page) || firstStart) return;
+  if (!ValidPage(page)) return;
+  TPingInfo& info = *PingInfo[page];
+  if (info.EchoPending) {
+    // An echo was out when the page stopped; its result comes after this start and belongs to
+    // the stopped run, so it is dropped like one that outlived a reset, and its request with it.
+    info.EchoPending = false;
+    info.AddSent(-1);
+  }
+  if (firstStart) return;
   // The lines break over the time the page was stopped.
   const TDateTime now = clock_();
   TPlotterSeries& s = Series[page];

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/datetime.h"
 #include "platform/icmp.h"
@@ -49,7 +50,8 @@ class TCluster {
   // hooks and messages may be null (headless use); clock gives "now".
   TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
            std::function<TDateTime()> clock = Now);
-  // Ends every thread of the cluster; calls they still had queued never run.
+  // Ends and joins every thread of the cluster (see JoinWorkers); calls they still had queued
+  // never run.
   ~TCluster();
   TCluster(const TCluster&) = delete;
   TCluster& operator=(const TCluster&) = delete;
@@ -82,6 +84,10 @@ class TCluster {
   void OnTraceStart(int32_t page, bool restartPending);
   void OnHop(int32_t page, int32_t hopNumber, uint32_t error, uint32_t status, const TIPEntry& hop);
   void OnHopPing(int32_t page, int32_t hopNumber, uint32_t error, const TEchoReply& reply);
+
+  // Adds every thread of the cluster to `out`, so that an owner of many clusters can end them
+  // all within one time limit before it lets them go.
+  void CollectWorkers(std::vector<std::shared_ptr<TWorkerThread>>& out) const;
 
   // Binds the handlers of the page's threads to this cluster.
   void WirePingThread(int32_t page);

@@ -31,6 +31,8 @@ void TDNSThread::Execute() {
         return;
       if (restartPending_ || found < 0) break;
       std::string name;
+      // A lookup cannot be interrupted: start none once the end was requested.
+      if (Terminated()) return;
       if (entry.IP == kNoAddress || resolver_.ReverseLookup(entry.IP, name) != 0 || name.empty())
         name = kNoHopName;
       if (Terminated()) return;

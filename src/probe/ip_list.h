@@ -2,8 +2,6 @@
 // Resolved addresses with a round-robin cursor, used by the ping thread and the tracer.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/icmp.h"
@@ -27,36 +25,9 @@ class TIPList {
   void Clear();
 };
 
-// Resolution code reported when the resolvers claim success but yield no address.
-inline constexpr uint32_t kHostNotFound = 11001;
-
 // Resolves host into list (the address-info lookup first, the older host lookup when that one
 // succeeded without an address) and sets current to the list's current entry. Returns the
 // resolution error, which is never 0 when no address came back.
 uint32_t ResolveInto(IResolver& resolver, const std::string& host, TIPList& list, TIPEntry& current);
-
-// The echo handle a probing thread opens in its body. Wake() may come from the main thread at
-// any moment, so opening and closing are guarded against it.
-class TEchoHandleSlot {
- public:
-  void Open(const TIcmpFactory& factory) {
-    std::lock_guard lock(mutex_);
-    if (factory) handle_ = factory();
-  }
-  void Close() {
-    std::lock_guard lock(mutex_);
-    handle_.reset();
-  }
-  void Wake() {
-    std::lock_guard lock(mutex_);
-    if (handle_) handle_->Wake();
-  }
-  // The owning thread only: it alone replaces the handle.
-  IIcmpHandle* Get() const { return handle_.get(); }
-
- private:
-  std::mutex mutex_;
-  std::unique_ptr<IIcmpHandle> handle_;
-};
 
 }  // namespace tv

@@ -56,10 +56,9 @@ TOnline::TOnline(IDispatcher& dispatcher, const std::string& url, int32_t interv
 }
 
 TOnline::~TOnline() {
+  // The transfer in flight is cancelled; the body ends within a poll of its abort check.
+  JoinWorkers({thread_}, kWorkerJoinLimit, "online counts");
   thread_->OnData = nullptr;
-  thread_->Terminate();
-  // The body ends within a poll of its abort check; it holds itself alive until then.
-  thread_->WaitFor(std::chrono::milliseconds(1000));
   document_.reset();
 }
 

@@ -46,7 +46,8 @@ class TPingInfo {
   int32_t Sent = 0;
   int32_t Lost = 0;  // shown as "Errors"
   // An echo counted in Sent whose result has not come yet. A reset while it is out drops the
-  // result when it comes, so the fresh counters never hold a loss or sample without its request.
+  // result when it comes, so the fresh counters never hold a loss or sample without its request;
+  // a stop while it is out drops the result and uncounts the request at the next start.
   bool EchoPending = false;
   int32_t MinPing;
   int32_t MaxPing = 0;

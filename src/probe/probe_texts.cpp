@@ -7,7 +7,7 @@ namespace tv {
 
 TCodeTexts CodeTexts(uint32_t code, uint8_t kind, int timeoutMs) {
   TCodeTexts t{IcmpStatusName(code, kind), IcmpStatusText(code, kind)};
-  if (kind == kKindReply && code == 11010 && !t.Text.empty())
+  if (kind == kKindReply && code == kStatusTimedOut && !t.Text.empty())
     t.Text += " " + std::to_string(timeoutMs) + " ms";
   return t;
 }

@@ -11,7 +11,7 @@ struct TCodeTexts {
   std::string Text;  // with " N ms" after the text of a time-out
 };
 
-// The name and text of a code; for a reply time-out (kind 1, 11010) with a text, the time-out
+// The name and text of a code; for a reply time-out (kind 1, kStatusTimedOut) with a text, the time-out
 // in force is appended as " N ms".
 TCodeTexts CodeTexts(uint32_t code, uint8_t kind, int timeoutMs);
 

@@ -5,14 +5,10 @@
 namespace tv {
 
 namespace {
-constexpr int32_t kSlice = 500;
-constexpr uint32_t kTimedOut = 11010;
-constexpr uint32_t kHandleError = 10009;
-
 // A reply that ends discovery: the echo came back (from the target or, behind NAT or anycast,
 // from another address), or a router says the destination cannot be reached. Each further TTL
 // would only list the same answer again.
-bool EndsDiscovery(const TEchoReply& r) { return r.Status == 0 || (r.Status >= 11002 && r.Status <= 11005); }
+bool EndsDiscovery(const TEchoReply& r) { return r.Status == 0 || IsUnreachableStatus(r.Status); }
 }  // namespace
 
 int32_t TracingTimeoutInUse(const TProgramSettings& s) {
@@ -28,21 +24,13 @@ int32_t BadRouteMaxInUse(const TProgramSettings& s) {
 
 TTracerThread::TTracerThread(IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
                              TIcmpFactory icmp, IResolver& resolver, const TProgramSettings& settings)
-    : TTracerWorker(dispatcher),
-      ClusterIndex(clusterIndex),
-      Page(page),
-      Host(std::move(host)),
-      icmpFactory_(std::move(icmp)),
-      resolver_(resolver),
-      settings_(settings) {}
+    : TProbeThread(dispatcher, clusterIndex, std::move(host), page, std::move(icmp), resolver, settings) {}
 
 TTracerThread::~TTracerThread() = default;
 
-void TTracerThread::Starting() {
+void TTracerThread::Starting(bool) {
   if (OnTraceStart) OnTraceStart(Page, restartPending_.load());
 }
-
-void TTracerThread::WakeBlocking() { handle_.Wake(); }
 
 void TTracerThread::Execute() {
   while (!Terminated()) {
@@ -50,15 +38,14 @@ void TTracerThread::Execute() {
     // What a restart asked to forget; the last resolved target stays and is probed again.
     targets_.Clear();
     hopList_.Clear();
-    handle_.Open(icmpFactory_);
-    if (Terminated()) break;  // a termination before the handle existed could not wake it
+    if (!OpenHandle()) break;
     TStep step = ReachTarget();
     if (step == TStep::Go) step = Discover();
     if (step == TStep::Go) step = PingHops();
-    handle_.Close();
+    CloseHandle();
     if (step == TStep::End) break;
   }
-  handle_.Close();
+  CloseHandle();
 }
 
 TTracerThread::TStep TTracerThread::Check() {
@@ -70,17 +57,17 @@ uint32_t TTracerThread::Echo(uint32_t ip, uint8_t ttl) {
   // A fresh reply each time: nothing of an earlier answer may pass for this one.
   reply_ = TEchoReply{};
   reply_.Status = kStatusSentinel;
-  IIcmpHandle* handle = handle_.Get();
-  if (handle == nullptr) return kHandleError;
-  return handle->SendEcho(ip, reply_, ttl, TracingTimeoutInUse(settings_));
+  IIcmpHandle* handle = Handle();
+  if (handle == nullptr) return kErrorBadHandle;
+  return handle->SendEcho(ip, reply_, ttl, TracingTimeoutInUse(Settings()));
 }
 
-void TTracerThread::ResolveTarget() { lastError_ = ResolveInto(resolver_, Host, targets_, target_); }
+void TTracerThread::ResolveTarget() { lastError_ = ResolveInto(Resolver(), Host, targets_, target_); }
 
 TTracerThread::TStep TTracerThread::ReachTarget() {
   reply_ = TEchoReply{};
   reply_.Status = kStatusSentinel;
-  while (reply_.Status != 0 && reply_.Status != kTimedOut) {
+  while (reply_.Status != 0 && reply_.Status != kStatusTimedOut) {
     if (TStep s = Check(); s != TStep::Go) return s;
     if (target_.Text.empty()) {
       ResolveTarget();
@@ -88,12 +75,12 @@ TTracerThread::TStep TTracerThread::ReachTarget() {
     }
     if (!target_.Text.empty()) {
       if (TStep s = Check(); s != TStep::Go) return s;
-      lastError_ = Echo(target_.IP, TracingTtlInUse(settings_));
+      lastError_ = Echo(target_.IP, TracingTtlInUse(Settings()));
       if (restartPending_) return TStep::Abandon;
-      if (reply_.Status != 0 && reply_.Status != kTimedOut) targets_.Next(target_);
+      if (reply_.Status != 0 && reply_.Status != kStatusTimedOut) targets_.Next(target_);
     }
     if (restartPending_) return TStep::Abandon;
-    if (TStep s = Pause(); s != TStep::Go) return s;
+    if (TStep s = PauseStep(); s != TStep::Go) return s;
   }
   return TStep::Go;
 }
@@ -101,12 +88,12 @@ TTracerThread::TStep TTracerThread::ReachTarget() {
 TTracerThread::TStep TTracerThread::Discover() {
   int32_t bad = 0;
   int32_t ttl = 0;
-  while (ttl < TracingTtlInUse(settings_)) {
+  while (ttl < TracingTtlInUse(Settings())) {
     if (TStep s = Check(); s != TStep::Go) return s;
-    if (bad == BadRouteMaxInUse(settings_)) break;
+    if (bad == BadRouteMaxInUse(Settings())) break;
     ++ttl;
     hopNumber_ = ttl;
-    const int32_t attempts = TracingAttemptsInUse(settings_);
+    const int32_t attempts = TracingAttemptsInUse(Settings());
     for (int32_t i = 0; i < attempts; ++i) {
       if (TStep s = Check(); s != TStep::Go) return s;
       lastError_ = Echo(target_.IP, static_cast<uint8_t>(ttl));
@@ -145,7 +132,7 @@ TTracerThread::TStep TTracerThread::PingHops() {
       hop_ = hop;
       hopNumber_ = hopList_.Position();
       if (hop_.IP == kNoAddress) continue;
-      lastError_ = Echo(hop_.IP, TracingTtlInUse(settings_));
+      lastError_ = Echo(hop_.IP, TracingTtlInUse(Settings()));
       if (restartPending_) return TStep::Abandon;
       const bool ran = Synchronize([this] {
         if (restartPending_ || !OnHopPing) return;
@@ -153,19 +140,21 @@ TTracerThread::TStep TTracerThread::PingHops() {
       });
       if (!ran) return TStep::End;
     }
-    if (TStep s = Pause(); s != TStep::Go) return s;
+    if (TStep s = PauseStep(); s != TStep::Go) return s;
   }
 }
 
-// Below 1000 ms one wait; from 1000 ms on, 500 ms slices that a restart cuts short.
-TTracerThread::TStep TTracerThread::Pause() {
-  const int32_t interval = std::max<int32_t>(Interval.load(), 1);
-  if (interval < 1000) return Sleep(interval) ? TStep::Go : TStep::End;
-  for (int32_t done = 0; done < interval; done += kSlice) {
-    if (!Sleep(kSlice)) return TStep::End;
-    if (restartPending_) return TStep::Abandon;
+// A restart cuts a long pause short at its next slice.
+TTracerThread::TStep TTracerThread::PauseStep() {
+  switch (Pause([this] { return restartPending_.load(); })) {
+    case TPauseEnd::Done:
+      return TStep::Go;
+    case TPauseEnd::Cut:
+      return TStep::Abandon;
+    case TPauseEnd::Ended:
+      return TStep::End;
   }
-  return TStep::Go;
+  return TStep::End;
 }
 
 }  // namespace tv

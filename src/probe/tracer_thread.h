@@ -7,13 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/icmp.h"
-#include "platform/worker.h"
 #include "probe/ip_list.h"
+#include "probe/probe_thread.h"
 #include "settings/program_settings.h"
 
 namespace tv {
@@ -25,16 +23,7 @@ uint8_t TracingTtlInUse(const TProgramSettings& s = ProgramSettings);       // >
 int32_t TracingAttemptsInUse(const TProgramSettings& s = ProgramSettings);  // >= 1
 int32_t BadRouteMaxInUse(const TProgramSettings& s = ProgramSettings);      // >= 0; 0 = no hops
 
-namespace detail {
-class TTracerWorker : public TWorkerThread {
- protected:
-  using TWorkerThread::TWorkerThread;
-  void OnStart(bool) final { Starting(); }
-  virtual void Starting() = 0;
-};
-}  // namespace detail
-
-class TTracerThread final : public detail::TTracerWorker {
+class TTracerThread final : public TProbeThread {
  public:
   using TTraceStartHandler = std::function<void(int32_t page, bool restartPending)>;
   using THopHandler = std::function<void(int32_t page, int32_t hopNumber, uint32_t error, uint32_t status,
@@ -48,17 +37,11 @@ class TTracerThread final : public detail::TTracerWorker {
       const TProgramSettings& settings = ProgramSettings);
   ~TTracerThread() override;
 
-  const int32_t ClusterIndex;
-  const int32_t Page;
-  const std::string Host;
-
   // Set by the creator before the first Start; run on the main thread only, and only when set.
   // OnHop and OnHopPing never run once a restart was requested, until the next run begins.
   TTraceStartHandler OnTraceStart;
   THopHandler OnHop;
   THopPingHandler OnHopPing;
-
-  std::atomic<int32_t> Interval{500};
 
   // Main thread. Abandons the current run at its next check; the next run starts with empty
   // target and hop lists (the tracer clears them itself, never under its own feet).
@@ -67,22 +50,18 @@ class TTracerThread final : public detail::TTracerWorker {
 
  protected:
   void Execute() override;
-  void WakeBlocking() override;
-  void Starting() override;
+  void Starting(bool firstStart) override;
 
  private:
   enum class TStep { Go, Abandon, End };
   TStep ReachTarget();
   TStep Discover();
   TStep PingHops();
-  TStep Pause();
+  TStep PauseStep();
   TStep Check();
   uint32_t Echo(uint32_t ip, uint8_t ttl);
   void ResolveTarget();
 
-  const TIcmpFactory icmpFactory_;
-  IResolver& resolver_;
-  const TProgramSettings& settings_;
   std::atomic<bool> restartPending_{true};
 
   // Worker-owned; the handlers read them while the worker waits for them.
@@ -94,8 +73,6 @@ class TTracerThread final : public detail::TTracerWorker {
   TIPEntry hop_;
   TIPList targets_;
   TIPList hopList_;
-
-  TEchoHandleSlot handle_;
 };
 
 }  // namespace tv

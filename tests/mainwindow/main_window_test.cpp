@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, LossRaisesLostCounterErrorRowAndBand) {
   ProgramSettings.PingTimeout = 300;
   TMain& w = Open();
   w.show();
-  folder->network.Drop(0x0200007F, true);  // B, 127.0.0.2
+  folder->network->Drop(0x0200007F, true);  // B, 127.0.0.2
   w.TogglePagePinging(0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[0]->Lost >= 2; }, 5000));
   QTest::qWait(20);

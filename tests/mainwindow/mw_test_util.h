@@ -14,30 +14,10 @@
 
 #include "platform/icmp.h"
 #include "settings/user_prompt.h"
+#include "support/fake_icmp.h"
 #include "ui/mainwindow/main_window.h"
 
 namespace tv::test {
-
-// Answers every echo at once: round-trip time = last octet x 10 ms, unless the address is
-// marked as dropped, which times out.
-class TFakeNetwork {
- public:
-  TIcmpFactory Factory();
-  void Drop(uint32_t ip, bool dropped);
-  bool Dropped(uint32_t ip) const;
-  std::atomic<int> Echoes{0};
-
- private:
-  mutable std::mutex mutex_;
-  std::set<uint32_t> dropped_;
-};
-
-class TFakeResolver final : public IResolver {
- public:
-  uint32_t ResolveHostByAddrInfo(const std::string& host, TIPEntryList& out) override;
-  uint32_t ResolveHostByName(const std::string& host, TIPEntryList& out) override;
-  uint32_t ReverseLookup(uint32_t ip, std::string& name) override;
-};
 
 class TScriptedPrompt final : public IUserPrompt {
  public:
@@ -68,8 +48,10 @@ class TProgramFolder {
   // Window options bound to this folder, the fakes and the prompt.
   TMainOptions Options();
 
-  TFakeNetwork network;
-  TFakeResolver resolver;
+  // Every echo is answered at once behind two routers, after (last octet x 10) ms, unless its
+  // address is dropped; every address literal resolves to itself, every address to "host-N".
+  std::shared_ptr<testing::FakeNetwork> network;
+  testing::FakeResolver resolver;
   TScriptedPrompt prompt;
 
  private:

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_network.h"
 #include "platform/dispatcher.h"
 #include "probe_fakes.h"
 #include "settings/language.h"
+#include "support/fake_icmp.h"
 
 namespace tv {
 namespace {
@@ -355,6 +355,55 @@ TEST(ClusterLifetime, DestroyingWithACallPendingRunsNoHandler) {
       EXPECT_TRUE(t->WaitFor(2s));
     }
   }
+}
+
+// An echo out when its page is stopped comes back while the page stands and reaches the
+// cluster at the next Start; it belongs to the stopped run and must not be counted, drawn or
+// logged as if it had come at the restart.
+TEST(ClusterThreads, AnEchoInFlightAcrossAStopIsDropped) {
+  TManualDispatcher dispatcher;
+  auto net = std::make_shared<testing::FakeNetwork>();
+  testing::FakeResolver resolver;
+  resolver.hosts["h"] = {{testing::Ip(192, 0, 2, 1), "192.0.2.1"}};
+  net->SetRoute(testing::Ip(192, 0, 2, 1), {.silentTarget = true});  // every echo is a loss
+  FakeHooks hooks;
+  auto cluster = std::make_unique<TCluster>(0, &hooks, nullptr);
+  cluster->Series[1].PingSeries = std::make_unique<FakeSeries>();
+  TPingInfo& info = *cluster->PingInfo[1];
+  std::vector<std::string> logged;
+  info.OnLog = [&](const std::string& line) { logged.push_back(line); };
+  auto thread = std::make_shared<TPingThread>(dispatcher, 0, "h", 1, testing::FakeIcmpFactory(net), resolver);
+  cluster->PingThreads[1] = thread;
+  thread->Interval = 1;
+  cluster->WirePingThread(1);
+
+  // An echo going out queues no call, so the pump looks at the network every few milliseconds.
+  auto pumpUntil = [&](const std::function<bool()>& pred) {
+    for (int i = 0; i < 1000; ++i) {
+      if (dispatcher.PumpUntil(pred, 5ms)) return true;
+    }
+    return false;
+  };
+  net->Pause(true);
+  thread->Start();
+  ASSERT_TRUE(pumpUntil([&] { return net->Echoes().size() == 1 && info.Sent == 2; }));
+  thread->Stop();
+  net->Pause(false);
+  while (net->answered.load() < 1) std::this_thread::sleep_for(1ms);
+  dispatcher.PumpFor(20ms);
+  net->Pause(true);
+  thread->Start();
+  // The next echo goes out only after the late result was handed over.
+  ASSERT_TRUE(pumpUntil([&] { return net->Echoes().size() == 2; }));
+  dispatcher.PumpUntil([&] { return info.Sent >= 2; }, 100ms);
+  EXPECT_EQ(info.Sent, 2) << "the resolution and the echo now out";
+  EXPECT_EQ(info.Lost, 0);
+  EXPECT_TRUE(logged.empty());
+  for (const FakePoint& p : static_cast<FakeSeries&>(*cluster->Series[1].PingSeries).points) {
+    EXPECT_TRUE(p.null) << "only the break of the stop may be drawn";
+  }
+  net->Pause(false);
+  cluster.reset();
 }
 
 TEST(ClusterFactory, BuildsSeriesHiddenOrShownAndSuspendedThreads) {

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "fake_network.h"
 #include "platform/dispatcher.h"
 #include "probe_fakes.h"
+#include "support/fake_icmp.h"
 
 namespace tv {
 namespace {

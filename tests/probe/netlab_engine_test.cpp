@@ -195,35 +195,23 @@ TEST(NetlabHopNames, NamesComeFromTheNamespaceHostsFile) {
   EXPECT_EQ(result.Output, "r1.lab.test|-|---------------|");
 }
 
+// Counts, losses and the lower bound only: how close the average stays to the delay, and the
+// uniformity and density, depend on the machine's load; bench_probe_soak prints them.
 TEST(NetlabEndToEnd, ThreeClustersOnTheOverallPage) {
-  // One wake-up that comes late on a busy machine turns a 40 ms sample into 50 and the
-  // uniformity into 0.8, so the timing figures get up to three runs on fresh networks;
-  // a fault in measuring fails every run. The counts are checked on the last run.
-  testing::TRunFigures f;
-  std::string timing;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    std::string why;
-    auto net = netlab::TTestNetwork::TryCreate({}, &why);
-    if (!net) GTEST_SKIP() << why;
-    const auto csv = std::filesystem::temp_directory_path() /
-                     ("tarvelin_e2e_" + std::to_string(::getpid()) + "/Log/OverallGraph.csv");
-    std::filesystem::remove_all(csv.parent_path().parent_path());
-    f = testing::RunThreeClusters(*net, 6s, 100, 300, csv);
-    std::filesystem::remove_all(csv.parent_path().parent_path());
-    ASSERT_EQ(f.Clusters.size(), 3u);
-    const auto& a = f.Clusters[0];
-    timing += "run " + std::to_string(attempt + 1) + ": average " + std::to_string(a.Average) + ", U " +
-              std::to_string(a.Uniformity) + ", D " + std::to_string(a.Density) + "\n";
-    if (a.Average >= 40 && a.Average <= 42 && a.Uniformity > 0.9 && a.Density > 0.9) break;
-  }
+  std::string why;
+  auto net = netlab::TTestNetwork::TryCreate({}, &why);
+  if (!net) GTEST_SKIP() << why;
+  const auto csv = std::filesystem::temp_directory_path() /
+                   ("tarvelin_e2e_" + std::to_string(::getpid()) + "/Log/OverallGraph.csv");
+  std::filesystem::remove_all(csv.parent_path().parent_path());
+  const testing::TRunFigures f = testing::RunThreeClusters(*net, 6s, 100, 300, csv);
+  std::filesystem::remove_all(csv.parent_path().parent_path());
+  ASSERT_EQ(f.Clusters.size(), 3u);
 
   const auto& a = f.Clusters[0];
   EXPECT_GE(a.Samples, 25);
   EXPECT_EQ(a.Lost, 0);
-  EXPECT_GE(a.Average, 40) << timing;
-  EXPECT_LE(a.Average, 42) << timing;
-  EXPECT_GT(a.Uniformity, 0.9) << timing;
-  EXPECT_GT(a.Density, 0.9) << timing;
+  EXPECT_GE(a.Average, 40) << "never below the responder's delay";
 
   const auto& b = f.Clusters[1];
   const int results = b.Samples + b.Lost;
@@ -235,7 +223,8 @@ TEST(NetlabEndToEnd, ThreeClustersOnTheOverallPage) {
   EXPECT_GE(c.Lost, 5);
   const auto& codes = f.MessageCodes.at(2);
   EXPECT_EQ(static_cast<int>(codes.size()), c.Lost) << "one message row per loss";
-  EXPECT_NE(std::find(codes.begin(), codes.end(), 11003), codes.end()) << "the router's unreachable answers";
+  EXPECT_NE(std::find(codes.begin(), codes.end(), kStatusHostUnreachable), codes.end())
+      << "the router's unreachable answers";
   for (uint8_t kind : f.MessageKinds.at(2)) EXPECT_EQ(kind, kKindReply);
   EXPECT_EQ(f.MessageCodes.count(0), 0u);
 

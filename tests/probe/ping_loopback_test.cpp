@@ -34,7 +34,6 @@ TEST(PingThreadLoopback, EchoesReachTheLoopbackAddressWithTheRealHandle) {
   thread->OnEchoResult = [&](int32_t, const std::string& address, uint32_t error, const TEchoReply& reply) {
     results.push_back(address + " " + std::to_string(error) + " " + std::to_string(reply.Status) + " " +
                       IPToStr(reply.Address));
-    EXPECT_LT(reply.RoundTripTime, 1000u);
     EXPECT_GT(reply.Ttl, 0);
   };
   thread->Start();

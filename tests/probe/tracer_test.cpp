@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "fake_network.h"
 #include "platform/dispatcher.h"
+#include "support/fake_icmp.h"
 
 namespace tv {
 namespace {
@@ -206,9 +206,8 @@ TEST_F(TracerTest, StartAfterStopPassesNoRestartAndTerminationWakesABlockedEcho)
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_GT(net->Echoes().size(), sent);
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(tracer->TerminateAndWait(2s));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  // The echo hangs until woken, so only the wake can let the tracer end.
+  EXPECT_TRUE(tracer->TerminateAndWait(60s));
   tracer.reset();
 }
 

@@ -168,6 +168,15 @@ TMain::~TMain() {
   for (auto& c : clusters_) {
     for (int p = 0; p < kPageCount; ++p) c->PingInfo[p]->OnLog = nullptr;
   }
+  if (icmpNotice_) {
+    std::lock_guard lock(icmpNotice_->mutex);
+    icmpNotice_->show = nullptr;
+  }
+  // Every worker of the window ends within one time limit, not one limit per owner.
+  std::vector<std::shared_ptr<TWorkerThread>> workers;
+  for (auto& c : clusters_) c->CollectWorkers(workers);
+  if (online_) workers.push_back(online_->Thread());
+  JoinWorkers(workers, kWorkerJoinLimit, "main window");
   clusters_.clear();
   for (auto& log : logs_) log.reset();
   online_.reset();
@@ -924,12 +933,19 @@ TIcmpFactory TMain::WatchedIcmpFactory() {
   std::function<std::string()> reason = options_.IcmpReason;
   if (!reason && !options_.Icmp) reason = IcmpUnavailableReason;
   if (!reason) return options_.Icmp;
-  // Runs on the worker threads, which all end before the window's members go.
-  return [this, open = options_.Icmp, reason]() {
+  // The factory runs on worker threads and may outlive the window (a worker detached at close),
+  // so it holds only a shared notice that the window disconnects when it goes.
+  auto notice = std::make_shared<TIcmpNotice>();
+  notice->show = [this](const std::string& why) {
+    dispatcher_.Post([this, why] { ShowIcmpUnavailable(why); });
+  };
+  icmpNotice_ = notice;
+  return [notice, open = options_.Icmp, reason]() {
     std::unique_ptr<IIcmpHandle> handle = open ? open() : CreateIcmpHandle();
     std::string why = reason();
-    if (!why.empty() && !icmpReasonShown_.exchange(true)) {
-      dispatcher_.Post([this, why = std::move(why)] { ShowIcmpUnavailable(why); });
+    if (!why.empty() && !notice->shown.exchange(true)) {
+      std::lock_guard lock(notice->mutex);
+      if (notice->show) notice->show(why);
     }
     return handle;
   };

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -271,7 +272,14 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   bool saved_ = false;
   bool snapping_ = false;
   bool destroying_ = false;
-  std::atomic<bool> icmpReasonShown_{false};  // the user hears it once per run, not per thread
+  // Why echoes cannot be sent, from the worker that opened a handle to the window; the user
+  // hears it once per run, not per thread.
+  struct TIcmpNotice {
+    std::atomic<bool> shown{false};
+    std::mutex mutex;
+    std::function<void(const std::string&)> show;  // under mutex; cleared when the window goes
+  };
+  std::shared_ptr<TIcmpNotice> icmpNotice_;
 };
 
 }  // namespace tv
