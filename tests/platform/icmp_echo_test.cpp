@@ -207,7 +207,9 @@ TEST_P(IcmpNetwork, EveryFourthEchoLostIsCountedExactly) {
   WithHandle([&](TIcmpSocket& socket) {
     for (int i = 0; i < 40; ++i) {
       TEchoReply reply = Prefilled();
-      const uint32_t rc = socket.SendEcho(Addr(netlab::kServer), reply, 64, 100);
+      // A wait far above the 40 ms delay: on a loaded machine a late wake-up of the responder
+      // must not pass for a drop.
+      const uint32_t rc = socket.SendEcho(Addr(netlab::kServer), reply, 64, 500);
       if (rc == 11010 && reply.Status == 11010) ++lost;
       if (rc == 0 && reply.Status == 0) ++answered;
     }
