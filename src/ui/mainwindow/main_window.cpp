@@ -218,9 +218,8 @@ void TMain::BuildPage(int p) {
   auto* sheetLayout = new QHBoxLayout(w.sheet);
   sheetLayout->setContentsMargins(0, 0, 0, 0);
 
-  w.vert = new QSplitter(Qt::Horizontal, w.sheet);
+  w.vert = new TPaneSplitter(Qt::Horizontal, 0, &windowState_.LeftPanelWidth, w.sheet);
   w.vert->setObjectName(PageObjectName(p, "spAllVert", "spVert"));
-  w.vert->setChildrenCollapsible(false);
   sheetLayout->addWidget(w.vert);
 
   w.left = new QWidget;
@@ -252,9 +251,10 @@ void TMain::BuildPage(int p) {
   leftLayout->addWidget(w.button);
   w.vert->addWidget(w.left);
 
-  w.hor = new QSplitter(Qt::Vertical);
+  // The overall page keeps the message list's height, a graph page its chart's.
+  w.hor = p == 0 ? new TPaneSplitter(Qt::Vertical, 1, &windowState_.ErrorListHeight)
+                 : new TPaneSplitter(Qt::Vertical, 0, &windowState_.GraphHeight[size_t(p)]);
   w.hor->setObjectName(PageObjectName(p, "spAllHor", "spHor"));
-  w.hor->setChildrenCollapsible(false);
   w.graphPanel = new QWidget;
   w.graphPanel->setObjectName(p == 0 ? Name("pAllGraph") : PageObjectName(p, "", "pGraph"));
   auto* graphLayout = new QVBoxLayout(w.graphPanel);
@@ -272,8 +272,7 @@ void TMain::BuildPage(int p) {
   graphLayout->addWidget(w.scroll);
 
   if (p == 0) {
-    spAllMetric_ = new QSplitter(Qt::Horizontal);
-    spAllMetric_->setChildrenCollapsible(false);
+    spAllMetric_ = new TPaneSplitter(Qt::Horizontal, 1, &windowState_.MetricListWidth);
     spAllMetric_->addWidget(w.graphPanel);
     lvAllMetric_ = new TListView;
     lvAllMetric_->setObjectName(Name("lvAllMetric"));
@@ -305,6 +304,11 @@ void TMain::BuildPage(int p) {
     w.tracer->setContextMenuPolicy(Qt::CustomContextMenu);
     w.hor->addWidget(w.tracer);
     w.hor->setStretchFactor(0, 1);
+  }
+  // Every column keeps the width the user gave it, the last one too, so that it is saved as set.
+  const std::array<TListView*, 2> lists{p == 0 ? lvAllMetric_ : w.tracer, p == 0 ? lvAllMess_ : nullptr};
+  for (TListView* list : lists) {
+    if (list) list->header()->setStretchLastSection(false);
   }
   w.vert->addWidget(w.hor);
   w.vert->setStretchFactor(1, 1);
@@ -707,7 +711,6 @@ void TMain::ApplySettings() {
   savedPos_ = QPoint(a.Model.Window.WindowLeft, a.Model.Window.WindowTop);
   resize(a.Model.Window.WindowWidth, a.Model.Window.WindowHeight);
   if (a.Model.Window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
-  SetLeftPanelWidth(a.Model.Window.LeftPanelWidth);
   aAutoCheckUpdate_->setChecked(v.AutoCheckUpdate);
 
   // Step 8: the clusters, then the trees.
@@ -773,17 +776,18 @@ void TMain::ApplyWindowState(const TWindowState& w) {
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
-  spAllMetric_->setSizes(
-      {std::max(200, w.WindowWidth - w.LeftPanelWidth - w.MetricListWidth), w.MetricListWidth});
-  page_[0].hor->setSizes({std::max(120, w.WindowHeight - w.ErrorListHeight), w.ErrorListHeight});
   page_[0].chart->SetGradient(ToQColor(w.BackgroundEndColor[0]), ToQColor(w.BackgroundStartColor[0]));
   page_[0].chart->SetLegendColour(ToQColor(w.LegendColor));
   for (int p = 1; p < kPageCount; ++p) {
-    const int h = w.GraphHeight[size_t(p)];
-    page_[p].hor->setSizes({h, std::max(60, w.WindowHeight - h)});
     widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
     page_[p].chart->SetGradient(ToQColor(w.BackgroundEndColor[size_t(p)]),
                                 ToQColor(w.BackgroundStartColor[size_t(p)]));
+  }
+  // The panes take the stored sizes now and again whenever a page is laid out.
+  spAllMetric_->Keep();
+  for (auto& pw : page_) {
+    pw.vert->Keep();
+    pw.hor->Keep();
   }
 }
 
@@ -832,14 +836,23 @@ TSettingsModel TMain::CaptureModel() const {
   TSettingsModel m;
   m.Values = CaptureSettingsValues(ProgramSettings);
   m.Values.LanguageIndex = LanguageIndex.load();
-  TWindowState w = windowState_;
-  const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
-  w.WindowLeft = frame.x();
-  w.WindowTop = frame.y();
-  w.WindowWidth = frame.width();
-  w.WindowHeight = frame.height();
+  // The pane sizes are kept in windowState_ as the user sets them.
+  TWindowState& w = m.Window;
+  w = windowState_;
+  if (shownOnce_) {
+    // The position is the frame's, as move() takes it back; the size is the client area's, as
+    // resize() takes it back. Either mixed with the other would move or grow the window per run.
+    // A window that has only been maximized this run keeps the stored position.
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    if (normalPlaced_) {
+      const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+      w.WindowLeft = normal.x() - frameOffset.x();
+      w.WindowTop = normal.y() - frameOffset.y();
+    }
+    w.WindowWidth = normal.width();
+    w.WindowHeight = normal.height();
+  }
   w.WindowStateMax = isMaximized();
-  w.LeftPanelWidth = page_[0].left->width() > 0 ? page_[0].left->width() : w.LeftPanelWidth;
   w.ShowLegend = page_[0].chart->LegendVisible();
   auto widths = [](const TListView* list, TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i)
@@ -847,19 +860,11 @@ TSettingsModel TMain::CaptureModel() const {
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
-  if (isVisible()) {
-    w.MetricListWidth = lvAllMetric_->width();
-    w.ErrorListHeight = lvAllMess_->height();
-  }
   w.LegendColor = ToTColor(page_[0].chart->LegendColour());
   for (int p = 0; p < kPageCount; ++p) {
     w.BackgroundEndColor[size_t(p)] = ToTColor(page_[p].chart->GradientEnd());
     w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p].chart->GradientStart());
-    if (p > 0) {
-      if (isVisible() && page_[p].graphPanel->height() > 0)
-        w.GraphHeight[size_t(p)] = page_[p].graphPanel->height();
-      widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
-    }
+    if (p > 0) widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
   }
   return m;
 }
@@ -896,8 +901,19 @@ void TMain::showEvent(QShowEvent* event) {
       move(InitialWindowPosition(centerOnShow_, savedPos_, frameGeometry().size(),
                                  screen->availableGeometry(), screens));
     }
+    normalPlaced_ = true;
   }
   tmAutoStart_->start();
+}
+
+void TMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A window that started maximized takes its stored place when it is first restored.
+  if (event->type() == QEvent::WindowStateChange && shownOnce_ && !normalPlaced_ &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+    normalPlaced_ = true;
+    move(savedPos_);
+  }
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -997,12 +1013,8 @@ int TMain::CheckedClusterCount(int page) const {
 }
 
 void TMain::SetLeftPanelWidth(int width) {
-  for (auto& w : page_) {
-    QList<int> sizes = w.vert->sizes();
-    const int total = std::max(sizes.value(0) + sizes.value(1), width + 200);
-    if (sizes.value(0) != width) w.vert->setSizes({width, total - width});
-  }
   windowState_.LeftPanelWidth = width;
+  for (auto& w : page_) w.vert->Keep();
 }
 
 void TMain::SetSeriesVisible(int page, bool visible) {

@@ -24,6 +24,7 @@
 #include "ui/chart_view.h"
 #include "ui/check_tree_view.h"
 #include "ui/list_view.h"
+#include "ui/mainwindow/pane_splitter.h"
 #include "ui/mainwindow/seams.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/status_bar_pro.h"
@@ -137,6 +138,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -144,8 +146,8 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   struct TPageWidgets {
     QWidget* sheet = nullptr;
     QWidget* left = nullptr;
-    QSplitter* vert = nullptr;
-    QSplitter* hor = nullptr;
+    TPaneSplitter* vert = nullptr;  // the tree beside the chart
+    TPaneSplitter* hor = nullptr;   // the chart above its list
     QWidget* graphPanel = nullptr;
     TChartView* chart = nullptr;
     TXPCheckTreeView* tree = nullptr;
@@ -203,7 +205,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   std::array<TPageWidgets, kPageCount> page_;
   TListView* lvAllMetric_ = nullptr;
   TListView* lvAllMess_ = nullptr;
-  QSplitter* spAllMetric_ = nullptr;
+  TPaneSplitter* spAllMetric_ = nullptr;
   TStatusBarPro* sBar_ = nullptr;
   QTimer* tmAutoStart_ = nullptr;
   QTimer* actionTimer_ = nullptr;
@@ -268,6 +270,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   bool centerOnShow_ = false;
   QPoint savedPos_;
   bool shownOnce_ = false;
+  bool normalPlaced_ = false;  // the window has stood at a normal position this run
   bool saved_ = false;
   bool snapping_ = false;
   bool destroying_ = false;
