@@ -221,6 +221,89 @@ TEST_F(MainWindowTest, LanguageSwitchKeepsStoredIntervals) {
   EXPECT_EQ(w.Clusters()[0]->PingThreads[0]->Interval.load(), 1000);
 }
 
+// The panels of a page that no longer runs hold counters and a status made in the old language.
+TEST_F(MainWindowTest, LanguageSwitchRetellsTheStatusOfAStoppedPage) {
+  ProgramSettings.Delays[2] = 100;
+  TMain& w = Open();
+  w.show();
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
+  w.TogglePagePinging(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[2]->Sent > 2; }, 10000));
+  w.TogglePagePinging(2);
+  QApplication::processEvents();
+  TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
+  const QString english = bar->Panels()[2].Text();
+  EXPECT_TRUE(english.startsWith(QStringLiteral("Average ping estimate"))) << qPrintable(english);
+  // Away and back, as the user would look at it after switching.
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(kOptionsPage);
+  Find<QComboBox>(&w, "cbLanguage")->activated(0);
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
+  EXPECT_TRUE(bar->Panels()[0].Text().startsWith(QString::fromUtf8("Запросы: ")))
+      << qPrintable(bar->Panels()[0].Text());
+  EXPECT_TRUE(bar->Panels()[1].Text().startsWith(QString::fromUtf8("Ошибки: ")))
+      << qPrintable(bar->Panels()[1].Text());
+  EXPECT_NE(bar->Panels()[2].Text(), english);
+  EXPECT_EQ(bar->Panels()[2].Text().left(6),
+            QString::fromUtf8(MessageText(TMsg::AveragePingEstimate, 0).data()).left(6));
+}
+
+// Lines the probe adds to a cluster's node while the page runs look like the lines already there.
+TEST_F(MainWindowTest, DetailLinesOfARunningPageFollowThePageLook) {
+  ProgramSettings.Delays[1] = 100;
+  TMain& w = Open();
+  w.show();
+  QTreeWidgetItem* a = Node(1, 0);
+  const int before = a->childCount();
+  w.TogglePagePinging(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a->childCount() > before; }, 10000));
+  QTest::qWait(300);
+  for (int k = 0; k < a->childCount(); ++k) {
+    EXPECT_EQ(a->child(k)->foreground(0).color(), kRunningNodeColour) << qPrintable(a->child(k)->text(0));
+  }
+  w.TogglePagePinging(1);
+  for (int k = 0; k < a->childCount(); ++k) {
+    EXPECT_FALSE(a->child(k)->data(0, Qt::ForegroundRole).isValid()) << qPrintable(a->child(k)->text(0));
+  }
+}
+
+// At the window's own font, in both languages, a fresh window's columns show their header and a
+// typical line in full.
+TEST_F(MainWindowTest, DefaultColumnsShowHeaderAndTypicalContent) {
+  TMain& w = Open();
+  w.show();
+  struct Sample {
+    const char* list;
+    std::vector<std::string> row;  // caption, then cells
+  };
+  const Sample samples[] = {
+      {"lvAllMetric", {"LATAM", "12345", "1234", "100", "100"}},
+      {"lvAllMess", {"LATAM", "18:34:47  12/12/2026", "255.255.255.255", "11010", "IP_REQ_TIMED_OUT"}},
+      {"lvTracer1", {"30", "255.255.255.255", "", "140-1280(750) ms", "IP_REQ_TIMED_OUT"}},
+  };
+  for (int lang : {0, 1}) {
+    LanguageIndex = uint16_t(lang);
+    w.ApplyLanguage(lang);
+    for (const Sample& s : samples) {
+      auto* list = Find<TListView>(&w, s.list);
+      list->clear();
+      list->AddItem(s.row[0], std::vector<std::string>(s.row.begin() + 1, s.row.end()), -1);
+      for (int c = 0; c < list->columnCount(); ++c) {
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.font = list->font();
+        option.fontMetrics = list->fontMetrics();
+        const QModelIndex index = list->model()->index(0, c);
+        int content = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (c == 0 && list->rootIsDecorated()) content += list->indentation();
+        const int need = std::max(content, list->header()->sectionSizeHint(c));
+        EXPECT_GE(list->columnWidth(c), need)
+            << s.list << " column " << c << " language " << lang << ": "
+            << qPrintable(list->headerItem()->text(c)) << " / " << s.row[size_t(c)];
+      }
+    }
+  }
+}
+
 TEST_F(MainWindowTest, LanguageComboSwitchesTheWholeInterface) {
   TMain& w = Open();
   auto* combo = Find<QComboBox>(&w, "cbLanguage");

@@ -177,6 +177,10 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void TreeStateChange(int page, QTreeWidgetItem* node, int newState);
   void TreeStateChanging(int page, QTreeWidgetItem* node, int newState, bool& allow);
   void RefreshTreeLook(int page);
+  // The third status panel's text of a page from its clusters' statistics.
+  std::string PageStatusText(int page, int clusterIndex) const;
+  // Tells every page's status panels again, in the language of the moment.
+  void RetellStatusPanels();
   void StartClusterOnPage(TCluster& c, int page);
   void StopClusterOnPage(TCluster& c, int page);
   void SetAutoYMax(int page, int value);

@@ -274,21 +274,46 @@ void TMain::OnPingResult(int clusterIndex, int page) {
     }
     lvAllMetric_->EndUpdate();
   }
-  std::string text;
+  panelsText_->SetText(2, PageStatusText(page, clusterIndex));
+}
+
+std::string TMain::PageStatusText(int page, int clusterIndex) const {
   if (page > 0) {
+    if (clusterIndex < 0 || clusterIndex >= int(clusters_.size())) return {};
+    const TCluster& cluster = *clusters_[size_t(clusterIndex)];
     const TPingInfo& info = *cluster.PingInfo[page];
-    text = GraphStatusText({cluster.Name, info.Sent - info.Lost, window, info.Average, info.Uniformity,
-                            info.Density, info.Online});
-  } else {
-    std::vector<TOverallEntry> entries;
-    for (auto& c : clusters_) {
-      if (!c->Series[0].Visible) continue;
-      const TPingInfo& info = *c->PingInfo[0];
-      entries.push_back({c->Name, info.Sent - info.Lost, info.Average});
-    }
-    text = OverallStatusText(entries, window);
+    return GraphStatusText({cluster.Name, info.Sent - info.Lost, info.WindowLength(), info.Average,
+                            info.Uniformity, info.Density, info.Online});
   }
-  panelsText_->SetText(2, text);
+  std::vector<TOverallEntry> entries;
+  int window = clusterIndex >= 0 && clusterIndex < int(clusters_.size())
+                   ? clusters_[size_t(clusterIndex)]->PingInfo[0]->WindowLength()
+                   : -1;
+  for (auto& c : clusters_) {
+    if (!c->Series[0].Visible) continue;
+    const TPingInfo& info = *c->PingInfo[0];
+    if (window < 0) window = info.WindowLength();
+    entries.push_back({c->Name, info.Sent - info.Lost, info.Average});
+  }
+  return OverallStatusText(entries, std::max(window, 0));
+}
+
+void TMain::RetellStatusPanels() {
+  if (!panelsText_) return;
+  for (int p = 0; p < kPageCount; ++p) {
+    // Only pages that have shown a result have a text to tell again.
+    if (panelsText_->RawText(p, 2).empty()) continue;
+    int followed = -1;
+    for (auto& c : clusters_) {
+      if (c->Series[p].Visible) {
+        followed = c->Index;
+        break;
+      }
+    }
+    panelsText_->SetPageText(p, 2, PageStatusText(p, followed));
+  }
+  const int active = ActivePage();
+  if (active >= 0 && active < kPageCount) panelsText_->Show(active);
 }
 
 QString TMain::StatusHint(const QPoint& pos, QRect* area) const {

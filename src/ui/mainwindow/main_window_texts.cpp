@@ -179,6 +179,7 @@ void TMain::ApplyLanguage(int index) {
     if (QAction* a = findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
       a->setText(T(msg));
   }
+  RetellStatusPanels();
 }
 
 // ---------------------------------------------------------------------------------------------
