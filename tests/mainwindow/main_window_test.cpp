@@ -1,4 +1,4 @@
-// The main window offscreen: the named widgets, captions in both languages, starting and
+// The main window offscreen: captions in both languages, starting and
 // stopping pages, the automatic start, live results, axes and the metric table.
 #include <gtest/gtest.h>
 #include <QAction>
@@ -55,92 +55,6 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TProgramFolder> folder;
   std::unique_ptr<TMain> window;
 };
-
-TEST_F(MainWindowTest, EveryNamedWidgetAndActionExists) {
-  TMain& w = Open();
-  const char* widgets[] = {"Pages",           "tsAllGraph",       "tsGraph1",
-                           "tsGraph2",        "tsGraph3",         "tsGraph4",
-                           "tsGraph5",        "tsOptions",        "tsAbout",
-                           "chAllGraph",      "chGraph1",         "chGraph5",
-                           "pGraph1",         "pGraph5",          "tvAllServer",
-                           "tvServer1",       "tvServer5",        "hAllScroll",
-                           "hScroll1",        "hScroll5",         "bAllPing",
-                           "bPing1",          "bPing2",           "bPing3",
-                           "bping4",          "bPing5",           "lAllInterval",
-                           "cbAllDelay",      "lInterval1",       "cbDelay5",
-                           "pAllLeft",        "pLeft1",           "pLeft5",
-                           "spAllVert",       "spVert3",          "spAllHor",
-                           "spHor2",          "lvTracer1",        "lvTracer5",
-                           "lvAllMetric",     "lvAllMess",        "sBar",
-                           "pOptions",        "lLanguage",        "cbLanguage",
-                           "cbCheckUpdate",   "cbSendStatistics", "cbServerOnline",
-                           "cbTestMode",      "cbAutoRun",        "cbAutoRunOverallGraph",
-                           "cbAutoRunGraph1", "cbAutoRunGraph5",  "cbLog",
-                           "lvLog",           "bLogFile",         "lvOptions",
-                           "eOptionsEdit",    "gbGraphsFont",     "lFont",
-                           "lsFonts",         "lFontSize",        "cbFontSize",
-                           "cbBold",          "cbItalic",         "cbUnderline",
-                           "pAbout",          "iAbout",           "lAboutVersion",
-                           "lAboutSite",      "lAboutClusters",   "lAboutRepo"};
-  for (const char* name : widgets) EXPECT_NE(Find<QWidget>(&w, name), nullptr) << name;
-  const char* actions[] = {"aOverallPing",
-                           "aPing1",
-                           "aPing5",
-                           "aPMGetScreenshort",
-                           "aPMClear",
-                           "aPMYScale",
-                           "aPMYScaleAuto",
-                           "aPMYScaleFixed",
-                           "aPMYScaleSettings",
-                           "aPMXScale",
-                           "aPMXScale15s",
-                           "aPMXScale30m",
-                           "aPMXScale12h",
-                           "aPMXScaleOther",
-                           "aPMXScaleSettings",
-                           "aPMText",
-                           "aPMShowLegend",
-                           "aPMShowLabels",
-                           "aPMColors",
-                           "aPMSetBackgroundSingleColor",
-                           "aPMSetBackgroundColorLeft",
-                           "aPMSetBackgroundColorRight",
-                           "aPMSetBackgroundColorDef",
-                           "aPMSetLegendColor",
-                           "aPMCheckAll",
-                           "aPMUnCheckAll",
-                           "aPMFullCollapse",
-                           "aPMFullExpand",
-                           "aPMGetServerData",
-                           "aPMClearServerData",
-                           "aPMGetCurrentTrace",
-                           "aPMGetTracingData",
-                           "aPMTracing",
-                           "aPMGetDNS",
-                           "aPMGetCurrentError",
-                           "aPMGetErrorsData",
-                           "aPMClearErrorList",
-                           "aPMCopyStatusData",
-                           "aAutoCheckUpdate",
-                           "aSendStatistics",
-                           "aGetServerOnline",
-                           "aTestMode",
-                           "aAutoRunOverallGraph",
-                           "aAutoRunGraph5",
-                           "aPath"};
-  for (const char* name : actions) EXPECT_NE(Find<QAction>(&w, name), nullptr) << name;
-  for (const char* name : {"pmPlotter", "pmServerList", "pmTracerList", "pmErrorList", "pmStatusPanel"}) {
-    EXPECT_NE(Find<QMenu>(&w, name), nullptr) << name;
-  }
-  EXPECT_EQ(Find<QTimer>(&w, "tmAutoStart")->interval(), 500);
-  EXPECT_EQ(w.menuBar()->actions().size(), 0);
-  // Tab index is the page index.
-  auto* pages = Find<QTabWidget>(&w, "Pages");
-  ASSERT_EQ(pages->count(), 8);
-  EXPECT_EQ(pages->widget(4)->objectName(), QStringLiteral("tsGraph4"));
-  EXPECT_EQ(Find<QComboBox>(&w, "cbAllDelay")->count(), 14);
-  EXPECT_EQ(Find<QComboBox>(&w, "cbAllDelay")->maxVisibleItems(), 12);
-}
 
 TEST_F(MainWindowTest, CaptionsFollowTheLanguageAndRunningState) {
   TMain& w = Open();

@@ -48,7 +48,7 @@ const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
 }  // namespace
 
 TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
-  Step("create");
+  ReportStage("create");
   folder_ = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;
   if (options_.Prompt) {
     prompt_ = options_.Prompt;
@@ -78,7 +78,7 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   BuildActions();
   InstallDelegates();
 
-  // Step 2: the status bar's hints.
+  // The status bar's hints: on graph pages only where a panel has one.
   sBar_->OnShowHint = [this](TStatusBarPro&, const QPoint& pos, QString& text, QRect& rect) {
     QRect area;
     const QString hint = StatusHint(pos, &area);
@@ -108,21 +108,21 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
     page_[p].scroll->setEnabled(false);
   }
 
-  // Step 12: fonts and sizes.
+  // The choices of the chart font.
   lsFonts_->addItems(QFontDatabase::families());
   for (const char* s : kFontSizes) cbFontSize_->addItem(Name(s));
 
-  // Step 13: the online counts.
+  // The online counts; polling starts once the settings say so.
   const std::string onlineUrl = ServiceUrl(TServiceEndpoint::Online, kOnlinePath);
   online_ =
       std::make_unique<TOnline>(dispatcher_, onlineUrl, kOnlineInterval,
                                 options_.OnlineFetch ? options_.OnlineFetch : TOnlineFetch(HttpOnlineFetch));
 
-  // Step 14: the settings file, which creates the clusters.
-  Step("settings");
+  // The settings file, which creates the clusters.
+  ReportStage("settings");
   ApplySettings();
 
-  // Steps 15-16: debug mode and caption.
+  // Debug mode and the caption that shows it.
   services_->SetLanguage(LanguageIndex.load());
   ProgramSettings.DebugMode = services_->SetDebugMode(ProgramSettings.DebugMode);
   QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
@@ -131,17 +131,14 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
     caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
   setWindowTitle(caption);
 
-  // Step 17: the metric table.
+  // The metric table, sorted as stored.
   metricInfo_ =
       std::make_unique<TMetricInfo>(lvAllMetric_, ProgramSettings.SortField, int(clusters_.size()), nameOf);
 
-  // Step 19: the logs.
   CreateLogs();
-  // Step 21: the probe parameters on the Options page.
   FillOptionsList();
-  // Step 22.
   ApplyLanguage(LanguageIndex.load());
-  // Step 23.
+  // Background work, once everything it reports to exists.
   if (ProgramSettings.DownloadOnline && !onlineUrl.empty()) online_->Start();
   if (ProgramSettings.AutoCheckUpdate) services_->StartUpdateCheck();
 
@@ -156,7 +153,7 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   connect(actionTimer_, &QTimer::timeout, this, [this] { UpdateActions(); });
   actionTimer_->start();
   UpdateActions();
-  Step("created");
+  ReportStage("created");
 }
 
 TMain::~TMain() {
@@ -177,7 +174,7 @@ TMain::~TMain() {
   services_->Disarm();
 }
 
-void TMain::Step(const char* name) {
+void TMain::ReportStage(const char* name) {
   if (options_.OnStep) options_.OnStep(name);
 }
 
@@ -701,7 +698,7 @@ void TMain::ApplySettings() {
   for (const std::string& key : a.Fallbacks) services_->LogFallback(key);
   const TSettingsValues& v = a.Model.Values;
 
-  // Steps 2-7.
+  // Window geometry and the options shown without a cluster.
   aTestMode_->setChecked(v.DebugMode);
   {
     QSignalBlocker block(cbLanguage_);
@@ -713,7 +710,7 @@ void TMain::ApplySettings() {
   if (a.Model.Window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
   aAutoCheckUpdate_->setChecked(v.AutoCheckUpdate);
 
-  // Step 8: the clusters, then the trees.
+  // The clusters, then the trees that show them.
   clusterList_ = a.Clusters.Clusters;
   TProbeEnvironment env;
   env.Dispatcher = &dispatcher_;
@@ -732,17 +729,15 @@ void TMain::ApplySettings() {
   }
   BuildServerTrees();
 
-  // Steps 9-10.
   ApplyWindowState(a.Model.Window);
 
-  // Steps 11-14 are values the pages read when they need them; the labels act now.
+  // Axis and span values are read by the pages when they need them; the labels act now.
   for (int p = 0; p < kPageCount; ++p) SetSeriesVisible(p, v.Labels[size_t(p)]);
-  // Steps 15-17.
   cbAutoRun_->setChecked(v.AutoStartEnable);
   for (int p = 0; p < kPageCount; ++p) aAutoRun_[p]->setChecked(v.AutoStartPlotters[size_t(p)]);
   aSendStatistics_->setChecked(v.SendStatistics);
   aGetServerOnline_->setChecked(v.DownloadOnline);
-  // Steps 18-20: the font, falling back to the window's own family.
+  // The chart font, falling back to the window's own family.
   QList<QListWidgetItem*> found = lsFonts_->findItems(QString::fromStdString(v.FontName), Qt::MatchExactly);
   if (found.isEmpty()) found = lsFonts_->findItems(font().family(), Qt::MatchExactly);
   if (found.isEmpty()) {
@@ -756,10 +751,10 @@ void TMain::ApplySettings() {
   cbItalic_->setChecked(v.FontStyle & 2);
   cbUnderline_->setChecked(v.FontStyle & 4);
   ApplyChartsFont();
-  // Step 21.
   cbLog_->setChecked(v.LoggingEnable);
   lvLog_->setEnabled(v.LoggingEnable);
-  // Step 23, after the clusters exist.
+  // Stored only now: the clusters above took the smoothing window in effect before the file was
+  // read.
   StoreProbeParameters(v, ProgramSettings);
 }
 
@@ -892,7 +887,7 @@ void TMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  Step("shown");
+  ReportStage("shown");
   if (!isMaximized()) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {

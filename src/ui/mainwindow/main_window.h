@@ -161,7 +161,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
     std::array<TSeriesTemplate, 4> templates;  // Ping, Border, End, Error
   };
 
-  void Step(const char* name);
+  void ReportStage(const char* name);
   void BuildWidgets();
   void BuildPage(int page);
   void BuildOptionsPage();
