@@ -49,7 +49,6 @@ const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
 
 TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
   ReportStage("create");
-  folder_ = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;
   if (options_.Prompt) {
     prompt_ = options_.Prompt;
   } else {
@@ -87,8 +86,18 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
       if (!area.isEmpty()) rect = area;
     }
   };
-  services_->Arm(LanguageIndex.load());
-  panelsText_ = std::make_unique<TPanelsText>(sBar_, [this] { return ActivePage(); });
+
+  // The program object, shown on these widgets.
+  TProgramOptions po;
+  po.Folder = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;
+  po.Dispatcher = &dispatcher_;
+  po.Prompt = prompt_;
+  po.Services = services_;
+  po.Icmp = WatchedIcmpFactory();
+  po.Resolver = options_.Resolver;
+  po.OnlineFetch = options_.OnlineFetch;
+  po.Catalogues = options_.Catalogues;
+  program_ = std::make_unique<TProgram>(std::move(po), TProgramViews{this, lvAllMess_, lvAllMetric_, sBar_});
   lvAllMetric_->OnHeaderColumn = [this](int column, const QPoint& pos) { MetricColumnHint(column, pos); };
   lvOptions_->clear();
   lvOptions_->Editor = eOptionsEdit_;
@@ -96,10 +105,6 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   pages_->setCurrentIndex(0);
   PagesChange(0);
   page_[0].chart->SetLegendVisible(true);
-  auto nameOf = [this](int i) {
-    return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)]->Name : std::string();
-  };
-  messInfo_ = std::make_unique<TMessInfo>(lvAllMess_, nameOf);
   for (int p = 0; p < kPageCount; ++p) {
     page_[p].tree->clear();
     TChartView* ch = page_[p].chart;
@@ -112,35 +117,24 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   lsFonts_->addItems(QFontDatabase::families());
   for (const char* s : kFontSizes) cbFontSize_->addItem(Name(s));
 
-  // The online counts; polling starts once the settings say so.
-  const std::string onlineUrl = ServiceUrl(TServiceEndpoint::Online, kOnlinePath);
-  online_ =
-      std::make_unique<TOnline>(dispatcher_, onlineUrl, kOnlineInterval,
-                                options_.OnlineFetch ? options_.OnlineFetch : TOnlineFetch(HttpOnlineFetch));
-
   // The settings file, which creates the clusters.
   ReportStage("settings");
   ApplySettings();
 
-  // Debug mode and the caption that shows it.
-  services_->SetLanguage(LanguageIndex.load());
-  ProgramSettings.DebugMode = services_->SetDebugMode(ProgramSettings.DebugMode);
+  // The language and debug mode of the services, the metric table sorted as stored, the logs.
+  program_->OpenTables();
+  FillLogList();
+  // The caption shows the debug mode.
   QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
                                                                   : QCoreApplication::applicationName();
   if (ProgramSettings.DebugMode)
     caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
   setWindowTitle(caption);
 
-  // The metric table, sorted as stored.
-  metricInfo_ =
-      std::make_unique<TMetricInfo>(lvAllMetric_, ProgramSettings.SortField, int(clusters_.size()), nameOf);
-
-  CreateLogs();
   FillOptionsList();
   ApplyLanguage(LanguageIndex.load());
   // Background work, once everything it reports to exists.
-  if (ProgramSettings.DownloadOnline && !onlineUrl.empty()) online_->Start();
-  if (ProgramSettings.AutoCheckUpdate) services_->StartUpdateCheck();
+  program_->StartBackground();
 
   tmAutoStart_ = new QTimer(this);
   tmAutoStart_->setObjectName(Name("tmAutoStart"));
@@ -158,20 +152,11 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
 
 TMain::~TMain() {
   destroying_ = true;
-  if (!saved_) SaveSettings();
+  if (!program_->Saved()) SaveSettings();
   tmAutoStart_->stop();
   actionTimer_->stop();
-  // Threads first: nothing may report into tables or widgets that are going away.
-  for (auto& c : clusters_) {
-    for (int p = 0; p < kPageCount; ++p) c->PingInfo[p]->OnLog = nullptr;
-  }
-  clusters_.clear();
-  for (auto& log : logs_) log.reset();
-  online_.reset();
-  metricInfo_.reset();
-  messInfo_.reset();
-  panelsText_.reset();
-  services_->Disarm();
+  // The program ends its threads before anything they report to, and before the widgets go.
+  program_.reset();
 }
 
 void TMain::ReportStage(const char* name) {
@@ -444,8 +429,7 @@ void TMain::BuildOptionsPage() {
   // The language box is the one option this window acts on itself: the whole interface follows.
   connect(cbLanguage_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
     if (i < 0 || i > 1) return;
-    LanguageIndex = uint16_t(i);
-    services_->SetLanguage(unsigned(i));
+    program_->SetLanguage(unsigned(i));
     ApplyLanguage(i);
   });
   connect(lsFonts_, &QListWidget::itemClicked, this, [this] { ApplyChartsFont(); });
@@ -461,15 +445,8 @@ void TMain::BuildOptionsPage() {
     });
   }
   connect(cbLog_, &QCheckBox::clicked, this, [this](bool on) {
-    ProgramSettings.LoggingEnable = on;
     lvLog_->setEnabled(on);
-    for (int p = 0; p < kPageCount; ++p) {
-      if (!logs_[p]) continue;
-      if (on && ProgramSettings.Logs[p].Enable)
-        logs_[p]->Resume();
-      else
-        logs_[p]->Suspend();
-    }
+    program_->SetLoggingEnabled(on);
   });
 }
 
@@ -665,13 +642,7 @@ void TMain::BuildActions() {
   };
   bind(cbCheckUpdate_, aAutoCheckUpdate_, [](bool on) { ProgramSettings.AutoCheckUpdate = on; });
   bind(cbSendStatistics_, aSendStatistics_, [](bool on) { ProgramSettings.SendStatistics = on; });
-  bind(cbServerOnline_, aGetServerOnline_, [this](bool on) {
-    ProgramSettings.DownloadOnline = on;
-    if (on)
-      online_->Start();
-    else
-      online_->Stop();
-  });
+  bind(cbServerOnline_, aGetServerOnline_, [this](bool on) { program_->SetOnlinePolling(on); });
   bind(cbTestMode_, aTestMode_, [](bool on) { ProgramSettings.DebugMode = on; });
   for (int p = 0; p < kPageCount; ++p) {
     aAutoRun_[p] =
@@ -686,16 +657,7 @@ void TMain::BuildActions() {
 // Settings
 
 void TMain::ApplySettings() {
-  TSettingsModel defaults;
-  defaults.Values = CaptureSettingsValues(ProgramSettings);
-  defaults.Values.LanguageIndex = LanguageIndex.load();
-  settings_ = std::make_unique<TSettings>(folder_ + "/" + kSettingsFileName, defaults);
-  settings_->Load(*prompt_, LanguageIndex.load());
-  const TCatalogueSources sources =
-      options_.Catalogues ? options_.Catalogues(folder_) : ProgramCatalogueSources(folder_);
-  // Values the file cannot give are validated per key; the rejected ones go to the error log.
-  TSettingsApplication a = ReadSettingsForApply(*settings_, sources, *prompt_, ProgramSettings);
-  for (const std::string& key : a.Fallbacks) services_->LogFallback(key);
+  const TSettingsApplication& a = program_->LoadSettings();
   const TSettingsValues& v = a.Model.Values;
 
   // Window geometry and the options shown without a cluster.
@@ -711,16 +673,8 @@ void TMain::ApplySettings() {
   aAutoCheckUpdate_->setChecked(v.AutoCheckUpdate);
 
   // The clusters, then the trees that show them.
-  clusterList_ = a.Clusters.Clusters;
-  TProbeEnvironment env;
-  env.Dispatcher = &dispatcher_;
-  env.Hooks = this;
-  env.Messages = messInfo_.get();
-  env.Online = online_.get();
-  env.Icmp = WatchedIcmpFactory();
-  env.Resolver = options_.Resolver;
-  clusters_ = CreateClusters(clusterList_, env);
-  for (auto& c : clusters_) {
+  program_->CreateClusters();
+  for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) {
       if (auto* label = dynamic_cast<TChartSeries*>(c->Series[p].LabelSeries.get())) {
         label->OnGetMarkText = [](const TChartSeries& s, int) { return s.Title(); };
@@ -753,9 +707,6 @@ void TMain::ApplySettings() {
   ApplyChartsFont();
   cbLog_->setChecked(v.LoggingEnable);
   lvLog_->setEnabled(v.LoggingEnable);
-  // Stored only now: the clusters above took the smoothing window in effect before the file was
-  // read.
-  StoreProbeParameters(v, ProgramSettings);
 }
 
 void TMain::ApplyWindowState(const TWindowState& w) {
@@ -786,27 +737,16 @@ void TMain::ApplyWindowState(const TWindowState& w) {
   }
 }
 
-void TMain::CreateLogs() {
+void TMain::FillLogList() {
   lvLog_->clear();
   for (int p = 0; p < kPageCount; ++p) {
-    logFiles_[p] = ExpandLogFileName(ProgramSettings.Logs[size_t(p)].FileName, folder_);
-    lvLog_->AddItem(PageName(p).toStdString(), {logFiles_[p]}, -1);
-    QTreeWidgetItem* row = lvLog_->topLevelItem(p);
-    row->setCheckState(0, ProgramSettings.Logs[size_t(p)].Enable ? Qt::Checked : Qt::Unchecked);
-    logs_[p] = std::make_unique<TLog>(logFiles_[p], kCsvLogHeader);
-    if (ProgramSettings.LoggingEnable && ProgramSettings.Logs[size_t(p)].Enable) logs_[p]->Resume();
-    TLog* log = logs_[p].get();
-    for (auto& c : clusters_) c->PingInfo[p]->OnLog = [log](const std::string& line) { log->Add(line); };
+    lvLog_->AddItem(PageName(p).toStdString(), {program_->LogFile(p)}, -1);
+    lvLog_->topLevelItem(p)->setCheckState(
+        0, ProgramSettings.Logs[size_t(p)].Enable ? Qt::Checked : Qt::Unchecked);
   }
   connect(lvLog_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     const int p = lvLog_->indexOfTopLevelItem(item);
-    if (p < 0 || p >= kPageCount) return;
-    const bool on = item->checkState(0) == Qt::Checked;
-    ProgramSettings.Logs[size_t(p)].Enable = on;
-    if (on && ProgramSettings.LoggingEnable)
-      logs_[p]->Resume();
-    else
-      logs_[p]->Suspend();
+    if (p >= 0 && p < kPageCount) program_->SetPageLogEnabled(p, item->checkState(0) == Qt::Checked);
   });
 }
 
@@ -827,13 +767,9 @@ void TMain::FillOptionsList() {
   }
 }
 
-TSettingsModel TMain::CaptureModel() const {
-  TSettingsModel m;
-  m.Values = CaptureSettingsValues(ProgramSettings);
-  m.Values.LanguageIndex = LanguageIndex.load();
+TWindowState TMain::CaptureWindowState() const {
   // The pane sizes are kept in windowState_ as the user sets them.
-  TWindowState& w = m.Window;
-  w = windowState_;
+  TWindowState w = windowState_;
   if (shownOnce_) {
     // The position is the frame's, as move() takes it back; the size is the client area's, as
     // resize() takes it back. Either mixed with the other would move or grow the window per run.
@@ -861,24 +797,10 @@ TSettingsModel TMain::CaptureModel() const {
     w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p].chart->GradientStart());
     if (p > 0) widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
   }
-  return m;
+  return w;
 }
 
-TClusterList TMain::CurrentClusterList() const {
-  TClusterList list = clusterList_;
-  for (size_t i = 0; i < list.size() && i < clusters_.size(); ++i) {
-    for (int p = 0; p < kPageCount; ++p) list[i].Visible[size_t(p)] = clusters_[i]->Series[p].Visible;
-  }
-  return list;
-}
-
-bool TMain::SaveSettings() {
-  if (!settings_) return false;
-  const TSaveResult r = settings_->Save(CaptureModel(), ProgramSettings.ClustersDate, CurrentClusterList());
-  if (!r.Written && !r.Error.empty()) services_->LogFallback("save: " + r.Error);
-  saved_ = true;
-  return r.Written;
-}
+bool TMain::SaveSettings() { return program_->SaveSettings(CaptureWindowState()); }
 
 // ---------------------------------------------------------------------------------------------
 // Life cycle
@@ -968,12 +890,12 @@ void TMain::AutoStart() {
 }
 
 void TMain::PagesChange(int index) {
-  if (panelsText_ && index >= 0 && index < kPageCount) panelsText_->Show(index);
+  if (PanelsText() && index >= 0 && index < kPageCount) PanelsText()->Show(index);
   if (sBar_->Panels().Count() > 2)
     sBar_->Panels()[2].SetPopupMenu(index < kPageCount ? pmStatusPanel_ : nullptr);
   if (index >= 0 && index < kPageCount) {
     // Counters and texts of the page now on show.
-    for (auto& c : clusters_) {
+    for (auto& c : Clusters()) {
       if (c->Series[index].Visible) {
         ShowPingCounters(c->Index, index);
         break;
@@ -1003,7 +925,7 @@ int TMain::ActivePage() const { return pages_ ? pages_->currentIndex() : 0; }
 int TMain::CheckedClusterCount(int page) const {
   if (page < 0 || page >= kPageCount) return 0;
   int n = 0;
-  for (const auto& c : clusters_) n += c->Series[page].Visible ? 1 : 0;
+  for (const auto& c : Clusters()) n += c->Series[page].Visible ? 1 : 0;
   return n;
 }
 
@@ -1014,7 +936,7 @@ void TMain::SetLeftPanelWidth(int width) {
 
 void TMain::SetSeriesVisible(int page, bool visible) {
   if (page < 0 || page >= kPageCount) return;
-  for (auto& c : clusters_) c->Series[page].SetLabelVisible(visible);
+  for (auto& c : Clusters()) c->Series[page].SetLabelVisible(visible);
   page_[size_t(page)].chart->RequestReplot();
 }
 
@@ -1042,7 +964,7 @@ void TMain::ApplyChartsFont() {
     w.chart->SetLegendFont(f);
     w.chart->RequestReplot();
   }
-  for (auto& c : clusters_) {
+  for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) {
       if (auto* label = dynamic_cast<TChartSeries*>(c->Series[p].LabelSeries.get())) label->SetMarksFont(f);
     }
@@ -1067,14 +989,14 @@ std::unique_ptr<ISeries> TMain::CreateSeries(int page, TSeriesRole role, int, co
 
 TCluster* TMain::ClusterOf(QTreeWidgetItem* node) const {
   const int i = TCustomCheckTreeView::ImageIndex(node);
-  return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)].get() : nullptr;
+  return i >= 0 && i < int(Clusters().size()) ? Clusters()[size_t(i)].get() : nullptr;
 }
 
 void TMain::UpdateActions() {
   for (int p = 0; p < kPageCount; ++p) {
     QAction* a = page_[size_t(p)].action;
     a->setEnabled(CheckedClusterCount(p) > 0);
-    a->setText(Qs(Msg(page_[size_t(p)].running ? TMsg::Stop : TMsg::Ping)));
+    a->setText(Qs(Msg(PageRunning(p) ? TMsg::Stop : TMsg::Ping)));
     page_[size_t(p)].button->setEnabled(a->isEnabled());
     page_[size_t(p)].button->setText(a->text());
   }

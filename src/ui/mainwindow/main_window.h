@@ -1,8 +1,8 @@
 #pragma once
 // TMain, the program's one window: eight pages (the overall chart, five graph pages, Options,
-// About), the status bar, and every long-lived object of the running program (clusters with
-// their threads, the six CSV logs, the message, metric and status-text tables, the online
-// poller, the settings file). Everything here runs on the main thread; worker threads reach it
+// About), the status bar, the actions and the reactions to them. What runs (clusters, logs,
+// tables, poller, settings file) belongs to the program object (program/program.h), which the
+// window creates and shows. Everything here runs on the main thread; worker threads reach it
 // only through the dispatcher.
 
 #include <QMainWindow>
@@ -19,6 +19,7 @@
 #include "probe/csv_log.h"
 #include "probe/online.h"
 #include "probe/tables.h"
+#include "program/program.h"
 #include "settings/catalogue_choice.h"
 #include "settings/settings_file.h"
 #include "ui/chart_view.h"
@@ -124,13 +125,14 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   // The hint of the status bar at a point, and the area it stays valid in (empty: no hint).
   QString StatusHint(const QPoint& pos, QRect* area) const;
 
-  const std::vector<std::unique_ptr<TCluster>>& Clusters() const { return clusters_; }
-  TMetricInfo* MetricInfo() const { return metricInfo_.get(); }
-  TMessInfo* MessInfo() const { return messInfo_.get(); }
-  TPanelsText* PanelsText() const { return panelsText_.get(); }
-  TLog* Log(int page) const { return logs_[static_cast<size_t>(page)].get(); }
-  TOnline* Online() const { return online_.get(); }
-  const std::string& Folder() const { return folder_; }
+  TProgram& Program() const { return *program_; }
+  const std::vector<std::unique_ptr<TCluster>>& Clusters() const { return program_->Clusters(); }
+  TMetricInfo* MetricInfo() const { return program_->MetricInfo(); }
+  TMessInfo* MessInfo() const { return program_->MessInfo(); }
+  TPanelsText* PanelsText() const { return program_->PanelsText(); }
+  TLog* Log(int page) const { return program_->Log(page); }
+  TOnline* Online() const { return program_->Online(); }
+  const std::string& Folder() const { return program_->Folder(); }
   bool CenterOnShow() const { return centerOnShow_; }
   // Saves the settings file now (the window does it when it closes); true when written.
   bool SaveSettings();
@@ -157,7 +159,6 @@ class TMain : public QMainWindow, public IMainWindowHooks {
     QLabel* intervalLabel = nullptr;
     QComboBox* delay = nullptr;
     TListView* tracer = nullptr;
-    bool running = false;
     std::array<TSeriesTemplate, 4> templates;  // Ping, Border, End, Error
   };
 
@@ -171,31 +172,30 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QMenu* NewMenu(const char* name);
   void ApplySettings();
   void ApplyWindowState(const TWindowState& w);
-  void CreateLogs();
+  void FillLogList();
   void FillOptionsList();
   void PagesChange(int index);
   void TreeStateChange(int page, QTreeWidgetItem* node, int newState);
   void TreeStateChanging(int page, QTreeWidgetItem* node, int newState, bool& allow);
   void RefreshTreeLook(int page);
-  // The third status panel's text of a page from its clusters' statistics.
-  std::string PageStatusText(int page, int clusterIndex) const;
+  // The scroll bar, captions and tree of a page that has just stopped.
+  void FinishStoppedPage(int page);
+  // The captions, chart and tree of a page as it runs or not.
+  void ShowPageState(int page);
   // Tells every page's status panels again, in the language of the moment.
   void RetellStatusPanels();
-  void StartClusterOnPage(TCluster& c, int page);
-  void StopClusterOnPage(TCluster& c, int page);
   void SetAutoYMax(int page, int value);
   void AutoStart();
   TIcmpFactory WatchedIcmpFactory();
   void ShowIcmpUnavailable(const std::string& reason);
   void ApplyChartsFont();
   void InstallDelegates();
-  TSettingsModel CaptureModel() const;
-  TClusterList CurrentClusterList() const;
+  // The window's own values as they would be saved now.
+  TWindowState CaptureWindowState() const;
   TCluster* ClusterOf(QTreeWidgetItem* node) const;
   static int PageOf(int page);
 
   TMainOptions options_;
-  std::string folder_;
   std::unique_ptr<IUserPrompt> ownPrompt_;
   std::unique_ptr<IShell> ownShell_;
   std::unique_ptr<IStartupServices> ownServices_;
@@ -258,24 +258,15 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QAction* aTestMode_ = nullptr;
   std::array<QAction*, kPageCount> aAutoRun_{};
 
-  // Owned program objects.
-  std::unique_ptr<TPanelsText> panelsText_;
-  std::unique_ptr<TMessInfo> messInfo_;
-  std::unique_ptr<TMetricInfo> metricInfo_;
-  std::unique_ptr<TOnline> online_;
-  std::unique_ptr<TSettings> settings_;
-  std::vector<std::unique_ptr<TCluster>> clusters_;
-  std::vector<std::unique_ptr<ITreeNode>> treeNodes_;  // the clusters' view of their tree nodes
-  TClusterList clusterList_;                           // as chosen at start; colours and names for the save
-  std::array<std::unique_ptr<TLog>, kPageCount> logs_;
-  std::array<std::string, kPageCount> logFiles_;
+  // The clusters' view of their tree nodes; outlives the program's clusters.
+  std::vector<std::unique_ptr<ITreeNode>> treeNodes_;
+  std::unique_ptr<TProgram> program_;
   TWindowState windowState_;  // values the window keeps without a widget for them
 
   bool centerOnShow_ = false;
   QPoint savedPos_;
   bool shownOnce_ = false;
   bool normalPlaced_ = false;  // the window has stood at a normal position this run
-  bool saved_ = false;
   bool snapping_ = false;
   bool destroying_ = false;
   std::atomic<bool> icmpReasonShown_{false};  // the user hears it once per run, not per thread

@@ -78,10 +78,10 @@ void TMain::ApplyLanguage(int index) {
   const QStringList delays = T(TMsg::IntervalList).split(QStringLiteral("\r\n"));
   for (int p = 0; p < kPageCount; ++p) {
     TPageWidgets& w = page_[size_t(p)];
-    w.action->setText(T(w.running ? TMsg::Stop : TMsg::Ping));
+    w.action->setText(T(PageRunning(p) ? TMsg::Stop : TMsg::Ping));
     w.button->setText(w.action->text());
     const QString name = Qs(MessageText(PageNameMsg(p), i));
-    pages_->setTabText(p, w.running ? QStringLiteral("[") + name + QStringLiteral("]") : name);
+    pages_->setTabText(p, PageRunning(p) ? QStringLiteral("[") + name + QStringLiteral("]") : name);
     w.intervalLabel->setText(T(TMsg::Interval));
     w.chart->SetTitle(Qs(MessageText(PageChartTitleMsg(p), i)));
     // Refilling a combo fires index changes; the stored interval must not follow them.
@@ -187,7 +187,7 @@ void TMain::ApplyLanguage(int index) {
 
 void TMain::MetricColumnClick(int column) {
   if (column >= 0 && column <= 4) ProgramSettings.SortField = uint8_t(column);
-  if (metricInfo_) metricInfo_->SetSortColumn(ProgramSettings.SortField);
+  if (MetricInfo()) MetricInfo()->SetSortColumn(ProgramSettings.SortField);
 }
 
 void TMain::MetricColumnHint(int column, const QPoint& screenPos) {
@@ -228,7 +228,7 @@ void TMain::MetricRowHover(const QPoint& pos) {
   if (item == list->HotItem) return;
   list->HotItem = item;
   const int column = list->header()->logicalIndexAt(pos.x());
-  const TMetricRow* row = metricInfo_ ? metricInfo_->Row(item->data(0, Qt::UserRole).toInt()) : nullptr;
+  const TMetricRow* row = MetricInfo() ? MetricInfo()->Row(item->data(0, Qt::UserRole).toInt()) : nullptr;
   if (column == 1 && row && row->Online >= 1000) {
     const QString hint = QString::number(row->Online);
     list->setToolTip(hint);
@@ -259,8 +259,9 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMain::InstallDelegates() {
-  lvAllMetric_->setItemDelegate(new TMetricDelegate(
-      lvAllMetric_, [this](int cluster) { return metricInfo_ ? metricInfo_->Row(cluster) : nullptr; }));
+  lvAllMetric_->setItemDelegate(new TMetricDelegate(lvAllMetric_, [this](int cluster) {
+    return program_ && MetricInfo() ? MetricInfo()->Row(cluster) : nullptr;
+  }));
   for (int p = 1; p < kPageCount; ++p)
     page_[size_t(p)].tracer->setItemDelegate(new THopDelegate(page_[size_t(p)].tracer));
 }
