@@ -36,12 +36,6 @@ namespace {
 QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
-// Object names per page: overall page first, then graph pages 1..5.
-QString PageObjectName(int page, const char* overall, const char* graphPrefix, const char* graphSuffix = "") {
-  if (page == 0) return Name(overall);
-  return Name(graphPrefix) + QString::number(page) + Name(graphSuffix);
-}
-
 const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
                                   "13", "14", "16", "18", "20", "22", "24"};
 
@@ -104,13 +98,13 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   lvLog_->clear();
   pages_->setCurrentIndex(0);
   PagesChange(0);
-  page_[0].chart->SetLegendVisible(true);
+  page_[0]->chart->SetLegendVisible(true);
   for (int p = 0; p < kPageCount; ++p) {
-    page_[p].tree->clear();
-    TChartView* ch = page_[p].chart;
+    page_[p]->tree->clear();
+    TChartView* ch = page_[p]->chart;
     ch->SetBottomDateTime(QStringLiteral("h:mm.ss"), 10, 2 * kOneSecond);
     ch->SetAxesVisible(false);
-    page_[p].scroll->setEnabled(false);
+    page_[p]->scroll->setEnabled(false);
   }
 
   // The choices of the chart font.
@@ -194,146 +188,24 @@ void TMain::BuildWidgets() {
 }
 
 void TMain::BuildPage(int p) {
-  TPageWidgets& w = page_[p];
-  w.sheet = new QWidget;
-  w.sheet->setObjectName(PageObjectName(p, "tsAllGraph", "tsGraph"));
-  auto* sheetLayout = new QHBoxLayout(w.sheet);
-  sheetLayout->setContentsMargins(0, 0, 0, 0);
-
-  w.vert = new TPaneSplitter(Qt::Horizontal, 0, &windowState_.LeftPanelWidth, w.sheet);
-  w.vert->setObjectName(PageObjectName(p, "spAllVert", "spVert"));
-  sheetLayout->addWidget(w.vert);
-
-  w.left = new QWidget;
-  w.left->setObjectName(PageObjectName(p, "pAllLeft", "pLeft"));
-  auto* leftLayout = new QVBoxLayout(w.left);
-  leftLayout->setContentsMargins(0, 0, 0, 0);
-  w.tree = new TXPCheckTreeView(w.left);
-  w.tree->setObjectName(PageObjectName(p, "tvAllServer", "tvServer"));
-  w.tree->setHeaderHidden(true);
-  w.tree->SetPropagateChecks(false);
-  w.tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  // A focused node gets no highlight: the node colours carry the meaning.
-  QPalette pal = w.tree->palette();
-  pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
-  pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
-  w.tree->setPalette(pal);
-  leftLayout->addWidget(w.tree, 1);
-  auto* row = new QHBoxLayout;
-  w.intervalLabel = new QLabel(w.left);
-  w.intervalLabel->setObjectName(PageObjectName(p, "lAllInterval", "lInterval"));
-  w.delay = new QComboBox(w.left);
-  w.delay->setObjectName(PageObjectName(p, "cbAllDelay", "cbDelay"));
-  w.delay->setMaxVisibleItems(12);
-  row->addWidget(w.intervalLabel);
-  row->addWidget(w.delay, 1);
-  leftLayout->addLayout(row);
-  w.button = new QPushButton(w.left);
-  w.button->setObjectName(p == 4 ? Name("bping4") : PageObjectName(p, "bAllPing", "bPing"));
-  leftLayout->addWidget(w.button);
-  w.vert->addWidget(w.left);
-
-  // The overall page keeps the message list's height, a graph page its chart's.
-  w.hor = p == 0 ? new TPaneSplitter(Qt::Vertical, 1, &windowState_.ErrorListHeight)
-                 : new TPaneSplitter(Qt::Vertical, 0, &windowState_.GraphHeight[size_t(p)]);
-  w.hor->setObjectName(PageObjectName(p, "spAllHor", "spHor"));
-  w.graphPanel = new QWidget;
-  w.graphPanel->setObjectName(p == 0 ? Name("pAllGraph") : PageObjectName(p, "", "pGraph"));
-  auto* graphLayout = new QVBoxLayout(w.graphPanel);
-  graphLayout->setContentsMargins(0, 0, 0, 0);
-  graphLayout->setSpacing(0);
-  w.chart = new TChartView(w.graphPanel);
-  w.chart->setObjectName(PageObjectName(p, "chAllGraph", "chGraph"));
-  w.chart->setContextMenuPolicy(Qt::CustomContextMenu);
-  w.chart->setMinimumSize(200, 120);
-  graphLayout->addWidget(w.chart, 1);
-  w.scroll = new QScrollBar(Qt::Horizontal, w.graphPanel);
-  w.scroll->setObjectName(PageObjectName(p, "hAllScroll", "hScroll"));
-  w.scroll->setRange(0, 100);
-  w.scroll->setValue(100);
-  graphLayout->addWidget(w.scroll);
-
   if (p == 0) {
-    spAllMetric_ = new TPaneSplitter(Qt::Horizontal, 1, &windowState_.MetricListWidth);
-    spAllMetric_->addWidget(w.graphPanel);
-    lvAllMetric_ = new TListView;
-    lvAllMetric_->setObjectName(Name("lvAllMetric"));
-    lvAllMetric_->setColumnCount(5);
-    lvAllMetric_->setHeaderLabels({Name("Cluster"), QString(), QString(), QString(), QString()});
-    lvAllMetric_->setMouseTracking(true);
+    auto* overall = new TOverallPage(windowState_);
+    spAllMetric_ = overall->spAllMetric;
+    lvAllMetric_ = overall->lvAllMetric;
+    lvAllMess_ = overall->lvAllMess;
     lvAllMetric_->viewport()->installEventFilter(this);
     lvAllMetric_->installEventFilter(this);
-    lvAllMetric_->header()->setSectionsClickable(true);
-    lvAllMetric_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(lvAllMetric_->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { MetricColumnClick(c); });
-    spAllMetric_->addWidget(lvAllMetric_);
-    spAllMetric_->setStretchFactor(0, 1);
-    w.hor->addWidget(spAllMetric_);
-    lvAllMess_ = new TListView;
-    lvAllMess_->setObjectName(Name("lvAllMess"));
-    lvAllMess_->setColumnCount(5);
-    lvAllMess_->setHeaderLabels({Name("Cluster"), Name("Time"), Name("IP"), Name("Code"), Name("Error")});
-    lvAllMess_->setContextMenuPolicy(Qt::CustomContextMenu);
-    w.hor->addWidget(lvAllMess_);
-    w.hor->setStretchFactor(0, 1);
+    page_[0] = overall;
   } else {
-    w.hor->addWidget(w.graphPanel);
-    w.tracer = new TListView;
-    w.tracer->setObjectName(PageObjectName(p, "", "lvTracer"));
-    w.tracer->setColumnCount(5);
-    w.tracer->setHeaderLabels({Name("Hop"), Name("IP"), Name("DNS"), Name("Ping"), Name("Status")});
-    w.tracer->setContextMenuPolicy(Qt::CustomContextMenu);
-    w.hor->addWidget(w.tracer);
-    w.hor->setStretchFactor(0, 1);
+    page_[size_t(p)] = new TGraphPage(p, windowState_);
   }
-  // Every column keeps the width the user gave it, the last one too, so that it is saved as set.
-  const std::array<TListView*, 2> lists{p == 0 ? lvAllMetric_ : w.tracer, p == 0 ? lvAllMess_ : nullptr};
-  for (TListView* list : lists) {
-    if (list) list->header()->setStretchLastSection(false);
-  }
-  w.vert->addWidget(w.hor);
-  w.vert->setStretchFactor(1, 1);
+  TChartPage& w = *page_[size_t(p)];
   connect(w.vert, &QSplitter::splitterMoved, this,
-          [this, p](int, int) { SetLeftPanelWidth(page_[p].vert->sizes().value(0)); });
-
-  // Templates of the four series roles a cluster copies.
-  const QString prefix = p == 0 ? Name("sAllTemplate") : Name("sTemplate") + QString::number(p);
-  w.templates[0] = {.kind = TSeriesKind::InvertedStairsLine,
-                    .title = prefix + Name("Ping"),
-                    .colour = QColor(255, 0, 0),
-                    .pointMarks = true,
-                    .markSize = 2,
-                    .showInLegend = p == 0,
-                    .tag = 0,
-                    .marksFont = {}};
-  w.templates[1] = {.kind = TSeriesKind::DottedLine,
-                    .title = prefix + Name("Border"),
-                    .colour = QColor(255, 0, 0),
-                    .pointMarks = false,
-                    .markSize = 2,
-                    .showInLegend = false,
-                    .tag = 1,
-                    .marksFont = {}};
-  w.templates[2] = {.kind = TSeriesKind::MarkedPoint,
-                    .title = prefix + Name("End"),
-                    .colour = QColor(255, 0, 0),
-                    .pointMarks = true,
-                    .markSize = 2,
-                    .showInLegend = false,
-                    .tag = 2,
-                    .marksFont = {}};
-  w.templates[3] = {.kind = TSeriesKind::InvertedStairsArea,
-                    .title = prefix + Name("Error"),
-                    .colour = QColor(255, 150, 150),
-                    .pointMarks = false,
-                    .markSize = 2,
-                    .showInLegend = false,
-                    .tag = 3,
-                    .marksFont = {}};
-
+          [this, p](int, int) { SetLeftPanelWidth(page_[size_t(p)]->vert->sizes().value(0)); });
   connect(w.scroll, &QScrollBar::valueChanged, this, [this, p](int) {
-    if (page_[p].scroll->isEnabled()) ScrollTimeWindow(p);
+    if (page_[p]->scroll->isEnabled()) ScrollTimeWindow(p);
   });
   connect(w.delay, qOverload<int>(&QComboBox::activated), this, [this, p](int i) { SetPageDelay(p, i); });
   w.tree->OnStateChange = [this, p](TCustomCheckTreeView&, QTreeWidgetItem* node, int s) {
@@ -344,86 +216,32 @@ void TMain::BuildPage(int p) {
       TreeStateChanging(p, node, s, allow);
     };
   }
-  pages_->addTab(w.sheet, QString());
+  pages_->addTab(&w, QString());
 }
 
 void TMain::BuildOptionsPage() {
-  auto* sheet = new QWidget;
-  sheet->setObjectName(Name("tsOptions"));
-  auto* outer = new QHBoxLayout(sheet);
-  auto* panel = new QWidget(sheet);
-  panel->setObjectName(Name("pOptions"));
-  panel->setMaximumWidth(760);
-  outer->addStretch(1);
-  outer->addWidget(panel, 4);
-  outer->addStretch(1);
-  auto* grid = new QHBoxLayout(panel);
-  auto* col1 = new QVBoxLayout;
-  auto* col2 = new QVBoxLayout;
-  grid->addLayout(col1, 1);
-  grid->addLayout(col2, 1);
-
-  auto named = [](QWidget* w, const char* name) {
-    w->setObjectName(Name(name));
-    return w;
-  };
-  auto* langRow = new QHBoxLayout;
-  lLanguage_ = static_cast<QLabel*>(named(new QLabel(panel), "lLanguage"));
-  cbLanguage_ = static_cast<QComboBox*>(named(new QComboBox(panel), "cbLanguage"));
-  cbLanguage_->addItems({QStringLiteral("Русский"), QStringLiteral("English")});
-  langRow->addWidget(lLanguage_);
-  langRow->addWidget(cbLanguage_, 1);
-  col1->addLayout(langRow);
-  cbCheckUpdate_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbCheckUpdate"));
-  cbSendStatistics_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbSendStatistics"));
-  cbServerOnline_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbServerOnline"));
-  cbTestMode_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbTestMode"));
-  for (QCheckBox* b : {cbCheckUpdate_, cbSendStatistics_, cbServerOnline_, cbTestMode_}) col1->addWidget(b);
-  cbAutoRun_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbAutoRun"));
-  col1->addWidget(cbAutoRun_);
-  auto* autoGrid = new QVBoxLayout;
-  autoGrid->setContentsMargins(18, 0, 0, 0);
-  for (int p = 0; p < kPageCount; ++p) {
-    cbAutoRunPage_[p] = new QCheckBox(panel);
-    cbAutoRunPage_[p]->setObjectName(PageObjectName(p, "cbAutoRunOverallGraph", "cbAutoRunGraph"));
-    autoGrid->addWidget(cbAutoRunPage_[p]);
-  }
-  col1->addLayout(autoGrid);
-  auto* logRow = new QHBoxLayout;
-  cbLog_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbLog"));
-  bLogFile_ = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("..."), panel), "bLogFile"));
-  bLogFile_->setMaximumWidth(32);
-  logRow->addWidget(cbLog_, 1);
-  logRow->addWidget(bLogFile_);
-  col1->addLayout(logRow);
-  lvLog_ = static_cast<TListView*>(named(new TListView(panel), "lvLog"));
-  lvLog_->setColumnCount(2);
-  col1->addWidget(lvLog_, 1);
-
-  lvOptions_ = static_cast<TListView*>(named(new TListView(panel), "lvOptions"));
-  lvOptions_->setColumnCount(2);
-  col2->addWidget(lvOptions_, 1);
-  eOptionsEdit_ = static_cast<QLineEdit*>(named(new QLineEdit(lvOptions_->viewport()), "eOptionsEdit"));
-  eOptionsEdit_->hide();
-  gbGraphsFont_ = static_cast<QGroupBox*>(named(new QGroupBox(panel), "gbGraphsFont"));
-  auto* fontLayout = new QVBoxLayout(gbGraphsFont_);
-  lFont_ = static_cast<QLabel*>(named(new QLabel(gbGraphsFont_), "lFont"));
-  lsFonts_ = static_cast<QListWidget*>(named(new QListWidget(gbGraphsFont_), "lsFonts"));
-  fontLayout->addWidget(lFont_);
-  fontLayout->addWidget(lsFonts_, 1);
-  auto* sizeRow = new QHBoxLayout;
-  lFontSize_ = static_cast<QLabel*>(named(new QLabel(gbGraphsFont_), "lFontSize"));
-  cbFontSize_ = static_cast<QComboBox*>(named(new QComboBox(gbGraphsFont_), "cbFontSize"));
-  cbBold_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("B"), gbGraphsFont_), "cbBold"));
-  cbItalic_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("I"), gbGraphsFont_), "cbItalic"));
-  cbUnderline_ =
-      static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("U"), gbGraphsFont_), "cbUnderline"));
-  sizeRow->addWidget(lFontSize_);
-  sizeRow->addWidget(cbFontSize_);
-  sizeRow->addStretch(1);
-  for (QCheckBox* b : {cbBold_, cbItalic_, cbUnderline_}) sizeRow->addWidget(b);
-  fontLayout->addLayout(sizeRow);
-  col2->addWidget(gbGraphsFont_, 1);
+  auto* sheet = new TOptionsPage;
+  lLanguage_ = sheet->lLanguage;
+  cbLanguage_ = sheet->cbLanguage;
+  cbCheckUpdate_ = sheet->cbCheckUpdate;
+  cbSendStatistics_ = sheet->cbSendStatistics;
+  cbServerOnline_ = sheet->cbServerOnline;
+  cbTestMode_ = sheet->cbTestMode;
+  cbAutoRun_ = sheet->cbAutoRun;
+  cbAutoRunPage_ = sheet->cbAutoRunPage;
+  cbLog_ = sheet->cbLog;
+  bLogFile_ = sheet->bLogFile;
+  lvLog_ = sheet->lvLog;
+  lvOptions_ = sheet->lvOptions;
+  eOptionsEdit_ = sheet->eOptionsEdit;
+  gbGraphsFont_ = sheet->gbGraphsFont;
+  lFont_ = sheet->lFont;
+  lsFonts_ = sheet->lsFonts;
+  lFontSize_ = sheet->lFontSize;
+  cbFontSize_ = sheet->cbFontSize;
+  cbBold_ = sheet->cbBold;
+  cbItalic_ = sheet->cbItalic;
+  cbUnderline_ = sheet->cbUnderline;
   pages_->addTab(sheet, QString());
 
   // The language box is the one option this window acts on itself: the whole interface follows.
@@ -451,43 +269,8 @@ void TMain::BuildOptionsPage() {
 }
 
 void TMain::BuildAboutPage() {
-  auto* sheet = new QWidget;
-  sheet->setObjectName(Name("tsAbout"));
-  auto* outer = new QVBoxLayout(sheet);
-  auto* panel = new QWidget(sheet);
-  panel->setObjectName(Name("pAbout"));
-  auto* layout = new QVBoxLayout(panel);
-  auto* image = new QLabel(panel);
-  image->setObjectName(Name("iAbout"));
-  image->setAlignment(Qt::AlignCenter);
-  QFont big = image->font();
-  big.setPixelSize(28);
-  big.setBold(true);
-  image->setFont(big);
-  image->setText(QStringLiteral("Tarvelin"));
-  layout->addWidget(image);
-  lAboutVersion_ = new QLabel(panel);
-  lAboutVersion_->setObjectName(Name("lAboutVersion"));
-  lAboutSite_ = new QLabel(panel);
-  lAboutSite_->setObjectName(Name("lAboutSite"));
-  lAboutClusters_ = new QLabel(panel);
-  lAboutClusters_->setObjectName(Name("lAboutClusters"));
-  lAboutRepo_ = new QLabel(panel);
-  lAboutRepo_->setObjectName(Name("lAboutRepo"));
-  for (QLabel* l : {lAboutVersion_, lAboutSite_, lAboutClusters_, lAboutRepo_}) {
-    l->setAlignment(Qt::AlignCenter);
-    layout->addWidget(l);
-  }
-  for (QLabel* l : {lAboutSite_, lAboutClusters_, lAboutRepo_}) {
-    l->setCursor(Qt::PointingHandCursor);
-    l->setTextFormat(Qt::RichText);
-    l->setOpenExternalLinks(false);
-    connect(l, &QLabel::linkActivated, this, [this](const QString& url) { shell_->OpenUrl(url); });
-  }
-  outer->addStretch(1);
-  outer->addWidget(panel);
-  outer->addStretch(2);
-  pages_->addTab(sheet, QString());
+  aboutPage_ = new TAboutPage([this](const QString& url) { shell_->OpenUrl(url); });
+  pages_->addTab(aboutPage_, QString());
 }
 
 QAction* TMain::NewAction(const char* name, bool checkable) {
@@ -507,11 +290,11 @@ QMenu* TMain::NewMenu(const char* name) {
 void TMain::BuildActions() {
   for (int p = 0; p < kPageCount; ++p) {
     QAction* a = NewAction(p == 0 ? "aOverallPing" : ("aPing" + std::to_string(p)).c_str());
-    page_[p].action = a;
+    page_[p]->action = a;
     connect(a, &QAction::triggered, this, [this, p] { TogglePagePinging(p); });
     // The button shows the action's caption and follows its enabled state.
-    connect(page_[p].button, &QPushButton::clicked, a, &QAction::trigger);
-    connect(a, &QAction::changed, page_[p].button, [b = page_[p].button, a] {
+    connect(page_[p]->button, &QPushButton::clicked, a, &QAction::trigger);
+    connect(a, &QAction::changed, page_[p]->button, [b = page_[p]->button, a] {
       b->setEnabled(a->isEnabled());
       b->setText(a->text());
     });
@@ -583,7 +366,7 @@ void TMain::BuildActions() {
     aPMShowLabels_->setChecked(ProgramSettings.Labels[size_t(p)]);
     aPMShowLegend_->setVisible(p == 0);
     aPMSetLegendColor_->setVisible(p == 0);
-    aPMShowLegend_->setChecked(page_[0].chart->LegendVisible());
+    aPMShowLegend_->setChecked(page_[0]->chart->LegendVisible());
   });
 
   pmServerList_ = NewMenu("pmServerList");
@@ -610,14 +393,14 @@ void TMain::BuildActions() {
   pmStatusPanel_->addAction(NewAction("aPMCopyStatusData"));
 
   for (int p = 0; p < kPageCount; ++p) {
-    connect(page_[p].chart, &QWidget::customContextMenuRequested, this,
-            [this, p](const QPoint& pos) { pmPlotter_->popup(page_[p].chart->mapToGlobal(pos)); });
-    connect(page_[p].tree, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
-      pmServerList_->popup(page_[p].tree->viewport()->mapToGlobal(pos));
+    connect(page_[p]->chart, &QWidget::customContextMenuRequested, this,
+            [this, p](const QPoint& pos) { pmPlotter_->popup(page_[p]->chart->mapToGlobal(pos)); });
+    connect(page_[p]->tree, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
+      pmServerList_->popup(page_[p]->tree->viewport()->mapToGlobal(pos));
     });
-    if (page_[p].tracer) {
-      connect(page_[p].tracer, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
-        pmTracerList_->popup(page_[p].tracer->viewport()->mapToGlobal(pos));
+    if (page_[p]->tracer) {
+      connect(page_[p]->tracer, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
+        pmTracerList_->popup(page_[p]->tracer->viewport()->mapToGlobal(pos));
       });
     }
   }
@@ -711,7 +494,7 @@ void TMain::ApplySettings() {
 
 void TMain::ApplyWindowState(const TWindowState& w) {
   windowState_ = w;
-  page_[0].chart->SetLegendVisible(w.ShowLegend);
+  page_[0]->chart->SetLegendVisible(w.ShowLegend);
   auto widths = [](TListView* list, const TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i) {
       if (cols[size_t(i)] < 0)
@@ -722,18 +505,18 @@ void TMain::ApplyWindowState(const TWindowState& w) {
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
-  page_[0].chart->SetGradient(ToQColor(w.BackgroundEndColor[0]), ToQColor(w.BackgroundStartColor[0]));
-  page_[0].chart->SetLegendColour(ToQColor(w.LegendColor));
+  page_[0]->chart->SetGradient(ToQColor(w.BackgroundEndColor[0]), ToQColor(w.BackgroundStartColor[0]));
+  page_[0]->chart->SetLegendColour(ToQColor(w.LegendColor));
   for (int p = 1; p < kPageCount; ++p) {
-    widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
-    page_[p].chart->SetGradient(ToQColor(w.BackgroundEndColor[size_t(p)]),
-                                ToQColor(w.BackgroundStartColor[size_t(p)]));
+    widths(page_[p]->tracer, w.TracerColumnsWidth[size_t(p)]);
+    page_[p]->chart->SetGradient(ToQColor(w.BackgroundEndColor[size_t(p)]),
+                                 ToQColor(w.BackgroundStartColor[size_t(p)]));
   }
   // The panes take the stored sizes now and again whenever a page is laid out.
   spAllMetric_->Keep();
-  for (auto& pw : page_) {
-    pw.vert->Keep();
-    pw.hor->Keep();
+  for (TChartPage* pw : page_) {
+    pw->vert->Keep();
+    pw->hor->Keep();
   }
 }
 
@@ -784,18 +567,18 @@ TWindowState TMain::CaptureWindowState() const {
     w.WindowHeight = normal.height();
   }
   w.WindowStateMax = isMaximized();
-  w.ShowLegend = page_[0].chart->LegendVisible();
+  w.ShowLegend = page_[0]->chart->LegendVisible();
   auto widths = [](const TListView* list, TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i)
       cols[size_t(i)] = list->columnWidth(i);
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
-  w.LegendColor = ToTColor(page_[0].chart->LegendColour());
+  w.LegendColor = ToTColor(page_[0]->chart->LegendColour());
   for (int p = 0; p < kPageCount; ++p) {
-    w.BackgroundEndColor[size_t(p)] = ToTColor(page_[p].chart->GradientEnd());
-    w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p].chart->GradientStart());
-    if (p > 0) widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
+    w.BackgroundEndColor[size_t(p)] = ToTColor(page_[p]->chart->GradientEnd());
+    w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p]->chart->GradientStart());
+    if (p > 0) widths(page_[p]->tracer, w.TracerColumnsWidth[size_t(p)]);
   }
   return w;
 }
@@ -881,7 +664,7 @@ void TMain::AutoStart() {
     if (!ProgramSettings.AutoStartPlotters[size_t(p)]) continue;
     QCoreApplication::processEvents();
     UpdateActions();
-    page_[p].button->click();
+    page_[p]->button->click();
     if (!shown && CheckedClusterCount(p) > 0) {
       pages_->setCurrentIndex(p);
       shown = true;
@@ -908,17 +691,17 @@ void TMain::PagesChange(int index) {
 // ---------------------------------------------------------------------------------------------
 // Page services
 
-TXPCheckTreeView* TMain::PageTreeView(int page) const { return page_[size_t(PageOf(page))].tree; }
-TChartView* TMain::PageChart(int page) const { return page_[size_t(PageOf(page))].chart; }
-QScrollBar* TMain::PageScrollBar(int page) const { return page_[size_t(PageOf(page))].scroll; }
-QPushButton* TMain::PageButton(int page) const { return page_[size_t(PageOf(page))].button; }
-QAction* TMain::PageAction(int page) const { return page_[size_t(PageOf(page))].action; }
+TXPCheckTreeView* TMain::PageTreeView(int page) const { return page_[size_t(PageOf(page))]->tree; }
+TChartView* TMain::PageChart(int page) const { return page_[size_t(PageOf(page))]->chart; }
+QScrollBar* TMain::PageScrollBar(int page) const { return page_[size_t(PageOf(page))]->scroll; }
+QPushButton* TMain::PageButton(int page) const { return page_[size_t(PageOf(page))]->button; }
+QAction* TMain::PageAction(int page) const { return page_[size_t(PageOf(page))]->action; }
 TListView* TMain::PageTracerView(int page) const {
-  return page >= 1 && page < kPageCount ? page_[size_t(page)].tracer : nullptr;
+  return page >= 1 && page < kPageCount ? page_[size_t(page)]->tracer : nullptr;
 }
 IListView* TMain::PageTracerList(int page) { return PageTracerView(page); }
 IChartAxis* TMain::PageBottomAxis(int page) {
-  return page >= 0 && page < kPageCount ? &page_[size_t(page)].chart->BottomAxis() : nullptr;
+  return page >= 0 && page < kPageCount ? &page_[size_t(page)]->chart->BottomAxis() : nullptr;
 }
 int TMain::ActivePage() const { return pages_ ? pages_->currentIndex() : 0; }
 
@@ -931,13 +714,13 @@ int TMain::CheckedClusterCount(int page) const {
 
 void TMain::SetLeftPanelWidth(int width) {
   windowState_.LeftPanelWidth = width;
-  for (auto& w : page_) w.vert->Keep();
+  for (TChartPage* w : page_) w->vert->Keep();
 }
 
 void TMain::SetSeriesVisible(int page, bool visible) {
   if (page < 0 || page >= kPageCount) return;
   for (auto& c : Clusters()) c->Series[page].SetLabelVisible(visible);
-  page_[size_t(page)].chart->RequestReplot();
+  page_[size_t(page)]->chart->RequestReplot();
 }
 
 void TMain::SetChartsFontStyle(uint8_t style) {
@@ -955,14 +738,14 @@ void TMain::ApplyChartsFont() {
   f.setBold(ProgramSettings.FontStyle & 1);
   f.setItalic(ProgramSettings.FontStyle & 2);
   f.setUnderline(ProgramSettings.FontStyle & 4);
-  for (auto& w : page_) {
+  for (TChartPage* w : page_) {
     QFont title = f;
     title.setPointSize(f.pointSize() + 1);
-    w.chart->SetTitleFont(title);
-    w.chart->LeftAxis().SetLabelsFont(f);
-    w.chart->BottomAxis().SetLabelsFont(f);
-    w.chart->SetLegendFont(f);
-    w.chart->RequestReplot();
+    w->chart->SetTitleFont(title);
+    w->chart->LeftAxis().SetLabelsFont(f);
+    w->chart->BottomAxis().SetLabelsFont(f);
+    w->chart->SetLegendFont(f);
+    w->chart->RequestReplot();
   }
   for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) {
@@ -979,12 +762,12 @@ std::unique_ptr<ISeries> TMain::CreateSeries(int page, TSeriesRole role, int, co
                       : role == TSeriesRole::Cursor ? 1
                       : role == TSeriesRole::Label  ? 2
                                                     : 3;
-  TSeriesTemplate t = page_[size_t(page)].templates[slot];
+  TSeriesTemplate t = page_[size_t(page)]->templates[slot];
   t.title = QString::fromStdString(title);
   if (role == TSeriesRole::Ping || role == TSeriesRole::Cursor || role == TSeriesRole::Label)
     t.colour = ToQColor(color);
   // The newest cluster's series come first in the list, the templates' order kept within it.
-  return page_[size_t(page)].chart->AddSeries(t, 0);
+  return page_[size_t(page)]->chart->AddSeries(t, 0);
 }
 
 TCluster* TMain::ClusterOf(QTreeWidgetItem* node) const {
@@ -994,11 +777,11 @@ TCluster* TMain::ClusterOf(QTreeWidgetItem* node) const {
 
 void TMain::UpdateActions() {
   for (int p = 0; p < kPageCount; ++p) {
-    QAction* a = page_[size_t(p)].action;
+    QAction* a = page_[size_t(p)]->action;
     a->setEnabled(CheckedClusterCount(p) > 0);
     a->setText(Qs(Msg(PageRunning(p) ? TMsg::Stop : TMsg::Ping)));
-    page_[size_t(p)].button->setEnabled(a->isEnabled());
-    page_[size_t(p)].button->setText(a->text());
+    page_[size_t(p)]->button->setEnabled(a->isEnabled());
+    page_[size_t(p)]->button->setText(a->text());
   }
   {
     QSignalBlocker block(cbAutoRun_);

@@ -25,6 +25,9 @@
 #include "ui/chart_view.h"
 #include "ui/check_tree_view.h"
 #include "ui/list_view.h"
+#include "ui/mainwindow/about_page.h"
+#include "ui/mainwindow/chart_page.h"
+#include "ui/mainwindow/options_page.h"
 #include "ui/mainwindow/pane_splitter.h"
 #include "ui/mainwindow/seams.h"
 #include "ui/qt_dispatcher.h"
@@ -145,23 +148,6 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct TPageWidgets {
-    QWidget* sheet = nullptr;
-    QWidget* left = nullptr;
-    TPaneSplitter* vert = nullptr;  // the tree beside the chart
-    TPaneSplitter* hor = nullptr;   // the chart above its list
-    QWidget* graphPanel = nullptr;
-    TChartView* chart = nullptr;
-    TXPCheckTreeView* tree = nullptr;
-    QScrollBar* scroll = nullptr;
-    QPushButton* button = nullptr;
-    QAction* action = nullptr;
-    QLabel* intervalLabel = nullptr;
-    QComboBox* delay = nullptr;
-    TListView* tracer = nullptr;
-    std::array<TSeriesTemplate, 4> templates;  // Ping, Border, End, Error
-  };
-
   void ReportStage(const char* name);
   void BuildWidgets();
   void BuildPage(int page);
@@ -206,7 +192,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
 
   // Widgets.
   QTabWidget* pages_ = nullptr;
-  std::array<TPageWidgets, kPageCount> page_;
+  std::array<TChartPage*, kPageCount> page_{};
   TListView* lvAllMetric_ = nullptr;
   TListView* lvAllMess_ = nullptr;
   TPaneSplitter* spAllMetric_ = nullptr;
@@ -234,10 +220,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QCheckBox* cbBold_ = nullptr;
   QCheckBox* cbItalic_ = nullptr;
   QCheckBox* cbUnderline_ = nullptr;
-  QLabel* lAboutVersion_ = nullptr;
-  QLabel* lAboutSite_ = nullptr;
-  QLabel* lAboutClusters_ = nullptr;
-  QLabel* lAboutRepo_ = nullptr;
+  TAboutPage* aboutPage_ = nullptr;
 
   // Actions and menus.
   QMenu* pmPlotter_ = nullptr;

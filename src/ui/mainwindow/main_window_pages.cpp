@@ -23,7 +23,7 @@ bool TMain::PageRunning(int page) const { return program_->PageRunning(page); }
 
 void TMain::TogglePagePinging(int page) {
   if (page < 0 || page >= kPageCount) return;
-  TPageWidgets& w = page_[size_t(page)];
+  TChartPage& w = *page_[size_t(page)];
   const int span = XSpanSeconds(page);
   TChartView* chart = w.chart;
   if (!chart->AxesVisible()) {
@@ -52,7 +52,7 @@ void TMain::TogglePagePinging(int page) {
 }
 
 void TMain::FinishStoppedPage(int page) {
-  QScrollBar* scroll = page_[size_t(page)].scroll;
+  QScrollBar* scroll = page_[size_t(page)]->scroll;
   scroll->setEnabled(false);
   {
     QSignalBlocker block(scroll);
@@ -64,7 +64,7 @@ void TMain::FinishStoppedPage(int page) {
 }
 
 void TMain::ShowPageState(int page) {
-  TPageWidgets& w = page_[size_t(page)];
+  TChartPage& w = *page_[size_t(page)];
   const bool running = program_->PageRunning(page);
   w.action->setText(Qs(Msg(running ? TMsg::Stop : TMsg::Ping)));
   w.button->setText(w.action->text());
@@ -80,14 +80,14 @@ void TMain::SetPageDelay(int page, int comboIndex) {
 }
 
 void TMain::BuildServerTrees() {
-  for (auto& w : page_) w.tree->clear();
+  for (TChartPage* w : page_) w->tree->clear();
   for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) c->TreeNodes[p] = nullptr;
   }
   treeNodes_.clear();
   for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) {
-      TXPCheckTreeView* tree = page_[size_t(p)].tree;
+      TXPCheckTreeView* tree = page_[size_t(p)]->tree;
       QTreeWidgetItem* root =
           tree->AddNode(nullptr, QString::fromStdString(c->Name), c->Series[p].Visible ? 2 : 1, c->Index);
       tree->AddNode(root, QString::fromStdString(c->Place), 0, -1);
@@ -97,7 +97,7 @@ void TMain::BuildServerTrees() {
     }
   }
   for (int p = 0; p < kPageCount; ++p) {
-    TXPCheckTreeView* tree = page_[size_t(p)].tree;
+    TXPCheckTreeView* tree = page_[size_t(p)]->tree;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
       if (TCustomCheckTreeView::State(tree->topLevelItem(i)) == 2) {
         tree->scrollToItem(tree->topLevelItem(i), QAbstractItemView::PositionAtTop);
@@ -110,7 +110,7 @@ void TMain::BuildServerTrees() {
 
 void TMain::RefreshTreeLook(int page) {
   if (page < 0 || page >= kPageCount) return;
-  TXPCheckTreeView* tree = page_[size_t(page)].tree;
+  TXPCheckTreeView* tree = page_[size_t(page)]->tree;
   const bool running = PageRunning(page);
   auto paint = [&](QTreeWidgetItem* node, const TNodeLook& look) {
     QFont f = tree->font();
@@ -139,7 +139,7 @@ void TMain::TreeStateChange(int page, QTreeWidgetItem* node, int newState) {
   if (!c) return;
   bool emptied = false;
   program_->SetClusterShown(page, c->Index, newState == 2, &emptied);
-  page_[size_t(page)].chart->RequestReplot();
+  page_[size_t(page)]->chart->RequestReplot();
   // The overall page lost its last cluster: it stops as if the user pressed Stop.
   if (emptied) FinishStoppedPage(page);
   RefreshTreeLook(page);
@@ -157,7 +157,7 @@ void TMain::TreeStateChanging(int page, QTreeWidgetItem* node, int newState, boo
 
 void TMain::UncheckPageClusters(int page) {
   if (page < 0 || page >= kPageCount) return;
-  TXPCheckTreeView* tree = page_[size_t(page)].tree;
+  TXPCheckTreeView* tree = page_[size_t(page)]->tree;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     QTreeWidgetItem* node = tree->topLevelItem(i);
     if (TCustomCheckTreeView::State(node) == 2) tree->SetStateSilently(node, 1);
@@ -186,11 +186,11 @@ void TMain::ShowPingCounters(int clusterIndex, int page) {
 }
 
 void TMain::SetAutoYMax(int page, int value) {
-  TChartAxis& left = page_[size_t(page)].chart->LeftAxis();
+  TChartAxis& left = page_[size_t(page)]->chart->LeftAxis();
   value = std::max(value, kMinAutoYMax);
   if (left.Maximum() != value) {
     left.SetMaximum(value);
-    page_[size_t(page)].chart->RequestReplot();
+    page_[size_t(page)]->chart->RequestReplot();
   }
 }
 
@@ -288,8 +288,8 @@ void TMain::SetYAutoScale(bool automatic) {
   if (page < 0 || page >= kPageCount) return;
   ProgramSettings.YScales[size_t(page)] = automatic;
   if (!automatic) {
-    page_[size_t(page)].chart->LeftAxis().SetMinMax(0, YFixedMax(page));
-    page_[size_t(page)].chart->RequestReplot();
+    page_[size_t(page)]->chart->LeftAxis().SetMinMax(0, YFixedMax(page));
+    page_[size_t(page)]->chart->RequestReplot();
   }
 }
 
@@ -297,15 +297,15 @@ void TMain::SetXSpan(int index) {
   const int page = ActivePage();
   if (page < 0 || page >= kPageCount) return;
   ProgramSettings.XScales[size_t(page)] = index;
-  TChartAxis& bottom = page_[size_t(page)].chart->BottomAxis();
+  TChartAxis& bottom = page_[size_t(page)]->chart->BottomAxis();
   bottom.SetMaximum(bottom.Minimum() + XSpanSeconds(page) * kOneSecond);
-  page_[size_t(page)].chart->RequestReplot();
+  page_[size_t(page)]->chart->RequestReplot();
 }
 
 void TMain::ScrollTimeWindow(int page) {
   if (page < 0 || page >= kPageCount) return;
-  TChartView* chart = page_[size_t(page)].chart;
-  QScrollBar* bar = page_[size_t(page)].scroll;
+  TChartView* chart = page_[size_t(page)]->chart;
+  QScrollBar* bar = page_[size_t(page)]->scroll;
   const TAxisRange axis{chart->BottomAxis().Minimum(), chart->BottomAxis().Maximum()};
   if (auto r = tv::ScrollTimeWindow(axis, chart->MinXValue(), chart->MaxXValue(), XSpanSeconds(page),
                                     bar->value(), bar->maximum())) {
@@ -326,9 +326,9 @@ void TMain::ResetPageStatistics() {
   const int p = ActivePage();
   if (p < 0 || p >= kPageCount) return;
   program_->ResetStatistics(p);
-  page_[size_t(p)].tree->viewport()->update();
+  page_[size_t(p)]->tree->viewport()->update();
   const TDateTime now = Now();
-  TChartView* chart = page_[size_t(p)].chart;
+  TChartView* chart = page_[size_t(p)]->chart;
   chart->LeftAxis().SetMinMax(0, IsYAutoScale(p) ? kMinAutoYMax : YFixedMax(p));
   chart->BottomAxis().SetMinMax(now, now + XSpanSeconds(p) * kOneSecond);
   chart->RequestReplot();

@@ -24,17 +24,6 @@ namespace {
 QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString M(TMsg m) { return Qs(Msg(m)); }
 
-// Addresses behind the About page's links.
-const char* const kSiteUrl = "https://tarvelin.invalid/";
-const char* const kClustersUrl[2] = {"https://tarvelin.invalid/clusters/ru",
-                                     "https://tarvelin.invalid/clusters/en"};
-const char* const kRepoUrl = "https://tarvelin.invalid/catalogue";
-
-QString Link(const QString& url) {
-  return QStringLiteral("<a href=\"%1\" style=\"color: palette(text); text-decoration: none;\">%1</a>")
-      .arg(url);
-}
-
 // Paints uniformity and density cells of the metric table by quality.
 class TMetricDelegate final : public QStyledItemDelegate {
  public:
@@ -77,7 +66,7 @@ void TMain::ApplyLanguage(int index) {
   auto T = [i](TMsg m) { return Qs(MessageText(m, i)); };
   const QStringList delays = T(TMsg::IntervalList).split(QStringLiteral("\r\n"));
   for (int p = 0; p < kPageCount; ++p) {
-    TPageWidgets& w = page_[size_t(p)];
+    TChartPage& w = *page_[size_t(p)];
     w.action->setText(T(PageRunning(p) ? TMsg::Stop : TMsg::Ping));
     w.button->setText(w.action->text());
     const QString name = Qs(MessageText(PageNameMsg(p), i));
@@ -126,10 +115,7 @@ void TMain::ApplyLanguage(int index) {
   }
 
   pages_->setTabText(kAboutPage, T(TMsg::About));
-  lAboutVersion_->setText(T(TMsg::Version) + QString::fromStdString(ProgramVersion()));
-  lAboutSite_->setText(T(TMsg::Site) + Link(QString::fromLatin1(kSiteUrl)));
-  lAboutClusters_->setText(T(TMsg::Clusters) + Link(QString::fromLatin1(kClustersUrl[i])));
-  lAboutRepo_->setText(T(TMsg::Repo) + Link(QString::fromLatin1(kRepoUrl)));
+  aboutPage_->ApplyLanguage(i);
 
   const std::pair<const char*, TMsg> actions[] = {
       {"aPMYScale", TMsg::PingAxis},
@@ -263,7 +249,7 @@ void TMain::InstallDelegates() {
     return program_ && MetricInfo() ? MetricInfo()->Row(cluster) : nullptr;
   }));
   for (int p = 1; p < kPageCount; ++p)
-    page_[size_t(p)].tracer->setItemDelegate(new THopDelegate(page_[size_t(p)].tracer));
+    page_[size_t(p)]->tracer->setItemDelegate(new THopDelegate(page_[size_t(p)]->tracer));
 }
 
 }  // namespace tv
