@@ -47,7 +47,7 @@ struct TPlotterSeries {
 class TCluster {
  public:
   // hooks and messages may be null (headless use); clock gives "now".
-  TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
+  TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages, const TProgramSettings& settings,
            std::function<TDateTime()> clock = Now);
   // Ends every thread of the cluster; calls they still had queued never run.
   ~TCluster();
@@ -95,6 +95,7 @@ class TCluster {
 
   IMainWindowHooks* hooks_;
   TMessInfo* messages_;
+  const TProgramSettings& settings_;
   std::function<TDateTime()> clock_;
 };
 

@@ -48,8 +48,7 @@ class TPingThread final : public detail::TPingWorker {
   static constexpr uint32_t kHostNotFound = tv::kHostNotFound;
 
   TPingThread(IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
-              TIcmpFactory icmp = DefaultIcmpFactory(), IResolver& resolver = SystemResolver(),
-              const TProgramSettings& settings = ProgramSettings);
+              TIcmpFactory icmp, IResolver& resolver, const TProgramSettings& settings);
   ~TPingThread() override;
 
   const int32_t ClusterIndex;

@@ -11,7 +11,7 @@
 namespace tv {
 
 TProgram::TProgram(TProgramOptions options, TProgramViews views)
-    : options_(std::move(options)), views_(views) {
+    : options_(std::move(options)), views_(views), settings_(*options_.Settings) {
   services_ = options_.Services ? options_.Services : &ownServices_;
   services_->Arm(LanguageIndex.load());
   IMainWindowHooks* hooks = views_.Hooks;
@@ -45,14 +45,14 @@ TProgram::~TProgram() {
 
 const TSettingsApplication& TProgram::LoadSettings() {
   TSettingsModel defaults;
-  defaults.Values = CaptureSettingsValues(ProgramSettings);
+  defaults.Values = CaptureSettingsValues(settings_);
   defaults.Values.LanguageIndex = LanguageIndex.load();
-  settings_ = std::make_unique<TSettings>(Folder() + "/" + kSettingsFileName, defaults);
-  settings_->Load(*options_.Prompt, LanguageIndex.load());
+  file_ = std::make_unique<TSettings>(Folder() + "/" + kSettingsFileName, defaults);
+  file_->Load(*options_.Prompt, LanguageIndex.load());
   const TCatalogueSources sources =
       options_.Catalogues ? options_.Catalogues(Folder()) : ProgramCatalogueSources(Folder());
   // Values the file cannot give are validated per key; the rejected ones go to the error log.
-  application_ = ReadSettingsForApply(*settings_, sources, *options_.Prompt, ProgramSettings);
+  application_ = ReadSettingsForApply(*file_, sources, *options_.Prompt, settings_);
   for (const std::string& key : application_.Fallbacks) services_->LogFallback(key);
   clusterList_ = application_.Clusters.Clusters;
   return application_;
@@ -66,31 +66,32 @@ void TProgram::CreateClusters() {
   env.Online = online_.get();
   env.Icmp = options_.Icmp;
   env.Resolver = options_.Resolver;
+  env.Settings = &settings_;
   clusters_ = tv::CreateClusters(clusterList_, env);
   // Stored only now: the clusters took the smoothing window in effect before the file was read.
-  StoreProbeParameters(application_.Model.Values, ProgramSettings);
+  StoreProbeParameters(application_.Model.Values, settings_);
 }
 
 void TProgram::OpenTables() {
   services_->SetLanguage(LanguageIndex.load());
-  ProgramSettings.DebugMode = services_->SetDebugMode(ProgramSettings.DebugMode);
+  settings_.DebugMode = services_->SetDebugMode(settings_.DebugMode);
   metricInfo_ = std::make_unique<TMetricInfo>(
-      views_.Metrics, ProgramSettings.SortField, int(clusters_.size()), [this](int i) {
+      views_.Metrics, settings_.SortField, int(clusters_.size()), [this](int i) {
         return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)]->Name : std::string();
       });
   CreateLogs();
 }
 
 void TProgram::StartBackground() {
-  if (ProgramSettings.DownloadOnline && !onlineUrl_.empty()) online_->Start();
-  if (ProgramSettings.AutoCheckUpdate) services_->StartUpdateCheck();
+  if (settings_.DownloadOnline && !onlineUrl_.empty()) online_->Start();
+  if (settings_.AutoCheckUpdate) services_->StartUpdateCheck();
 }
 
 void TProgram::CreateLogs() {
   for (int p = 0; p < kPageCount; ++p) {
-    logFiles_[size_t(p)] = ExpandLogFileName(ProgramSettings.Logs[size_t(p)].FileName, Folder());
+    logFiles_[size_t(p)] = ExpandLogFileName(settings_.Logs[size_t(p)].FileName, Folder());
     logs_[size_t(p)] = std::make_unique<TLog>(logFiles_[size_t(p)], kCsvLogHeader);
-    if (ProgramSettings.LoggingEnable && ProgramSettings.Logs[size_t(p)].Enable) logs_[size_t(p)]->Resume();
+    if (settings_.LoggingEnable && settings_.Logs[size_t(p)].Enable) logs_[size_t(p)]->Resume();
     TLog* log = logs_[size_t(p)].get();
     for (auto& c : clusters_) c->PingInfo[p]->OnLog = [log](const std::string& line) { log->Add(line); };
   }
@@ -127,10 +128,10 @@ TLog* TProgram::Log(int page) const {
 }
 
 void TProgram::StartClusterOnPage(TCluster& c, int page) {
-  c.PingThreads[page]->Interval = ProgramSettings.Delays[size_t(page)].load();
+  c.PingThreads[page]->Interval = settings_.Delays[size_t(page)].load();
   c.PingThreads[page]->Start();
-  if (page > 0 && ProgramSettings.TracerListEnable[size_t(page)]) {
-    c.Tracers[page]->Interval = ProgramSettings.Delays[size_t(page)].load();
+  if (page > 0 && settings_.TracerListEnable[size_t(page)]) {
+    c.Tracers[page]->Interval = settings_.Delays[size_t(page)].load();
     c.Tracers[page]->Start();
     c.DnsThreads[page]->Restart();
   }
@@ -149,7 +150,7 @@ void TProgram::StartPage(int page) {
   for (auto& c : clusters_) {
     if (!c->Series[page].Visible) continue;
     StartClusterOnPage(*c, page);
-    if (page > 0 && ProgramSettings.TracerListEnable[size_t(page)]) break;
+    if (page > 0 && settings_.TracerListEnable[size_t(page)]) break;
   }
   running_[size_t(page)] = true;
 }
@@ -181,7 +182,7 @@ bool TProgram::SetClusterShown(int page, int cluster, bool shown, bool* pageStop
   if (page == 0) {
     if (running_[0]) {
       if (shown) {
-        c->PingThreads[0]->Interval = ProgramSettings.Delays[0].load();
+        c->PingThreads[0]->Interval = settings_.Delays[0].load();
         c->PingThreads[0]->Start();
       } else {
         c->PingThreads[0]->Stop();
@@ -201,7 +202,7 @@ bool TProgram::SetClusterShown(int page, int cluster, bool shown, bool* pageStop
 
 void TProgram::SetPageDelay(int page, int32_t ms) {
   if (page < 0 || page >= kPageCount) return;
-  ProgramSettings.Delays[size_t(page)] = ms;
+  settings_.Delays[size_t(page)] = ms;
   for (auto& c : clusters_) {
     if (!c->Series[page].Visible) continue;
     c->PingThreads[page]->Interval = ms;
@@ -211,9 +212,9 @@ void TProgram::SetPageDelay(int page, int32_t ms) {
 
 std::vector<int> TProgram::AutoStartPages() const {
   std::vector<int> pages;
-  if (!ProgramSettings.AutoStartEnable) return pages;
+  if (!settings_.AutoStartEnable) return pages;
   for (int p = 0; p < kPageCount; ++p) {
-    if (ProgramSettings.AutoStartPlotters[size_t(p)]) pages.push_back(p);
+    if (settings_.AutoStartPlotters[size_t(p)]) pages.push_back(p);
   }
   return pages;
 }
@@ -279,10 +280,10 @@ void TProgram::RetellStatusPanels(int activePage) {
 // Options
 
 void TProgram::SetLoggingEnabled(bool on) {
-  ProgramSettings.LoggingEnable = on;
+  settings_.LoggingEnable = on;
   for (int p = 0; p < kPageCount; ++p) {
     if (!logs_[size_t(p)]) continue;
-    if (on && ProgramSettings.Logs[size_t(p)].Enable)
+    if (on && settings_.Logs[size_t(p)].Enable)
       logs_[size_t(p)]->Resume();
     else
       logs_[size_t(p)]->Suspend();
@@ -291,16 +292,16 @@ void TProgram::SetLoggingEnabled(bool on) {
 
 void TProgram::SetPageLogEnabled(int p, bool on) {
   if (p < 0 || p >= kPageCount) return;
-  ProgramSettings.Logs[size_t(p)].Enable = on;
+  settings_.Logs[size_t(p)].Enable = on;
   if (!logs_[size_t(p)]) return;
-  if (on && ProgramSettings.LoggingEnable)
+  if (on && settings_.LoggingEnable)
     logs_[size_t(p)]->Resume();
   else
     logs_[size_t(p)]->Suspend();
 }
 
 void TProgram::SetOnlinePolling(bool on) {
-  ProgramSettings.DownloadOnline = on;
+  settings_.DownloadOnline = on;
   if (on)
     online_->Start();
   else
@@ -318,7 +319,7 @@ void TProgram::SetLanguage(unsigned languageIndex) {
 TSettingsModel TProgram::CaptureModel(const TWindowState& window) const {
   TSettingsModel m;
   m.Window = window;
-  m.Values = CaptureSettingsValues(ProgramSettings);
+  m.Values = CaptureSettingsValues(settings_);
   m.Values.LanguageIndex = LanguageIndex.load();
   return m;
 }
@@ -332,9 +333,8 @@ TClusterList TProgram::CurrentClusterList() const {
 }
 
 bool TProgram::SaveSettings(const TWindowState& window) {
-  if (!settings_) return false;
-  const TSaveResult r =
-      settings_->Save(CaptureModel(window), ProgramSettings.ClustersDate, CurrentClusterList());
+  if (!file_) return false;
+  const TSaveResult r = file_->Save(CaptureModel(window), settings_.ClustersDate, CurrentClusterList());
   if (!r.Written && !r.Error.empty()) services_->LogFallback("save: " + r.Error);
   saved_ = true;
   return r.Written;

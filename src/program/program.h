@@ -34,6 +34,7 @@
 #include "probe/views.h"
 #include "program/startup_services.h"
 #include "settings/catalogue_choice.h"
+#include "settings/program_settings.h"
 #include "settings/settings_apply.h"
 #include "settings/settings_file.h"
 
@@ -41,6 +42,7 @@ namespace tv {
 
 struct TProgramOptions {
   std::string Folder;                    // the program folder: settings, catalogue, logs
+  TProgramSettings* Settings = nullptr;  // required: the live values, which the workers read too
   IDispatcher* Dispatcher = nullptr;     // required: the main thread's queue
   IUserPrompt* Prompt = nullptr;         // required: questions and errors for the user
   IStartupServices* Services = nullptr;  // null: nothing
@@ -130,6 +132,7 @@ class TProgram {
 
   TProgramOptions options_;
   TProgramViews views_;
+  TProgramSettings& settings_;
   IStartupServices ownServices_;
   IStartupServices* services_;
   std::string onlineUrl_;
@@ -140,7 +143,7 @@ class TProgram {
   std::unique_ptr<TMessInfo> messInfo_;
   std::unique_ptr<TMetricInfo> metricInfo_;
   std::unique_ptr<TOnline> online_;
-  std::unique_ptr<TSettings> settings_;
+  std::unique_ptr<TSettings> file_;  // the settings file
   TSettingsApplication application_;
   TClusterList clusterList_;  // as chosen at start; colours and names for the save
   std::vector<std::unique_ptr<TCluster>> clusters_;

@@ -130,6 +130,7 @@ class ProgramTest : public ::testing::Test {
     program.reset();
     TProgramOptions o;
     o.Folder = folder;
+    o.Settings = &ProgramSettings;
     o.Dispatcher = &dispatcher;
     o.Prompt = &prompt;
     o.Icmp = FakeIcmpFactory(net);

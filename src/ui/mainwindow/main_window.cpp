@@ -84,6 +84,7 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   // The program object, shown on these widgets.
   TProgramOptions po;
   po.Folder = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;
+  po.Settings = &ProgramSettings;
   po.Dispatcher = &dispatcher_;
   po.Prompt = prompt_;
   po.Services = services_;
