@@ -659,13 +659,11 @@ void TMain::ShowIcmpUnavailable(const std::string& reason) {
 
 void TMain::AutoStart() {
   tmAutoStart_->stop();
-  if (!ProgramSettings.AutoStartEnable) return;
   bool shown = false;
-  for (int p = 0; p < kPageCount; ++p) {
-    if (!ProgramSettings.AutoStartPlotters[size_t(p)]) continue;
+  for (int p : program_->AutoStartPages()) {
     QCoreApplication::processEvents();
     UpdateActions();
-    page_[p]->button->click();
+    page_[size_t(p)]->button->click();
     if (!shown && CheckedClusterCount(p) > 0) {
       pages_->setCurrentIndex(p);
       shown = true;
@@ -706,12 +704,7 @@ IChartAxis* TMain::PageBottomAxis(int page) {
 }
 int TMain::ActivePage() const { return pages_ ? pages_->currentIndex() : 0; }
 
-int TMain::CheckedClusterCount(int page) const {
-  if (page < 0 || page >= kPageCount) return 0;
-  int n = 0;
-  for (const auto& c : Clusters()) n += c->Series[page].Visible ? 1 : 0;
-  return n;
-}
+int TMain::CheckedClusterCount(int page) const { return program_->CheckedClusterCount(page); }
 
 void TMain::SetLeftPanelWidth(int width) {
   windowState_.LeftPanelWidth = width;
