@@ -246,6 +246,47 @@ void TProgram::ResetStatistics(int p) {
   }
 }
 
+void TProgram::ShowResult(int clusterIndex, int page) {
+  const TCluster* cluster = Cluster(clusterIndex);
+  if (!cluster || page < 0 || page >= kPageCount) return;
+  if (page == 0 && metricInfo_) {
+    const int window = cluster->PingInfo[0]->WindowLength();
+    if (views_.Metrics) views_.Metrics->BeginUpdate();
+    for (auto& c : clusters_) {
+      const TPingInfo& info = *c->PingInfo[0];
+      if (c->Series[0].Visible) {
+        if (info.Sent - info.Lost > window) {
+          metricInfo_->Update(c->Index, info.Online, info.Average, info.Uniformity, info.Density);
+        } else {
+          metricInfo_->Show(c->Index);
+        }
+      } else if (metricInfo_->IsShown(c->Index)) {
+        metricInfo_->Hide(c->Index);
+      }
+    }
+    if (views_.Metrics) views_.Metrics->EndUpdate();
+  }
+  panelsText_->SetText(2, PageStatusText(page, clusterIndex));
+}
+
+void TProgram::ShowCounters(int clusterIndex, int page) {
+  if (page < 0 || page >= kPageCount) return;
+  int sent = 0;
+  int lost = 0;
+  if (page == 0) {
+    for (auto& c : clusters_) {
+      if (!c->Series[0].Visible) continue;
+      sent += c->PingInfo[0]->Sent;
+      lost += c->PingInfo[0]->Lost;
+    }
+  } else if (const TCluster* c = Cluster(clusterIndex)) {
+    sent = c->PingInfo[page]->Sent;
+    lost = c->PingInfo[page]->Lost;
+  }
+  panelsText_->SetText(0, std::to_string(sent));
+  panelsText_->SetText(1, std::to_string(lost));
+}
+
 std::string TProgram::PageStatusText(int page, int clusterIndex) const {
   if (page > 0) {
     const TCluster* cluster = Cluster(clusterIndex);

@@ -93,6 +93,11 @@ class TProgram {
   // Clears the page's samples, statistics, tree lines and (overall page) tables, keeping a
   // running page sampling.
   void ResetStatistics(int page);
+  // A sample arrived or a page's statistics were reset, on the page on show: the metric table
+  // (overall page) and the status text follow.
+  void ShowResult(int clusterIndex, int page);
+  // The sent and lost counters of the page on show.
+  void ShowCounters(int clusterIndex, int page);
   // The third status panel's text of a page from its clusters' statistics.
   std::string PageStatusText(int page, int clusterIndex) const;
   // Tells every page's status panels again, in the language of the moment.

@@ -14,10 +14,9 @@ namespace {
 
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
-// Every column keeps the width the user gave it, the last one too, so that it is saved as set.
-void KeepLastColumnWidth(TListView* list) { list->header()->setStretchLastSection(false); }
-
 }  // namespace
+
+void KeepLastColumnWidth(TListView* list) { list->header()->setStretchLastSection(false); }
 
 QString PageObjectName(int page, const char* overall, const char* graphPrefix, const char* graphSuffix) {
   if (page == 0) return Name(overall);
@@ -119,42 +118,6 @@ TChartPage::TChartPage(int page, TWindowState& window) : Page(page) {
                   .showInLegend = false,
                   .tag = 3,
                   .marksFont = {}};
-}
-
-TOverallPage::TOverallPage(TWindowState& window) : TChartPage(0, window) {
-  spAllMetric = new TPaneSplitter(Qt::Horizontal, 1, &window.MetricListWidth);
-  spAllMetric->addWidget(graphPanel);
-  lvAllMetric = new TListView;
-  lvAllMetric->setObjectName(Name("lvAllMetric"));
-  lvAllMetric->setColumnCount(5);
-  lvAllMetric->setHeaderLabels({Name("Cluster"), QString(), QString(), QString(), QString()});
-  lvAllMetric->setMouseTracking(true);
-  lvAllMetric->header()->setSectionsClickable(true);
-  lvAllMetric->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepLastColumnWidth(lvAllMetric);
-  spAllMetric->addWidget(lvAllMetric);
-  spAllMetric->setStretchFactor(0, 1);
-  hor->addWidget(spAllMetric);
-  lvAllMess = new TListView;
-  lvAllMess->setObjectName(Name("lvAllMess"));
-  lvAllMess->setColumnCount(5);
-  lvAllMess->setHeaderLabels({Name("Cluster"), Name("Time"), Name("IP"), Name("Code"), Name("Error")});
-  lvAllMess->setContextMenuPolicy(Qt::CustomContextMenu);
-  KeepLastColumnWidth(lvAllMess);
-  hor->addWidget(lvAllMess);
-  hor->setStretchFactor(0, 1);
-}
-
-TGraphPage::TGraphPage(int page, TWindowState& window) : TChartPage(page, window) {
-  hor->addWidget(graphPanel);
-  tracer = new TListView;
-  tracer->setObjectName(PageObjectName(page, "", "lvTracer"));
-  tracer->setColumnCount(5);
-  tracer->setHeaderLabels({Name("Hop"), Name("IP"), Name("DNS"), Name("Ping"), Name("Status")});
-  tracer->setContextMenuPolicy(Qt::CustomContextMenu);
-  KeepLastColumnWidth(tracer);
-  hor->addWidget(tracer);
-  hor->setStretchFactor(0, 1);
 }
 
 }  // namespace tv

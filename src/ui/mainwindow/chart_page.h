@@ -1,7 +1,8 @@
 #pragma once
 // A page with a chart: the overall page and the five graph pages share the server tree on the
 // left with the interval and the start button below it, the chart with its time scroll bar, and
-// the four series templates a cluster copies. TOverallPage and TGraphPage add their lists.
+// the four series templates a cluster copies. TOverallPage (overall_page.h) and TGraphPage
+// (graph_page.h) add their lists.
 
 #include <QWidget>
 #include <array>
@@ -23,6 +24,9 @@ namespace tv {
 // Object names per page: overall page first, then graph pages 1..5.
 QString PageObjectName(int page, const char* overall, const char* graphPrefix, const char* graphSuffix = "");
 
+// Every column keeps the width the user gave it, the last one too, so that it is saved as set.
+void KeepLastColumnWidth(TListView* list);
+
 class TChartPage : public QWidget {
  public:
   // window: the stored values whose pane sizes the page keeps.
@@ -42,22 +46,6 @@ class TChartPage : public QWidget {
   QComboBox* delay = nullptr;
   TListView* tracer = nullptr;               // graph pages only
   std::array<TSeriesTemplate, 4> templates;  // Ping, Border, End, Error
-};
-
-// The overall page: the metric table beside the chart and the message list below.
-class TOverallPage final : public TChartPage {
- public:
-  explicit TOverallPage(TWindowState& window);
-
-  TPaneSplitter* spAllMetric = nullptr;
-  TListView* lvAllMetric = nullptr;
-  TListView* lvAllMess = nullptr;
-};
-
-// A graph page: one cluster's chart with its hop list below.
-class TGraphPage final : public TChartPage {
- public:
-  TGraphPage(int page, TWindowState& window);
 };
 
 }  // namespace tv

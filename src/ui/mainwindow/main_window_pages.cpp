@@ -168,21 +168,7 @@ void TMain::UncheckPageClusters(int page) {
 // Live results
 
 void TMain::ShowPingCounters(int clusterIndex, int page) {
-  if (page != ActivePage() || page < 0 || page >= kPageCount) return;
-  int sent = 0;
-  int lost = 0;
-  if (page == 0) {
-    for (auto& c : Clusters()) {
-      if (!c->Series[0].Visible) continue;
-      sent += c->PingInfo[0]->Sent;
-      lost += c->PingInfo[0]->Lost;
-    }
-  } else if (clusterIndex >= 0 && clusterIndex < int(Clusters().size())) {
-    sent = Clusters()[size_t(clusterIndex)]->PingInfo[page]->Sent;
-    lost = Clusters()[size_t(clusterIndex)]->PingInfo[page]->Lost;
-  }
-  PanelsText()->SetText(0, std::to_string(sent));
-  PanelsText()->SetText(1, std::to_string(lost));
+  if (page == ActivePage()) program_->ShowCounters(clusterIndex, page);
 }
 
 void TMain::SetAutoYMax(int page, int value) {
@@ -198,7 +184,6 @@ void TMain::OnPingResult(int clusterIndex, int page) {
   if (page != ActivePage() || page < 0 || page >= kPageCount) return;
   if (clusterIndex < 0 || clusterIndex >= int(Clusters().size())) return;
   TCluster& cluster = *Clusters()[size_t(clusterIndex)];
-  const int window = cluster.PingInfo[page]->WindowLength();
   if (IsYAutoScale(page)) {
     if (page > 0) {
       const TPingInfo& info = *cluster.PingInfo[page];
@@ -213,23 +198,7 @@ void TMain::OnPingResult(int clusterIndex, int page) {
       if (auto y = AutoYMaxOverall(samples, ProgramSettings.PingTimeout.load())) SetAutoYMax(0, *y);
     }
   }
-  if (page == 0 && MetricInfo()) {
-    lvAllMetric_->BeginUpdate();
-    for (auto& c : Clusters()) {
-      const TPingInfo& info = *c->PingInfo[0];
-      if (c->Series[0].Visible) {
-        if (info.Sent - info.Lost > window) {
-          MetricInfo()->Update(c->Index, info.Online, info.Average, info.Uniformity, info.Density);
-        } else {
-          MetricInfo()->Show(c->Index);
-        }
-      } else if (MetricInfo()->IsShown(c->Index)) {
-        MetricInfo()->Hide(c->Index);
-      }
-    }
-    lvAllMetric_->EndUpdate();
-  }
-  PanelsText()->SetText(2, program_->PageStatusText(page, clusterIndex));
+  program_->ShowResult(clusterIndex, page);
 }
 
 void TMain::RetellStatusPanels() { program_->RetellStatusPanels(ActivePage()); }
