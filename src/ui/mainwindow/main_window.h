@@ -95,7 +95,6 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   // Starting and stopping pages.
   bool PageRunning(int page) const;
   void TogglePagePinging(int page);
-  void UncheckPageClusters(int page);
   void SetPageDelay(int page, int comboIndex);
 
   // Axes and the time window of the active page.
@@ -165,6 +164,8 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void PagesChange(int index);
   void TreeStateChange(int page, QTreeWidgetItem* node, int newState);
   void TreeStateChanging(int page, QTreeWidgetItem* node, int newState, bool& allow);
+  // Clears every check of a graph page's tree before another cluster takes the page over.
+  void UncheckPageClusters(int page);
   void RefreshTreeLook(int page);
   // The scroll bar, captions and tree of a page that has just stopped.
   void FinishStoppedPage(int page);
