@@ -1,7 +1,7 @@
 // Runs 19 clusters at 500 ms on the visible overall page for a fixed time and prints the main
 // thread's CPU share, the cost of each result handler call, the resident memory growth per hour
-// and the time from start to the window shown. Real echoes to 127.0.0.1..127.0.0.19 when this
-// machine allows them, otherwise instant fake answers (said in the output).
+// the time from start to the window shown, and the time to close with every page running. Real echoes to
+// 127.0.0.1..127.0.0.19 when this machine allows them, otherwise instant fake answers (said in the output).
 //
 //   QT_QPA_PLATFORM=offscreen tarvelin_mainwindow_bench [seconds]
 
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= 19; ++i) {
     json += std::string(i > 1 ? "," : "") + "{\"name\": \"L" + std::to_string(i) +
             "\", \"place\": \"Bench\", " + "\"address\": \"127.0.0." + std::to_string(i) +
-            "\", \"color\": \"#" + (i % 2 ? "FF0000" : "0000FF") + "\", \"visible\": [0], \"api\": \"\"}";
+            "\", \"color\": \"#" + (i % 2 ? "FF0000" : "0000FF") + "\", \"visible\": [0" +
+            (i <= 5 ? ", " + std::to_string(i) : std::string()) + "], \"api\": \"\"}";
   }
   json += "]}}";
   QFile f(dir.filePath(QStringLiteral("ClustersList.json")));

@@ -37,7 +37,9 @@ double OurTrace(const netlab::TTestNetwork& net, int interval, int* hops) {
   double ms = -1;
   net.RunIn(net.Client(), [&] {
     TManualDispatcher dispatcher;
-    auto tracer = std::make_shared<TTracerThread>(dispatcher, 0, netlab::kServer, 1);
+    auto tracer = std::make_shared<TTracerThread>(
+        dispatcher, 0, netlab::kServer, 1, [] { return CreateIcmpHandle(); }, SystemResolver(),
+        ProgramSettings);
     tracer->Interval = interval;
     bool complete = false;
     tracer->OnHop = [&](int32_t, int32_t n, uint32_t, uint32_t, const TIPEntry& hop) {
@@ -116,7 +118,7 @@ void HandlerCost() {
   testing::FakeListView messages;
   TMessInfo mess(&messages, [](int) { return std::string("RU1"); });
   TDateTime now = 45000;
-  TCluster c(0, &hooks, &mess, [&] { return now; });
+  TCluster c(0, &hooks, &mess, ProgramSettings, [&] { return now; });
   c.SetName("RU1");
   testing::FakeTreeNode node;
   node.children = {"a", "b", "c"};

@@ -48,7 +48,7 @@ void TPlotterSeries::Clear() {
 }
 
 std::string HopFailureText(uint32_t error, uint32_t status) {
-  const int32_t timeout = TracingTimeoutInUse();
+  const int32_t timeout = TracingTimeoutInUse(ProgramSettings);
   const TCodeTexts t = status == kStatusSentinel ? CodeTexts(error, kKindEchoCall, timeout)
                                                  : CodeTexts(status, kKindReply, timeout);
   return t.Name + ": " + t.Text;
@@ -60,10 +60,11 @@ std::string HopStatusText(uint32_t error, uint32_t status) {
 }
 
 TCluster::TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
-                   std::function<TDateTime()> clock)
+                   const TProgramSettings& settings, std::function<TDateTime()> clock)
     : Index(index),
       hooks_(hooks),
       messages_(messages),
+      settings_(settings),
       clock_(clock ? std::move(clock) : std::function<TDateTime()>(Now)) {
   for (int32_t p = 0; p < kPageCount; ++p) {
     TPingInfoHandler onSample, onChanged;
@@ -71,7 +72,7 @@ TCluster::TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
       onSample = [h = hooks_](int32_t i, int32_t pg) { h->OnPingResult(i, pg); };
       onChanged = [h = hooks_](int32_t i, int32_t pg) { h->ShowPingCounters(i, pg); };
     }
-    PingInfo[p] = std::make_unique<TPingInfo>(index, nullptr, onSample, onChanged, p);
+    PingInfo[p] = std::make_unique<TPingInfo>(index, nullptr, onSample, onChanged, p, settings_);
     PingInfo[p]->Clock = clock_;
     if (p >= 1) HopLists[p] = std::make_unique<THopiesInfo>(hooks_ ? hooks_->PageTracerList(p) : nullptr);
   }
@@ -305,7 +306,7 @@ void TCluster::OnHopPing(int32_t page, int32_t hopNumber, uint32_t error, const 
   THopiesInfo& hops = *HopLists[page];
   if (reply.Status == 0) {
     const int32_t rtt = static_cast<int32_t>(
-        std::min<uint32_t>(reply.RoundTripTime, static_cast<uint32_t>(TracingTimeoutInUse())));
+        std::min<uint32_t>(reply.RoundTripTime, static_cast<uint32_t>(TracingTimeoutInUse(settings_))));
     hops.UpdatePing(hopNumber, rtt, "OK");
   } else {
     hops.UpdatePing(hopNumber, -1, HopFailureText(error, reply.Status));

@@ -48,7 +48,7 @@ struct TPlotterSeries {
 class TCluster {
  public:
   // hooks and messages may be null (headless use); clock gives "now".
-  TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages,
+  TCluster(int32_t index, IMainWindowHooks* hooks, TMessInfo* messages, const TProgramSettings& settings,
            std::function<TDateTime()> clock = Now);
   // Ends and joins every thread of the cluster (see JoinWorkers); calls they still had queued
   // never run.
@@ -101,6 +101,7 @@ class TCluster {
 
   IMainWindowHooks* hooks_;
   TMessInfo* messages_;
+  const TProgramSettings& settings_;
   std::function<TDateTime()> clock_;
 };
 

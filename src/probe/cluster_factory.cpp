@@ -14,7 +14,7 @@ std::vector<std::unique_ptr<TCluster>> CreateClusters(const TClusterList& list,
   for (size_t i = 0; i < list.size(); ++i) {
     const TClusterEntry& e = list[i];
     const int32_t index = static_cast<int32_t>(i);
-    auto c = std::make_unique<TCluster>(index, env.Hooks, env.Messages, env.Clock);
+    auto c = std::make_unique<TCluster>(index, env.Hooks, env.Messages, *env.Settings, env.Clock);
     c->SetName(e.Name);
     c->Api = e.Api;
     c->Place = e.Place;
@@ -38,12 +38,15 @@ std::vector<std::unique_ptr<TCluster>> CreateClusters(const TClusterList& list,
       }
       s.SetVisible(e.Visible[p]);
 
-      c->PingThreads[p] = std::make_shared<TPingThread>(*env.Dispatcher, index, e.Address, p, icmp, resolver);
+      c->PingThreads[p] =
+          std::make_shared<TPingThread>(*env.Dispatcher, index, e.Address, p, icmp, resolver, *env.Settings);
       c->WirePingThread(p);
       if (p > 0) {
-        c->Tracers[p] = std::make_shared<TTracerThread>(*env.Dispatcher, index, e.Address, p, icmp, resolver);
+        c->Tracers[p] = std::make_shared<TTracerThread>(*env.Dispatcher, index, e.Address, p, icmp, resolver,
+                                                        *env.Settings);
         c->WireTracer(p);
         c->DnsThreads[p] = std::make_shared<TDNSThread>(*env.Dispatcher, c->HopLists[p].get(), p, resolver);
+        c->DnsThreads[p]->Enabled = [settings = env.Settings, p] { return settings->TracerGetDns[p].load(); };
       }
     }
     clusters.push_back(std::move(c));

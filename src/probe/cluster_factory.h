@@ -15,13 +15,14 @@
 namespace tv {
 
 struct TProbeEnvironment {
-  IDispatcher* Dispatcher = nullptr;  // required: the main thread's dispatcher
-  IMainWindowHooks* Hooks = nullptr;  // series, axes, hop views and the two callbacks; may be null
-  TMessInfo* Messages = nullptr;      // the overall page's error list; may be null
-  IOnlineCounts* Online = nullptr;    // the shared online counts; may be null
-  TIcmpFactory Icmp;                  // empty: the real ICMP handle
-  IResolver* Resolver = nullptr;      // null: the system resolver
-  std::function<TDateTime()> Clock;   // empty: the local clock
+  IDispatcher* Dispatcher = nullptr;           // required: the main thread's dispatcher
+  IMainWindowHooks* Hooks = nullptr;           // series, axes, hop views and the two callbacks; may be null
+  TMessInfo* Messages = nullptr;               // the overall page's error list; may be null
+  IOnlineCounts* Online = nullptr;             // the shared online counts; may be null
+  TIcmpFactory Icmp;                           // empty: the real ICMP handle
+  IResolver* Resolver = nullptr;               // null: the system resolver
+  std::function<TDateTime()> Clock;            // empty: the local clock
+  const TProgramSettings* Settings = nullptr;  // required: the values the workers read
 };
 
 std::vector<std::unique_ptr<TCluster>> CreateClusters(const TClusterList& list, const TProbeEnvironment& env);

@@ -9,9 +9,7 @@ constexpr int kPassPauseMs = 1000;
 }
 
 TDNSThread::TDNSThread(IDispatcher& dispatcher, THopiesInfo* hops, int32_t page, IResolver& resolver)
-    : TWorkerThread(dispatcher), Page(page), hops_(hops), resolver_(resolver) {
-  Enabled = [page] { return page >= 0 && page < kPageCount && ProgramSettings.TracerGetDns[page].load(); };
-}
+    : TWorkerThread(dispatcher), Page(page), hops_(hops), resolver_(resolver) {}
 
 void TDNSThread::Restart() {
   if (!IsSuspended()) return;

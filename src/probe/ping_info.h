@@ -26,7 +26,7 @@ class TPingInfo {
   static constexpr double kFastAlpha = 2.0 / 7.0;
 
   TPingInfo(int32_t clusterIndex, TLogSink onLog, TPingInfoHandler onSample, TPingInfoHandler onChanged,
-            int32_t page, const TProgramSettings& settings = ProgramSettings);
+            int32_t page, const TProgramSettings& settings);
 
   void AddSent(int32_t n);
   // The caller sets LastPing to the ping timeout first.

@@ -35,8 +35,7 @@ class TPingThread final : public TProbeThread {
   static constexpr uint32_t kHostNotFound = tv::kHostNotFound;
 
   TPingThread(IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
-              TIcmpFactory icmp = DefaultIcmpFactory(), IResolver& resolver = SystemResolver(),
-              const TProgramSettings& settings = ProgramSettings);
+              TIcmpFactory icmp, IResolver& resolver, const TProgramSettings& settings);
   ~TPingThread() override;
 
   // Set by the creator on the main thread before the first Start; run on the main thread only,

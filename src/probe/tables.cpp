@@ -222,23 +222,34 @@ TPanelsText::TPanelsText(IStatusPanels* panels, std::function<int()> activePage)
 }
 
 void TPanelsText::SetText(int panel, const std::string& text) {
-  const int page = activePage_ ? activePage_() : 0;
+  SetPageText(activePage_ ? activePage_() : 0, panel, text);
+}
+
+void TPanelsText::SetPageText(int page, int panel, const std::string& text) {
   if (page < 0 || page >= kPageCount) return;
   auto& texts = texts_[static_cast<size_t>(page)];
   if (panel < 0 || panel > 2 || panel >= static_cast<int>(texts.size())) return;
-  const std::string value = PanelPrefix(panel) + text;
-  if (texts[static_cast<size_t>(panel)] == value) return;
-  texts[static_cast<size_t>(panel)] = value;
-  if (panels_) panels_->SetPanelText(panel, value);
+  if (texts[static_cast<size_t>(panel)] == text) return;
+  texts[static_cast<size_t>(panel)] = text;
+  const int active = activePage_ ? activePage_() : 0;
+  if (panels_ && page == active) panels_->SetPanelText(panel, PanelPrefix(panel) + text);
 }
 
 void TPanelsText::Show(int page) {
   if (page < 0 || page >= kPageCount || !panels_) return;
   const auto& texts = texts_[static_cast<size_t>(page)];
-  for (size_t i = 0; i < texts.size(); ++i) panels_->SetPanelText(static_cast<int>(i), texts[i]);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const int panel = static_cast<int>(i);
+    panels_->SetPanelText(panel, texts[i].empty() ? std::string() : PanelPrefix(panel) + texts[i]);
+  }
 }
 
-const std::string& TPanelsText::Text(int page, int panel) const {
+std::string TPanelsText::Text(int page, int panel) const {
+  const std::string& raw = RawText(page, panel);
+  return raw.empty() ? raw : PanelPrefix(panel) + raw;
+}
+
+const std::string& TPanelsText::RawText(int page, int panel) const {
   static const std::string empty;
   if (page < 0 || page >= kPageCount) return empty;
   const auto& texts = texts_[static_cast<size_t>(page)];

@@ -101,10 +101,16 @@ class TPanelsText {
  public:
   TPanelsText(IStatusPanels* panels, std::function<int()> activePage);
 
+  // Texts without their prefix ("Requests: "); the prefix is added in the language of the moment
+  // each time a text is shown, so a language switch reaches every page.
   void SetText(int panel, const std::string& text);
+  void SetPageText(int page, int panel, const std::string& text);
   void Show(int page);
 
-  const std::string& Text(int page, int panel) const;
+  // The text as shown, prefix included.
+  std::string Text(int page, int panel) const;
+  // The text as set.
+  const std::string& RawText(int page, int panel) const;
 
  private:
   IStatusPanels* panels_;

@@ -18,10 +18,10 @@ namespace tv {
 
 // The tracing settings as the tracer uses them: a hand-edited settings file may hold values the
 // options grid never produces, and none of them may fake a hop or stall the trace.
-int32_t TracingTimeoutInUse(const TProgramSettings& s = ProgramSettings);   // >= 1 ms
-uint8_t TracingTtlInUse(const TProgramSettings& s = ProgramSettings);       // >= 1
-int32_t TracingAttemptsInUse(const TProgramSettings& s = ProgramSettings);  // >= 1
-int32_t BadRouteMaxInUse(const TProgramSettings& s = ProgramSettings);      // >= 0; 0 = no hops
+int32_t TracingTimeoutInUse(const TProgramSettings& s);   // >= 1 ms
+uint8_t TracingTtlInUse(const TProgramSettings& s);       // >= 1
+int32_t TracingAttemptsInUse(const TProgramSettings& s);  // >= 1
+int32_t BadRouteMaxInUse(const TProgramSettings& s);      // >= 0; 0 = no hops
 
 class TTracerThread final : public TProbeThread {
  public:
@@ -31,10 +31,8 @@ class TTracerThread final : public TProbeThread {
   using THopPingHandler =
       std::function<void(int32_t page, int32_t hopNumber, uint32_t error, const TEchoReply& reply)>;
 
-  TTracerThread(
-      IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
-      TIcmpFactory icmp = [] { return CreateIcmpHandle(); }, IResolver& resolver = SystemResolver(),
-      const TProgramSettings& settings = ProgramSettings);
+  TTracerThread(IDispatcher& dispatcher, int32_t clusterIndex, std::string host, int32_t page,
+                TIcmpFactory icmp, IResolver& resolver, const TProgramSettings& settings);
   ~TTracerThread() override;
 
   // Set by the creator before the first Start; run on the main thread only, and only when set.

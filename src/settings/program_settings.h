@@ -1,7 +1,7 @@
 #pragma once
-// The program-wide settings values with their compiled-in initial values.
-// The main window writes them and the probe engine's workers read them while running, so the
-// values a worker reads are atomic; clamping to sane ranges happens where a value is used.
+// The settings record with its compiled-in defaults, and the live copy of a running program.
+// The main window writes it and the probe engine's workers read a few values while running;
+// those are atomic. Clamping to sane ranges happens where a value is used.
 
 #include <array>
 #include <atomic>
@@ -31,16 +31,54 @@ inline std::array<TPageLogSettings, kPageCount> DefaultLogSettings() {
   }};
 }
 
-// The values the settings file keeps, as plain data, with the compiled-in defaults: the one place
-// the defaults are written. The language is the interface's LanguageIndex (language.h).
-struct TSettingsValues {
+// A value the main thread may change while workers read it: atomic, yet copied and compared
+// like a plain value so that it can sit in the settings record.
+template <class T>
+class TShared {
+ public:
+  TShared(T value = T()) : value_(value) {}
+  TShared(const TShared& other) : value_(other.load()) {}
+  TShared& operator=(const TShared& other) {
+    value_.store(other.load(), std::memory_order_relaxed);
+    return *this;
+  }
+  TShared& operator=(T value) {
+    value_.store(value, std::memory_order_relaxed);
+    return *this;
+  }
+  T load() const { return value_.load(std::memory_order_relaxed); }
+  operator T() const { return load(); }
+  bool operator==(const TShared& other) const { return load() == other.load(); }
+
+ private:
+  std::atomic<T> value_;
+};
+
+// The probe parameters, which the workers read while running. They are stored apart from the
+// rest at start-up: the clusters take the smoothing window in effect before the file is read.
+struct TProbeParameters {
+  TShared<int32_t> PingTimeout = 1500;
+  TShared<uint8_t> PingTtl = 64;
+  TShared<int32_t> PingAverageSmoothingWindow = 20;
+  TShared<int32_t> TracingTimeout = 1500;
+  TShared<uint8_t> TracingTtl = 64;
+  TShared<int32_t> TracingAttemptCount = 3;
+  TShared<int32_t> TracingBadRouteMax = 3;
+  bool operator==(const TProbeParameters&) const = default;
+};
+
+// Every value the settings file keeps, with its compiled-in default: the one record of the
+// settings. The key table (settings_keys.h) reads and writes it; adding a setting touches this
+// record and one line of the table. The interface language in effect is LanguageIndex
+// (language.h); the copy here is what the file holds.
+struct TSettingsValues : TProbeParameters {
   uint16_t LanguageIndex = 0;
   bool DebugMode = false;
   bool AutoCheckUpdate = true;
   bool SendStatistics = true;
   bool DownloadOnline = true;
   std::array<bool, kPageCount> Labels{false, true, true, true, true, true};
-  std::array<int32_t, kPageCount> Delays{500, 500, 500, 500, 500, 500};
+  std::array<TShared<int32_t>, kPageCount> Delays{500, 500, 500, 500, 500, 500};
   bool AutoStartEnable = true;
   std::array<bool, kPageCount> AutoStartPlotters{true, false, false, false, false, false};
   std::string FontName = "Segoe UI";
@@ -55,56 +93,15 @@ struct TSettingsValues {
   std::array<int32_t, kPageCount> UserXScaleInterval{30, 30, 30, 30, 30, 30};
   std::array<uint8_t, kPageCount> UserXScaleAbbr{0, 0, 0, 0, 0, 0};
   std::array<bool, kPageCount> TracerListEnable{true, true, true, true, true, true};  // pages 1..5 used
-  std::array<bool, kPageCount> TracerGetDns{true, true, true, true, true, true};
-
-  int32_t PingTimeout = 1500;
-  uint8_t PingTtl = 64;
-  int32_t PingAverageSmoothingWindow = 20;
-  int32_t TracingTimeout = 1500;
-  uint8_t TracingTtl = 64;
-  int32_t TracingAttemptCount = 3;
-  int32_t TracingBadRouteMax = 3;
+  std::array<TShared<bool>, kPageCount> TracerGetDns{true, true, true, true, true, true};
 
   bool operator==(const TSettingsValues&) const = default;
 };
 
-// The live copy: the same values, those the workers read while running held as atomics.
-// It starts from the defaults of TSettingsValues.
-struct TProgramSettings {
-  TProgramSettings();
-
+// The live settings of a running program: the record, and what the chosen catalogue adds.
+struct TProgramSettings : TSettingsValues {
   int32_t ClustersCount = 0;
-  // The interface language lives in LanguageIndex (language.h), the program's one copy.
-  bool DebugMode;
   std::string ClustersDate;
-  bool AutoCheckUpdate;
-  bool SendStatistics;
-  bool DownloadOnline;
-  std::array<bool, kPageCount> Labels;
-  std::array<std::atomic<int32_t>, kPageCount> Delays;
-  bool AutoStartEnable;
-  std::array<bool, kPageCount> AutoStartPlotters;
-  std::string FontName;
-  int32_t FontSize;
-  uint8_t FontStyle;
-  uint8_t SortField;
-  bool LoggingEnable;
-  std::array<TPageLogSettings, kPageCount> Logs;
-  std::array<bool, kPageCount> YScales;
-  std::array<int32_t, kPageCount> UserYScaleInterval;
-  std::array<int32_t, kPageCount> XScales;
-  std::array<int32_t, kPageCount> UserXScaleInterval;
-  std::array<uint8_t, kPageCount> UserXScaleAbbr;
-  std::array<bool, kPageCount> TracerListEnable;
-  std::array<std::atomic<bool>, kPageCount> TracerGetDns;
-
-  std::atomic<int32_t> PingTimeout;
-  std::atomic<uint8_t> PingTtl;
-  std::atomic<int32_t> PingAverageSmoothingWindow;
-  std::atomic<int32_t> TracingTimeout;
-  std::atomic<uint8_t> TracingTtl;
-  std::atomic<int32_t> TracingAttemptCount;
-  std::atomic<int32_t> TracingBadRouteMax;
 };
 
 // Stores every value but the language and the probe parameters.

@@ -129,6 +129,12 @@ class TDocumentReader {
     else
       Reject(path);
   }
+  template <class T>
+  void Int(const std::string& path, TShared<T>& value, int64_t min, int64_t max) {
+    T plain = value;
+    Int(path, plain, min, max);
+    value = plain;
+  }
   void LowByte(const std::string& path, uint8_t& value, uint8_t max) {
     IJsonValue v = doc_->Get(path);
     if (!v) return;
@@ -137,6 +143,11 @@ class TDocumentReader {
       value = uint8_t(*n & 0xFF);
     else
       Reject(path);
+  }
+  void Bool(const std::string& path, TShared<bool>& value) {
+    bool plain = value;
+    Bool(path, plain);
+    value = plain;
   }
   void Bool(const std::string& path, bool& value) {
     IJsonValue v = doc_->Get(path);

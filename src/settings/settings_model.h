@@ -22,7 +22,9 @@ inline constexpr TColor kDefaultBackgroundEndColor = 0xC8FFFF;
 inline constexpr TColor kDefaultBackgroundStartColor = 0xFFFFFF;
 inline constexpr TColor kDefaultLegendColor = 0xFFFFFF;
 
-// Window, panel, list and chart values. Geometry is the window's normal (not maximized) frame.
+// Window, panel, list and chart values. The geometry is the window's normal (not maximized) one:
+// the position of its frame, the size of its client area. The column widths show the header and
+// a typical line at the window's font in both languages.
 struct TWindowState {
   int32_t WindowLeft = 0;
   int32_t WindowTop = 0;
@@ -33,10 +35,10 @@ struct TWindowState {
 
   // Overall page.
   bool ShowLegend = true;
-  int32_t MetricListWidth = 420;
-  TColumnWidths MetricColumnsWidth{80, 70, 90, 90, 80};
+  int32_t MetricListWidth = 520;
+  TColumnWidths MetricColumnsWidth{60, 125, 100, 135, 100};
   int32_t ErrorListHeight = 130;
-  TColumnWidths ErrorColumnsWidth{130, 80, 90, 260, 300};
+  TColumnWidths ErrorColumnsWidth{100, 150, 120, 60, 300};
   TColor LegendColor = kDefaultLegendColor;
 
   // Per page; GraphHeight and TracerColumnsWidth are used on pages 1..5 only.
@@ -49,7 +51,7 @@ struct TWindowState {
     BackgroundEndColor.fill(kDefaultBackgroundEndColor);
     BackgroundStartColor.fill(kDefaultBackgroundStartColor);
     GraphHeight.fill(330);
-    TracerColumnsWidth.fill(TColumnWidths{40, 130, 220, 70, 70});
+    TracerColumnsWidth.fill(TColumnWidths{40, 120, 200, 130, 135});
   }
   bool operator==(const TWindowState&) const = default;
 };

@@ -40,7 +40,15 @@ class TCheckTreeNode final : public ITreeNode {
     if (QTreeWidgetItem* c = Child(index)) c->setText(0, QString::fromStdString(text));
   }
   void AddChild(const std::string& text) override {
-    if (QTreeWidgetItem* n = Item()) tree_->AddNode(n, QString::fromStdString(text), 0, -1);
+    QTreeWidgetItem* n = Item();
+    if (!n) return;
+    QTreeWidgetItem* added = tree_->AddNode(n, QString::fromStdString(text), 0, -1);
+    // A line added later looks like the lines already there (the page's look, e.g. while it runs).
+    if (n->childCount() > 1) {
+      const QTreeWidgetItem* sibling = n->child(0);
+      added->setFont(0, sibling->font(0));
+      added->setData(0, Qt::ForegroundRole, sibling->data(0, Qt::ForegroundRole));
+    }
   }
   void DeleteChild(int index) override {
     if (QTreeWidgetItem* c = Child(index)) delete c;

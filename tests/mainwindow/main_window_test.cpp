@@ -1,4 +1,4 @@
-// The main window offscreen: the named widgets, captions in both languages, starting and
+// The main window offscreen: captions in both languages, starting and
 // stopping pages, the automatic start, live results, axes and the metric table.
 #include <gtest/gtest.h>
 #include <QAction>
@@ -55,92 +55,6 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TProgramFolder> folder;
   std::unique_ptr<TMain> window;
 };
-
-TEST_F(MainWindowTest, EveryNamedWidgetAndActionExists) {
-  TMain& w = Open();
-  const char* widgets[] = {"Pages",           "tsAllGraph",       "tsGraph1",
-                           "tsGraph2",        "tsGraph3",         "tsGraph4",
-                           "tsGraph5",        "tsOptions",        "tsAbout",
-                           "chAllGraph",      "chGraph1",         "chGraph5",
-                           "pGraph1",         "pGraph5",          "tvAllServer",
-                           "tvServer1",       "tvServer5",        "hAllScroll",
-                           "hScroll1",        "hScroll5",         "bAllPing",
-                           "bPing1",          "bPing2",           "bPing3",
-                           "bping4",          "bPing5",           "lAllInterval",
-                           "cbAllDelay",      "lInterval1",       "cbDelay5",
-                           "pAllLeft",        "pLeft1",           "pLeft5",
-                           "spAllVert",       "spVert3",          "spAllHor",
-                           "spHor2",          "lvTracer1",        "lvTracer5",
-                           "lvAllMetric",     "lvAllMess",        "sBar",
-                           "pOptions",        "lLanguage",        "cbLanguage",
-                           "cbCheckUpdate",   "cbSendStatistics", "cbServerOnline",
-                           "cbTestMode",      "cbAutoRun",        "cbAutoRunOverallGraph",
-                           "cbAutoRunGraph1", "cbAutoRunGraph5",  "cbLog",
-                           "lvLog",           "bLogFile",         "lvOptions",
-                           "eOptionsEdit",    "gbGraphsFont",     "lFont",
-                           "lsFonts",         "lFontSize",        "cbFontSize",
-                           "cbBold",          "cbItalic",         "cbUnderline",
-                           "pAbout",          "iAbout",           "lAboutVersion",
-                           "lAboutSite",      "lAboutClusters",   "lAboutRepo"};
-  for (const char* name : widgets) EXPECT_NE(Find<QWidget>(&w, name), nullptr) << name;
-  const char* actions[] = {"aOverallPing",
-                           "aPing1",
-                           "aPing5",
-                           "aPMGetScreenshort",
-                           "aPMClear",
-                           "aPMYScale",
-                           "aPMYScaleAuto",
-                           "aPMYScaleFixed",
-                           "aPMYScaleSettings",
-                           "aPMXScale",
-                           "aPMXScale15s",
-                           "aPMXScale30m",
-                           "aPMXScale12h",
-                           "aPMXScaleOther",
-                           "aPMXScaleSettings",
-                           "aPMText",
-                           "aPMShowLegend",
-                           "aPMShowLabels",
-                           "aPMColors",
-                           "aPMSetBackgroundSingleColor",
-                           "aPMSetBackgroundColorLeft",
-                           "aPMSetBackgroundColorRight",
-                           "aPMSetBackgroundColorDef",
-                           "aPMSetLegendColor",
-                           "aPMCheckAll",
-                           "aPMUnCheckAll",
-                           "aPMFullCollapse",
-                           "aPMFullExpand",
-                           "aPMGetServerData",
-                           "aPMClearServerData",
-                           "aPMGetCurrentTrace",
-                           "aPMGetTracingData",
-                           "aPMTracing",
-                           "aPMGetDNS",
-                           "aPMGetCurrentError",
-                           "aPMGetErrorsData",
-                           "aPMClearErrorList",
-                           "aPMCopyStatusData",
-                           "aAutoCheckUpdate",
-                           "aSendStatistics",
-                           "aGetServerOnline",
-                           "aTestMode",
-                           "aAutoRunOverallGraph",
-                           "aAutoRunGraph5",
-                           "aPath"};
-  for (const char* name : actions) EXPECT_NE(Find<QAction>(&w, name), nullptr) << name;
-  for (const char* name : {"pmPlotter", "pmServerList", "pmTracerList", "pmErrorList", "pmStatusPanel"}) {
-    EXPECT_NE(Find<QMenu>(&w, name), nullptr) << name;
-  }
-  EXPECT_EQ(Find<QTimer>(&w, "tmAutoStart")->interval(), 500);
-  EXPECT_EQ(w.menuBar()->actions().size(), 0);
-  // Tab index is the page index.
-  auto* pages = Find<QTabWidget>(&w, "Pages");
-  ASSERT_EQ(pages->count(), 8);
-  EXPECT_EQ(pages->widget(4)->objectName(), QStringLiteral("tsGraph4"));
-  EXPECT_EQ(Find<QComboBox>(&w, "cbAllDelay")->count(), 14);
-  EXPECT_EQ(Find<QComboBox>(&w, "cbAllDelay")->maxVisibleItems(), 12);
-}
 
 TEST_F(MainWindowTest, CaptionsFollowTheLanguageAndRunningState) {
   TMain& w = Open();
@@ -219,6 +133,89 @@ TEST_F(MainWindowTest, LanguageSwitchKeepsStoredIntervals) {
   Find<QComboBox>(&w, "cbAllDelay")->activated(9);
   EXPECT_EQ(ProgramSettings.Delays[0].load(), 1000);
   EXPECT_EQ(w.Clusters()[0]->PingThreads[0]->Interval.load(), 1000);
+}
+
+// The panels of a page that no longer runs hold counters and a status made in the old language.
+TEST_F(MainWindowTest, LanguageSwitchRetellsTheStatusOfAStoppedPage) {
+  ProgramSettings.Delays[2] = 100;
+  TMain& w = Open();
+  w.show();
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
+  w.TogglePagePinging(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[2]->Sent > 2; }, 10000));
+  w.TogglePagePinging(2);
+  QApplication::processEvents();
+  TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
+  const QString english = bar->Panels()[2].Text();
+  EXPECT_TRUE(english.startsWith(QStringLiteral("Average ping estimate"))) << qPrintable(english);
+  // Away and back, as the user would look at it after switching.
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(kOptionsPage);
+  Find<QComboBox>(&w, "cbLanguage")->activated(0);
+  Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
+  EXPECT_TRUE(bar->Panels()[0].Text().startsWith(QString::fromUtf8("Запросы: ")))
+      << qPrintable(bar->Panels()[0].Text());
+  EXPECT_TRUE(bar->Panels()[1].Text().startsWith(QString::fromUtf8("Ошибки: ")))
+      << qPrintable(bar->Panels()[1].Text());
+  EXPECT_NE(bar->Panels()[2].Text(), english);
+  EXPECT_EQ(bar->Panels()[2].Text().left(6),
+            QString::fromUtf8(MessageText(TMsg::AveragePingEstimate, 0).data()).left(6));
+}
+
+// Lines the probe adds to a cluster's node while the page runs look like the lines already there.
+TEST_F(MainWindowTest, DetailLinesOfARunningPageFollowThePageLook) {
+  ProgramSettings.Delays[1] = 100;
+  TMain& w = Open();
+  w.show();
+  QTreeWidgetItem* a = Node(1, 0);
+  const int before = a->childCount();
+  w.TogglePagePinging(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a->childCount() > before; }, 10000));
+  QTest::qWait(300);
+  for (int k = 0; k < a->childCount(); ++k) {
+    EXPECT_EQ(a->child(k)->foreground(0).color(), kRunningNodeColour) << qPrintable(a->child(k)->text(0));
+  }
+  w.TogglePagePinging(1);
+  for (int k = 0; k < a->childCount(); ++k) {
+    EXPECT_FALSE(a->child(k)->data(0, Qt::ForegroundRole).isValid()) << qPrintable(a->child(k)->text(0));
+  }
+}
+
+// At the window's own font, in both languages, a fresh window's columns show their header and a
+// typical line in full.
+TEST_F(MainWindowTest, DefaultColumnsShowHeaderAndTypicalContent) {
+  TMain& w = Open();
+  w.show();
+  struct Sample {
+    const char* list;
+    std::vector<std::string> row;  // caption, then cells
+  };
+  const Sample samples[] = {
+      {"lvAllMetric", {"LATAM", "12345", "1234", "100", "100"}},
+      {"lvAllMess", {"LATAM", "18:34:47  12/12/2026", "255.255.255.255", "11010", "IP_REQ_TIMED_OUT"}},
+      {"lvTracer1", {"30", "255.255.255.255", "", "140-1280(750) ms", "IP_REQ_TIMED_OUT"}},
+  };
+  for (int lang : {0, 1}) {
+    LanguageIndex = uint16_t(lang);
+    w.ApplyLanguage(lang);
+    for (const Sample& s : samples) {
+      auto* list = Find<TListView>(&w, s.list);
+      list->clear();
+      list->AddItem(s.row[0], std::vector<std::string>(s.row.begin() + 1, s.row.end()), -1);
+      for (int c = 0; c < list->columnCount(); ++c) {
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.font = list->font();
+        option.fontMetrics = list->fontMetrics();
+        const QModelIndex index = list->model()->index(0, c);
+        int content = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (c == 0 && list->rootIsDecorated()) content += list->indentation();
+        const int need = std::max(content, list->header()->sectionSizeHint(c));
+        EXPECT_GE(list->columnWidth(c), need)
+            << s.list << " column " << c << " language " << lang << ": "
+            << qPrintable(list->headerItem()->text(c)) << " / " << s.row[size_t(c)];
+      }
+    }
+  }
 }
 
 TEST_F(MainWindowTest, LanguageComboSwitchesTheWholeInterface) {

@@ -64,12 +64,4 @@ std::vector<TTestCluster> ThreeClusters() {
           {"C", "127.0.0.3", {0, 3}, "#0000FF"}};
 }
 
-QString SaveShot(const QImage& image, const QString& name) {
-  const QString dir = QStringLiteral(TARVELIN_BINARY_DIR "/tests/mainwindow/shots");
-  QDir().mkpath(dir);
-  const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-  image.save(path);
-  return path;
-}
-
 }  // namespace tv::test

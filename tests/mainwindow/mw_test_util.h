@@ -70,7 +70,4 @@ T* Find(QObject* root, const char* name) {
   return root->findChild<T*>(QString::fromLatin1(name));
 }
 
-// Saves a picture under <build>/tests/mainwindow/shots/<name>.png; returns the path.
-QString SaveShot(const QImage& image, const QString& name);
-
 }  // namespace tv::test

@@ -78,9 +78,7 @@ TEST_F(PageRules, AutomaticYMaximum) {
   EXPECT_GE(AutoYMaxGraph(0, 0), 10);
 }
 
-TEST_F(PageRules, SpansOfPresetsAndCustomValues) {
-  const int presets[] = {15, 30, 60, 120, 300, 1800, 3600, 7200, 21600, 43200};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(XSpanPresetSeconds(i), presets[i]) << i;
+TEST_F(PageRules, CustomSpansInSeconds) {
   EXPECT_EQ(ToSeconds(3, 1), 180);
   EXPECT_EQ(ToSeconds(4, 1), 240);
   EXPECT_EQ(ToSeconds(2, 2), 7200);

@@ -52,7 +52,7 @@ class ClusterTest : public ::testing::Test {
     ProgramSettings.PingTimeout = 1500;
     ProgramSettings.TracingTimeout = 1500;
     ProgramSettings.PingTtl = 64;
-    cluster = std::make_unique<TCluster>(3, &hooks, &messages, [this] { return now; });
+    cluster = std::make_unique<TCluster>(3, &hooks, &messages, ProgramSettings, [this] { return now; });
     cluster->SetName("EU1");
     cluster->Online = &online;
     for (int p = 0; p < kPageCount; ++p) {
@@ -322,15 +322,15 @@ TEST(ClusterLifetime, DestroyingWithACallPendingRunsNoHandler) {
   resolver.hosts["h"] = {{testing::Ip(192, 0, 2, 1), "192.0.2.1"}};
   net->SetRoute(testing::Ip(192, 0, 2, 1), {.targetHop = 2});
   FakeHooks hooks;
-  auto cluster = std::make_unique<TCluster>(0, &hooks, nullptr);
+  auto cluster = std::make_unique<TCluster>(0, &hooks, nullptr, ProgramSettings);
   for (int p = 0; p < kPageCount; ++p) {
-    cluster->PingThreads[p] =
-        std::make_shared<TPingThread>(dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver);
+    cluster->PingThreads[p] = std::make_shared<TPingThread>(
+        dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver, ProgramSettings);
     cluster->PingThreads[p]->Interval = 1;
     cluster->WirePingThread(p);
     if (p > 0) {
-      cluster->Tracers[p] =
-          std::make_shared<TTracerThread>(dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver);
+      cluster->Tracers[p] = std::make_shared<TTracerThread>(
+          dispatcher, 0, "h", p, testing::FakeIcmpFactory(net), resolver, ProgramSettings);
       cluster->Tracers[p]->Interval = 1;
       cluster->WireTracer(p);
       cluster->DnsThreads[p] =
@@ -367,12 +367,13 @@ TEST(ClusterThreads, AnEchoInFlightAcrossAStopIsDropped) {
   resolver.hosts["h"] = {{testing::Ip(192, 0, 2, 1), "192.0.2.1"}};
   net->SetRoute(testing::Ip(192, 0, 2, 1), {.silentTarget = true});  // every echo is a loss
   FakeHooks hooks;
-  auto cluster = std::make_unique<TCluster>(0, &hooks, nullptr);
+  auto cluster = std::make_unique<TCluster>(0, &hooks, nullptr, ProgramSettings);
   cluster->Series[1].PingSeries = std::make_unique<FakeSeries>();
   TPingInfo& info = *cluster->PingInfo[1];
   std::vector<std::string> logged;
   info.OnLog = [&](const std::string& line) { logged.push_back(line); };
-  auto thread = std::make_shared<TPingThread>(dispatcher, 0, "h", 1, testing::FakeIcmpFactory(net), resolver);
+  auto thread = std::make_shared<TPingThread>(dispatcher, 0, "h", 1, testing::FakeIcmpFactory(net), resolver,
+                                              ProgramSettings);
   cluster->PingThreads[1] = thread;
   thread->Interval = 1;
   cluster->WirePingThread(1);
@@ -424,8 +425,11 @@ TEST(ClusterFactory, BuildsSeriesHiddenOrShownAndSuspendedThreads) {
   TClusterEntry b{.Name = "CH1", .Api = "", .Place = "China: Shanghai", .Address = "ch1.test"};
   b.Color.fill(0x00FF00);
   FakeOnline online;
-  auto clusters = CreateClusters(
-      {a, b}, {.Dispatcher = &dispatcher, .Hooks = &hooks, .Online = &online, .Resolver = &resolver});
+  auto clusters = CreateClusters({a, b}, {.Dispatcher = &dispatcher,
+                                          .Hooks = &hooks,
+                                          .Online = &online,
+                                          .Resolver = &resolver,
+                                          .Settings = &ProgramSettings});
   ASSERT_EQ(clusters.size(), 2u);
   EXPECT_EQ(hooks.calls.size(), 2u * (2 + 5 * 4));
   EXPECT_EQ(hooks.calls[0], "0:0:0:RU1:255");

@@ -103,7 +103,9 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
     {
       TLog log(csv.string(), kCsvLogHeader);
       log.Resume();
-      auto clusters = CreateClusters(list, {.Dispatcher = &timing, .Hooks = &hooks, .Messages = &messages});
+      auto clusters = CreateClusters(
+          list,
+          {.Dispatcher = &timing, .Hooks = &hooks, .Messages = &messages, .Settings = &ProgramSettings});
       for (auto& c : clusters) {
         c->PingInfo[0]->OnLog = [&log](const std::string& line) { log.Add(line); };
         c->PingThreads[0]->Interval = intervalMs;

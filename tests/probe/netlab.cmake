@@ -1,8 +1,4 @@
 # The tracer, hop names and an end-to-end run on the private test network (skipped without root).
-if(NOT TARGET tarvelin_netlab)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/netlab ${PROJECT_BINARY_DIR}/tests/netlab)
-endif()
-
 tarvelin_add_test(NAME probe_netlab_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netlab_engine_test.cpp
   LIBS tarvelin_probe tarvelin_netlab

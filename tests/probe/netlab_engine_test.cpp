@@ -46,10 +46,10 @@ class HopHooks : public IMainWindowHooks {
 
 // One cluster traced on page 1 from inside the client namespace.
 struct TraceRig {
-  TraceRig(const std::string& host, TIcmpSocketMode mode) : cluster(0, &hooks, nullptr) {
+  TraceRig(const std::string& host, TIcmpSocketMode mode) : cluster(0, &hooks, nullptr, ProgramSettings) {
     cluster.SetName("T");
-    cluster.Tracers[1] =
-        std::make_shared<TTracerThread>(dispatcher, 0, host, 1, [mode] { return CreateIcmpHandle(mode); });
+    cluster.Tracers[1] = std::make_shared<TTracerThread>(
+        dispatcher, 0, host, 1, [mode] { return CreateIcmpHandle(mode); }, SystemResolver(), ProgramSettings);
     cluster.Tracers[1]->Interval = 100;
     cluster.WireTracer(1);
   }

@@ -148,9 +148,16 @@ TEST(StatusTexts, PrefixesPerPageAndNoRewriteOfTheSameText) {
   active = 0;
   texts.SetText(0, "7");
   EXPECT_EQ(panels.texts[0], "Запросы: 7");
+  // A page shown again speaks the language of the moment, not the one of its last result.
   texts.Show(1);
-  EXPECT_EQ(panels.texts[0], "Requests: 12");
+  EXPECT_EQ(panels.texts[0], "Запросы: 12");
+  EXPECT_EQ(panels.texts[1], "Ошибки: 3");
   EXPECT_EQ(texts.Text(0, 0), "Запросы: 7");
+  // A text for a page in the background waits for that page to be shown.
+  texts.SetPageText(1, 2, "later");
+  EXPECT_EQ(panels.texts[2], "status");
+  texts.Show(1);
+  EXPECT_EQ(panels.texts[2], "later");
   LanguageIndex = 1;
 }
 

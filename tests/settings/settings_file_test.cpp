@@ -319,7 +319,7 @@ TEST_F(SettingsFileTest, FileWrittenByTheOlderTextBuilderIsRead) {
   EXPECT_EQ(m.Values.FontName, "Segoe UI");
   EXPECT_EQ(m.Values.Logs[0].FileName, "%s/Log/OverallGraph.csv");
   EXPECT_EQ(m.Values.Logs[5].FileName, "%s/Log/Graph5.csv");
-  EXPECT_EQ(m.Values.Delays, (std::array<int32_t, 6>{500, 1000, 500, 500, 500, 500}));
+  EXPECT_EQ(m.Values.Delays, (std::array<TShared<int32_t>, 6>{500, 1000, 500, 500, 500, 500}));
   EXPECT_EQ(m.Values.LanguageIndex, 1);
   EXPECT_EQ(m.Window.WindowWidth, 1100);
   EXPECT_EQ(m.Window.BackgroundEndColor[2], 13172735u);

@@ -131,9 +131,9 @@ TEST(SettingsValues, MissingKeysTakeTheDefaultsWhileTheRestComesFromTheFile) {
   std::vector<std::string> fallbacks;
   TSettingsModel m = ReadSettingsModel(doc, TSettingsModel(), &fallbacks);
   EXPECT_TRUE(fallbacks.empty());
-  EXPECT_EQ(m.Values.Delays, (std::array<int32_t, 6>{500, 500, 500, 500, 500, 500}));
+  EXPECT_EQ(m.Values.Delays, (std::array<TShared<int32_t>, 6>{500, 500, 500, 500, 500, 500}));
   EXPECT_EQ(m.Window.WindowWidth, 982);
-  EXPECT_EQ(m.Values.PingTtl, 32);
+  EXPECT_EQ(m.Values.PingTtl.load(), 32);
 }
 
 TEST(SettingsValues, ClustersSectionIsUsedOnlyWhenItsCountMatchesItsMembers) {

@@ -83,7 +83,6 @@ TEST_F(ChartTest, NullPointBreaksTheLineOverTheStoppedTime) {
   s->Add(T(4), 5);
   s->Add(T(5), 5);
   const QImage img = Shot();
-  test::SaveShot(img, QStringLiteral("chart_null_gap"));
   EXPECT_GT(Between(img, 1, 2, 5, kRed), 0);
   EXPECT_EQ(Between(img, 2, 3, 5, kRed), 0) << "line drawn across the stopped time";
   EXPECT_GT(Between(img, 3, 4, 5, kRed), 0) << "first interval after the restart missing";
@@ -103,7 +102,6 @@ TEST_F(ChartTest, DenseLinesKeepGapsAndSpikes) {
   }
   chart_.BottomAxis().SetMinMax(t0, at(20000));
   const QImage img = Shot();
-  test::SaveShot(img, QStringLiteral("chart_dense"));
   auto px = [&](TDateTime t) { return qRound(chart_.xAxis->coordToPixel(DaysToKey(t))); };
   auto redAt = [&](int x0, int x1, double v) {
     return CountColour(img, QRect(QPoint(x0, Y(v) - 1), QPoint(x1, Y(v) + 1)), kRed);
@@ -159,7 +157,6 @@ TEST(ChartIncremental, ReplotsBetweenAppendsGiveThePictureOfOneDrawing) {
   fill(*oLine, *oArea, 0, kPoints);
   const QImage a = stepped.Snapshot();
   const QImage b = once.Snapshot();
-  test::SaveShot(a, QStringLiteral("chart_incremental"));
   EXPECT_EQ(a, b);
   // A changed value axis and colour are taken into account as well.
   for (TChartView* c : {&stepped, &once}) c->LeftAxis().SetMinMax(0, 20);
@@ -195,7 +192,6 @@ TEST_F(ChartTest, AreaColoursEachIntervalByItsLaterPoint) {
   s->AddNull(T(5), 0);
   s->Add(T(6), 6, ToTColor(kLightGreen));
   const QImage img = Shot();
-  test::SaveShot(img, QStringLiteral("chart_area_colours"));
   struct Probe {
     int i, j;
     double y;
@@ -222,7 +218,6 @@ TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
   s->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };
   EXPECT_EQ(s->MarkText(0), QStringLiteral("RU1"));
   const QImage img = Shot();
-  test::SaveShot(img, QStringLiteral("chart_mark"));
   const QRect right(X(3) + 4, Y(5) - 12, 80, 24);
   const QRect left(X(3) - 84, Y(5) - 12, 80, 24);
   EXPECT_GT(CountColour(img, right, QColor(255, 255, 225), 2), 40);
@@ -234,7 +229,6 @@ TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
 TEST_F(ChartTest, GradientRunsFromEndColourLeftToStartColourRight) {
   chart_.SetGradient(QColor(255, 0, 0), QColor(0, 0, 255));
   const QImage img = Shot();
-  test::SaveShot(img, QStringLiteral("chart_gradient"));
   EXPECT_TRUE(Near(img.pixelColor(1, 2), QColor(255, 0, 0), 6));
   EXPECT_TRUE(Near(img.pixelColor(img.width() - 2, 2), QColor(0, 0, 255), 6));
   EXPECT_TRUE(Near(img.pixelColor(img.width() / 2, 2), QColor(128, 0, 128), 8));

@@ -176,7 +176,7 @@ TEST_F(CheckTreeTest, EngineNodeEditsDetailLinesAndGoesQuietWhenDeleted) {
   node->SetText("late");
 }
 
-TEST(CheckTreeShot, ThreeStatesAsAPersonSeesThem) {
+TEST(CheckTreeBoxes, ShownForTheThreeStatesAndNotForADetailLine) {
   Tree tree;
   tree.resize(220, 160);
   QTreeWidgetItem* root = tree.AddNode(nullptr, QStringLiteral("Grayed cluster"), 3, 0);
@@ -186,8 +186,6 @@ TEST(CheckTreeShot, ThreeStatesAsAPersonSeesThem) {
   tree.expandAll();
   tree.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
-  const QImage img = tree.grab().toImage();
-  test::SaveShot(img, QStringLiteral("check_tree"));
   for (int row = 0; row < 3; ++row) {
     EXPECT_FALSE(tree.CheckRect(row == 0 ? root : root->child(row - 1)).isEmpty()) << row;
   }

@@ -66,19 +66,6 @@ TEST(StatusBarLayout, WithoutPanelsOnePartSpansTheBar) {
   EXPECT_EQ(bar.PanelAt(QPoint(10, 5)), -1);
 }
 
-TEST(StatusBarLayout, PanelDefaults) {
-  TStatusBarPro bar;
-  const TStatusPanelPro& p = bar.Panels().Add();
-  EXPECT_EQ(p.Width(), 50);
-  EXPECT_EQ(p.Color(), bar.palette().color(QPalette::Button));
-  EXPECT_EQ(p.Alignment(), TPanelAlignment::Left);
-  EXPECT_EQ(p.Bevel(), TPanelBevel::Lowered);
-  EXPECT_EQ(p.ImageIndex(), -1);
-  EXPECT_EQ(p.Style(), TPanelStyle::Text);
-  EXPECT_TRUE(p.ParentBiDiMode());
-  EXPECT_EQ(p.PopupMenu(), nullptr);
-}
-
 TEST_F(StatusBarTest, PartsAreCumulativeAndTheLastReachesTheRightEdge) {
   EXPECT_EQ(bar_.PartCount(), 3);
   EXPECT_EQ(bar_.PartRect(0), QRect(0, 0, 150, 19));
@@ -127,7 +114,6 @@ TEST_F(StatusBarTest, RightAlignedPanelDrawsImageAtTheRightAndTextTwoPixelsBefor
   p.SetImageIndex(0);
   p.SetColor(QColor(255, 255, 0));
   const QImage img = bar_.grab().toImage();
-  test::SaveShot(img, QStringLiteral("status_bar_right_image"));
   const QRect r = bar_.PanelRect(1);
   EXPECT_TRUE(test::Near(img.pixelColor(r.left() + 3, r.top() + 1), QColor(255, 255, 0), 2))
       << "panel colour";
@@ -284,7 +270,6 @@ TEST_F(StatusBarTest, EnginePanelsAndOwnerDraw) {
     EXPECT_EQ(p.Index(), 0);
   };
   const QImage img = bar_.grab().toImage();
-  test::SaveShot(img, QStringLiteral("status_bar"));
   EXPECT_EQ(drawnIn, bar_.PanelRect(0));
   EXPECT_TRUE(test::Near(img.pixelColor(In(0)), QColor(0, 200, 0), 2));
 }

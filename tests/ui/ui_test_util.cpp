@@ -5,14 +5,6 @@
 
 namespace tv::test {
 
-QString SaveShot(const QImage& image, const QString& name) {
-  const QString dir = QStringLiteral(TARVELIN_BINARY_DIR "/tests/ui/shots");
-  QDir().mkpath(dir);
-  const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-  image.save(path);
-  return path;
-}
-
 bool Near(QColor a, QColor b, int tolerance) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
          std::abs(a.blue() - b.blue()) <= tolerance;

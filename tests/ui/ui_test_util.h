@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the widget tests: pixel probes and screenshots for a person to look at.
+// Helpers of the widget tests: pixel probes.
 
 #include <QColor>
 #include <QImage>
@@ -8,8 +8,6 @@
 
 namespace tv::test {
 
-// Saves an image as <build>/tests/ui/shots/<name>.png and returns the path.
-QString SaveShot(const QImage& image, const QString& name);
 // Whether a pixel is within `tolerance` of a colour in every channel.
 bool Near(QColor a, QColor b, int tolerance = 8);
 // Counts the pixels of a colour inside a rectangle of the image.

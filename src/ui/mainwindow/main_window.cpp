@@ -36,20 +36,13 @@ namespace {
 QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
-// Object names per page: overall page first, then graph pages 1..5.
-QString PageObjectName(int page, const char* overall, const char* graphPrefix, const char* graphSuffix = "") {
-  if (page == 0) return Name(overall);
-  return Name(graphPrefix) + QString::number(page) + Name(graphSuffix);
-}
-
 const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
                                   "13", "14", "16", "18", "20", "22", "24"};
 
 }  // namespace
 
 TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
-  Step("create");
-  folder_ = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;
+  ReportStage("create");
   if (options_.Prompt) {
     prompt_ = options_.Prompt;
   } else {
@@ -78,7 +71,7 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   BuildActions();
   InstallDelegates();
 
-  // Step 2: the status bar's hints.
+  // The status bar's hints: on graph pages only where a panel has one.
   sBar_->OnShowHint = [this](TStatusBarPro&, const QPoint& pos, QString& text, QRect& rect) {
     QRect area;
     const QString hint = StatusHint(pos, &area);
@@ -87,63 +80,56 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
       if (!area.isEmpty()) rect = area;
     }
   };
-  services_->Arm(LanguageIndex.load());
-  panelsText_ = std::make_unique<TPanelsText>(sBar_, [this] { return ActivePage(); });
+
+  // The program object, shown on these widgets.
+  TProgramOptions po;
+  po.Folder = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;
+  po.Settings = &ProgramSettings;
+  po.Dispatcher = &dispatcher_;
+  po.Prompt = prompt_;
+  po.Services = services_;
+  po.Icmp = WatchedIcmpFactory();
+  po.Resolver = options_.Resolver;
+  po.OnlineFetch = options_.OnlineFetch;
+  po.Catalogues = options_.Catalogues;
+  program_ = std::make_unique<TProgram>(std::move(po), TProgramViews{this, lvAllMess_, lvAllMetric_, sBar_});
   lvAllMetric_->OnHeaderColumn = [this](int column, const QPoint& pos) { MetricColumnHint(column, pos); };
   lvOptions_->clear();
   lvOptions_->Editor = eOptionsEdit_;
   lvLog_->clear();
   pages_->setCurrentIndex(0);
   PagesChange(0);
-  page_[0].chart->SetLegendVisible(true);
-  auto nameOf = [this](int i) {
-    return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)]->Name : std::string();
-  };
-  messInfo_ = std::make_unique<TMessInfo>(lvAllMess_, nameOf);
+  page_[0]->chart->SetLegendVisible(true);
   for (int p = 0; p < kPageCount; ++p) {
-    page_[p].tree->clear();
-    TChartView* ch = page_[p].chart;
+    page_[p]->tree->clear();
+    TChartView* ch = page_[p]->chart;
     ch->SetBottomDateTime(QStringLiteral("h:mm.ss"), 10, 2 * kOneSecond);
     ch->SetAxesVisible(false);
-    page_[p].scroll->setEnabled(false);
+    page_[p]->scroll->setEnabled(false);
   }
 
-  // Step 12: fonts and sizes.
+  // The choices of the chart font.
   lsFonts_->addItems(QFontDatabase::families());
   for (const char* s : kFontSizes) cbFontSize_->addItem(Name(s));
 
-  // Step 13: the online counts.
-  const std::string onlineUrl = ServiceUrl(TServiceEndpoint::Online, kOnlinePath);
-  online_ =
-      std::make_unique<TOnline>(dispatcher_, onlineUrl, kOnlineInterval,
-                                options_.OnlineFetch ? options_.OnlineFetch : TOnlineFetch(HttpOnlineFetch));
-
-  // Step 14: the settings file, which creates the clusters.
-  Step("settings");
+  // The settings file, which creates the clusters.
+  ReportStage("settings");
   ApplySettings();
 
-  // Steps 15-16: debug mode and caption.
-  services_->SetLanguage(LanguageIndex.load());
-  ProgramSettings.DebugMode = services_->SetDebugMode(ProgramSettings.DebugMode);
+  // The language and debug mode of the services, the metric table sorted as stored, the logs.
+  program_->OpenTables();
+  FillLogList();
+  // The caption shows the debug mode.
   QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
                                                                   : QCoreApplication::applicationName();
   if (ProgramSettings.DebugMode)
     caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
   setWindowTitle(caption);
 
-  // Step 17: the metric table.
-  metricInfo_ =
-      std::make_unique<TMetricInfo>(lvAllMetric_, ProgramSettings.SortField, int(clusters_.size()), nameOf);
-
-  // Step 19: the logs.
-  CreateLogs();
-  // Step 21: the probe parameters on the Options page.
   FillOptionsList();
-  // Step 22.
   ApplyLanguage(LanguageIndex.load());
-  // Step 23.
-  if (ProgramSettings.DownloadOnline && !onlineUrl.empty()) online_->Start();
-  if (ProgramSettings.AutoCheckUpdate) services_->StartUpdateCheck();
+  // Background work, once everything it reports to exists.
+  program_->StartBackground();
 
   tmAutoStart_ = new QTimer(this);
   tmAutoStart_->setObjectName(Name("tmAutoStart"));
@@ -156,37 +142,23 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   connect(actionTimer_, &QTimer::timeout, this, [this] { UpdateActions(); });
   actionTimer_->start();
   UpdateActions();
-  Step("created");
+  ReportStage("created");
 }
 
 TMain::~TMain() {
   destroying_ = true;
-  if (!saved_) SaveSettings();
+  if (!program_->Saved()) SaveSettings();
   tmAutoStart_->stop();
   actionTimer_->stop();
-  // Threads first: nothing may report into tables or widgets that are going away.
-  for (auto& c : clusters_) {
-    for (int p = 0; p < kPageCount; ++p) c->PingInfo[p]->OnLog = nullptr;
-  }
   if (icmpNotice_) {
     std::lock_guard lock(icmpNotice_->mutex);
     icmpNotice_->show = nullptr;
   }
-  // Every worker of the window ends within one time limit, not one limit per owner.
-  std::vector<std::shared_ptr<TWorkerThread>> workers;
-  for (auto& c : clusters_) c->CollectWorkers(workers);
-  if (online_) workers.push_back(online_->Thread());
-  JoinWorkers(workers, kWorkerJoinLimit, "main window");
-  clusters_.clear();
-  for (auto& log : logs_) log.reset();
-  online_.reset();
-  metricInfo_.reset();
-  messInfo_.reset();
-  panelsText_.reset();
-  services_->Disarm();
+  // The program ends its threads before anything they report to, and before the widgets go.
+  program_.reset();
 }
 
-void TMain::Step(const char* name) {
+void TMain::ReportStage(const char* name) {
   if (options_.OnStep) options_.OnStep(name);
 }
 
@@ -221,142 +193,24 @@ void TMain::BuildWidgets() {
 }
 
 void TMain::BuildPage(int p) {
-  TPageWidgets& w = page_[p];
-  w.sheet = new QWidget;
-  w.sheet->setObjectName(PageObjectName(p, "tsAllGraph", "tsGraph"));
-  auto* sheetLayout = new QHBoxLayout(w.sheet);
-  sheetLayout->setContentsMargins(0, 0, 0, 0);
-
-  w.vert = new QSplitter(Qt::Horizontal, w.sheet);
-  w.vert->setObjectName(PageObjectName(p, "spAllVert", "spVert"));
-  w.vert->setChildrenCollapsible(false);
-  sheetLayout->addWidget(w.vert);
-
-  w.left = new QWidget;
-  w.left->setObjectName(PageObjectName(p, "pAllLeft", "pLeft"));
-  auto* leftLayout = new QVBoxLayout(w.left);
-  leftLayout->setContentsMargins(0, 0, 0, 0);
-  w.tree = new TXPCheckTreeView(w.left);
-  w.tree->setObjectName(PageObjectName(p, "tvAllServer", "tvServer"));
-  w.tree->setHeaderHidden(true);
-  w.tree->SetPropagateChecks(false);
-  w.tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  // A focused node gets no highlight: the node colours carry the meaning.
-  QPalette pal = w.tree->palette();
-  pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
-  pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
-  w.tree->setPalette(pal);
-  leftLayout->addWidget(w.tree, 1);
-  auto* row = new QHBoxLayout;
-  w.intervalLabel = new QLabel(w.left);
-  w.intervalLabel->setObjectName(PageObjectName(p, "lAllInterval", "lInterval"));
-  w.delay = new QComboBox(w.left);
-  w.delay->setObjectName(PageObjectName(p, "cbAllDelay", "cbDelay"));
-  w.delay->setMaxVisibleItems(12);
-  row->addWidget(w.intervalLabel);
-  row->addWidget(w.delay, 1);
-  leftLayout->addLayout(row);
-  w.button = new QPushButton(w.left);
-  w.button->setObjectName(p == 4 ? Name("bping4") : PageObjectName(p, "bAllPing", "bPing"));
-  leftLayout->addWidget(w.button);
-  w.vert->addWidget(w.left);
-
-  w.hor = new QSplitter(Qt::Vertical);
-  w.hor->setObjectName(PageObjectName(p, "spAllHor", "spHor"));
-  w.hor->setChildrenCollapsible(false);
-  w.graphPanel = new QWidget;
-  w.graphPanel->setObjectName(p == 0 ? Name("pAllGraph") : PageObjectName(p, "", "pGraph"));
-  auto* graphLayout = new QVBoxLayout(w.graphPanel);
-  graphLayout->setContentsMargins(0, 0, 0, 0);
-  graphLayout->setSpacing(0);
-  w.chart = new TChartView(w.graphPanel);
-  w.chart->setObjectName(PageObjectName(p, "chAllGraph", "chGraph"));
-  w.chart->setContextMenuPolicy(Qt::CustomContextMenu);
-  w.chart->setMinimumSize(200, 120);
-  graphLayout->addWidget(w.chart, 1);
-  w.scroll = new QScrollBar(Qt::Horizontal, w.graphPanel);
-  w.scroll->setObjectName(PageObjectName(p, "hAllScroll", "hScroll"));
-  w.scroll->setRange(0, 100);
-  w.scroll->setValue(100);
-  graphLayout->addWidget(w.scroll);
-
   if (p == 0) {
-    spAllMetric_ = new QSplitter(Qt::Horizontal);
-    spAllMetric_->setChildrenCollapsible(false);
-    spAllMetric_->addWidget(w.graphPanel);
-    lvAllMetric_ = new TListView;
-    lvAllMetric_->setObjectName(Name("lvAllMetric"));
-    lvAllMetric_->setColumnCount(5);
-    lvAllMetric_->setHeaderLabels({Name("Cluster"), QString(), QString(), QString(), QString()});
-    lvAllMetric_->setMouseTracking(true);
+    auto* overall = new TOverallPage(windowState_);
+    spAllMetric_ = overall->spAllMetric;
+    lvAllMetric_ = overall->lvAllMetric;
+    lvAllMess_ = overall->lvAllMess;
     lvAllMetric_->viewport()->installEventFilter(this);
     lvAllMetric_->installEventFilter(this);
-    lvAllMetric_->header()->setSectionsClickable(true);
-    lvAllMetric_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(lvAllMetric_->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { MetricColumnClick(c); });
-    spAllMetric_->addWidget(lvAllMetric_);
-    spAllMetric_->setStretchFactor(0, 1);
-    w.hor->addWidget(spAllMetric_);
-    lvAllMess_ = new TListView;
-    lvAllMess_->setObjectName(Name("lvAllMess"));
-    lvAllMess_->setColumnCount(5);
-    lvAllMess_->setHeaderLabels({Name("Cluster"), Name("Time"), Name("IP"), Name("Code"), Name("Error")});
-    lvAllMess_->setContextMenuPolicy(Qt::CustomContextMenu);
-    w.hor->addWidget(lvAllMess_);
-    w.hor->setStretchFactor(0, 1);
+    page_[0] = overall;
   } else {
-    w.hor->addWidget(w.graphPanel);
-    w.tracer = new TListView;
-    w.tracer->setObjectName(PageObjectName(p, "", "lvTracer"));
-    w.tracer->setColumnCount(5);
-    w.tracer->setHeaderLabels({Name("Hop"), Name("IP"), Name("DNS"), Name("Ping"), Name("Status")});
-    w.tracer->setContextMenuPolicy(Qt::CustomContextMenu);
-    w.hor->addWidget(w.tracer);
-    w.hor->setStretchFactor(0, 1);
+    page_[size_t(p)] = new TGraphPage(p, windowState_);
   }
-  w.vert->addWidget(w.hor);
-  w.vert->setStretchFactor(1, 1);
+  TChartPage& w = *page_[size_t(p)];
   connect(w.vert, &QSplitter::splitterMoved, this,
-          [this, p](int, int) { SetLeftPanelWidth(page_[p].vert->sizes().value(0)); });
-
-  // Templates of the four series roles a cluster copies.
-  const QString prefix = p == 0 ? Name("sAllTemplate") : Name("sTemplate") + QString::number(p);
-  w.templates[0] = {.kind = TSeriesKind::InvertedStairsLine,
-                    .title = prefix + Name("Ping"),
-                    .colour = QColor(255, 0, 0),
-                    .pointMarks = true,
-                    .markSize = 2,
-                    .showInLegend = p == 0,
-                    .tag = 0,
-                    .marksFont = {}};
-  w.templates[1] = {.kind = TSeriesKind::DottedLine,
-                    .title = prefix + Name("Border"),
-                    .colour = QColor(255, 0, 0),
-                    .pointMarks = false,
-                    .markSize = 2,
-                    .showInLegend = false,
-                    .tag = 1,
-                    .marksFont = {}};
-  w.templates[2] = {.kind = TSeriesKind::MarkedPoint,
-                    .title = prefix + Name("End"),
-                    .colour = QColor(255, 0, 0),
-                    .pointMarks = true,
-                    .markSize = 2,
-                    .showInLegend = false,
-                    .tag = 2,
-                    .marksFont = {}};
-  w.templates[3] = {.kind = TSeriesKind::InvertedStairsArea,
-                    .title = prefix + Name("Error"),
-                    .colour = QColor(255, 150, 150),
-                    .pointMarks = false,
-                    .markSize = 2,
-                    .showInLegend = false,
-                    .tag = 3,
-                    .marksFont = {}};
-
+          [this, p](int, int) { SetLeftPanelWidth(page_[size_t(p)]->vert->sizes().value(0)); });
   connect(w.scroll, &QScrollBar::valueChanged, this, [this, p](int) {
-    if (page_[p].scroll->isEnabled()) ScrollTimeWindow(p);
+    if (page_[p]->scroll->isEnabled()) ScrollTimeWindow(p);
   });
   connect(w.delay, qOverload<int>(&QComboBox::activated), this, [this, p](int i) { SetPageDelay(p, i); });
   w.tree->OnStateChange = [this, p](TCustomCheckTreeView&, QTreeWidgetItem* node, int s) {
@@ -367,93 +221,38 @@ void TMain::BuildPage(int p) {
       TreeStateChanging(p, node, s, allow);
     };
   }
-  pages_->addTab(w.sheet, QString());
+  pages_->addTab(&w, QString());
 }
 
 void TMain::BuildOptionsPage() {
-  auto* sheet = new QWidget;
-  sheet->setObjectName(Name("tsOptions"));
-  auto* outer = new QHBoxLayout(sheet);
-  auto* panel = new QWidget(sheet);
-  panel->setObjectName(Name("pOptions"));
-  panel->setMaximumWidth(760);
-  outer->addStretch(1);
-  outer->addWidget(panel, 4);
-  outer->addStretch(1);
-  auto* grid = new QHBoxLayout(panel);
-  auto* col1 = new QVBoxLayout;
-  auto* col2 = new QVBoxLayout;
-  grid->addLayout(col1, 1);
-  grid->addLayout(col2, 1);
-
-  auto named = [](QWidget* w, const char* name) {
-    w->setObjectName(Name(name));
-    return w;
-  };
-  auto* langRow = new QHBoxLayout;
-  lLanguage_ = static_cast<QLabel*>(named(new QLabel(panel), "lLanguage"));
-  cbLanguage_ = static_cast<QComboBox*>(named(new QComboBox(panel), "cbLanguage"));
-  cbLanguage_->addItems({QStringLiteral("Русский"), QStringLiteral("English")});
-  langRow->addWidget(lLanguage_);
-  langRow->addWidget(cbLanguage_, 1);
-  col1->addLayout(langRow);
-  cbCheckUpdate_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbCheckUpdate"));
-  cbSendStatistics_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbSendStatistics"));
-  cbServerOnline_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbServerOnline"));
-  cbTestMode_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbTestMode"));
-  for (QCheckBox* b : {cbCheckUpdate_, cbSendStatistics_, cbServerOnline_, cbTestMode_}) col1->addWidget(b);
-  cbAutoRun_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbAutoRun"));
-  col1->addWidget(cbAutoRun_);
-  auto* autoGrid = new QVBoxLayout;
-  autoGrid->setContentsMargins(18, 0, 0, 0);
-  for (int p = 0; p < kPageCount; ++p) {
-    cbAutoRunPage_[p] = new QCheckBox(panel);
-    cbAutoRunPage_[p]->setObjectName(PageObjectName(p, "cbAutoRunOverallGraph", "cbAutoRunGraph"));
-    autoGrid->addWidget(cbAutoRunPage_[p]);
-  }
-  col1->addLayout(autoGrid);
-  auto* logRow = new QHBoxLayout;
-  cbLog_ = static_cast<QCheckBox*>(named(new QCheckBox(panel), "cbLog"));
-  bLogFile_ = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("..."), panel), "bLogFile"));
-  bLogFile_->setMaximumWidth(32);
-  logRow->addWidget(cbLog_, 1);
-  logRow->addWidget(bLogFile_);
-  col1->addLayout(logRow);
-  lvLog_ = static_cast<TListView*>(named(new TListView(panel), "lvLog"));
-  lvLog_->setColumnCount(2);
-  col1->addWidget(lvLog_, 1);
-
-  lvOptions_ = static_cast<TListView*>(named(new TListView(panel), "lvOptions"));
-  lvOptions_->setColumnCount(2);
-  col2->addWidget(lvOptions_, 1);
-  eOptionsEdit_ = static_cast<QLineEdit*>(named(new QLineEdit(lvOptions_->viewport()), "eOptionsEdit"));
-  eOptionsEdit_->hide();
-  gbGraphsFont_ = static_cast<QGroupBox*>(named(new QGroupBox(panel), "gbGraphsFont"));
-  auto* fontLayout = new QVBoxLayout(gbGraphsFont_);
-  lFont_ = static_cast<QLabel*>(named(new QLabel(gbGraphsFont_), "lFont"));
-  lsFonts_ = static_cast<QListWidget*>(named(new QListWidget(gbGraphsFont_), "lsFonts"));
-  fontLayout->addWidget(lFont_);
-  fontLayout->addWidget(lsFonts_, 1);
-  auto* sizeRow = new QHBoxLayout;
-  lFontSize_ = static_cast<QLabel*>(named(new QLabel(gbGraphsFont_), "lFontSize"));
-  cbFontSize_ = static_cast<QComboBox*>(named(new QComboBox(gbGraphsFont_), "cbFontSize"));
-  cbBold_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("B"), gbGraphsFont_), "cbBold"));
-  cbItalic_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("I"), gbGraphsFont_), "cbItalic"));
-  cbUnderline_ =
-      static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("U"), gbGraphsFont_), "cbUnderline"));
-  sizeRow->addWidget(lFontSize_);
-  sizeRow->addWidget(cbFontSize_);
-  sizeRow->addStretch(1);
-  for (QCheckBox* b : {cbBold_, cbItalic_, cbUnderline_}) sizeRow->addWidget(b);
-  fontLayout->addLayout(sizeRow);
-  col2->addWidget(gbGraphsFont_, 1);
+  auto* sheet = new TOptionsPage;
+  lLanguage_ = sheet->lLanguage;
+  cbLanguage_ = sheet->cbLanguage;
+  cbCheckUpdate_ = sheet->cbCheckUpdate;
+  cbSendStatistics_ = sheet->cbSendStatistics;
+  cbServerOnline_ = sheet->cbServerOnline;
+  cbTestMode_ = sheet->cbTestMode;
+  cbAutoRun_ = sheet->cbAutoRun;
+  cbAutoRunPage_ = sheet->cbAutoRunPage;
+  cbLog_ = sheet->cbLog;
+  bLogFile_ = sheet->bLogFile;
+  lvLog_ = sheet->lvLog;
+  lvOptions_ = sheet->lvOptions;
+  eOptionsEdit_ = sheet->eOptionsEdit;
+  gbGraphsFont_ = sheet->gbGraphsFont;
+  lFont_ = sheet->lFont;
+  lsFonts_ = sheet->lsFonts;
+  lFontSize_ = sheet->lFontSize;
+  cbFontSize_ = sheet->cbFontSize;
+  cbBold_ = sheet->cbBold;
+  cbItalic_ = sheet->cbItalic;
+  cbUnderline_ = sheet->cbUnderline;
   pages_->addTab(sheet, QString());
 
   // The language box is the one option this window acts on itself: the whole interface follows.
   connect(cbLanguage_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
     if (i < 0 || i > 1) return;
-    LanguageIndex = uint16_t(i);
-    services_->SetLanguage(unsigned(i));
+    program_->SetLanguage(unsigned(i));
     ApplyLanguage(i);
   });
   connect(lsFonts_, &QListWidget::itemClicked, this, [this] { ApplyChartsFont(); });
@@ -469,56 +268,14 @@ void TMain::BuildOptionsPage() {
     });
   }
   connect(cbLog_, &QCheckBox::clicked, this, [this](bool on) {
-    ProgramSettings.LoggingEnable = on;
     lvLog_->setEnabled(on);
-    for (int p = 0; p < kPageCount; ++p) {
-      if (!logs_[p]) continue;
-      if (on && ProgramSettings.Logs[p].Enable)
-        logs_[p]->Resume();
-      else
-        logs_[p]->Suspend();
-    }
+    program_->SetLoggingEnabled(on);
   });
 }
 
 void TMain::BuildAboutPage() {
-  auto* sheet = new QWidget;
-  sheet->setObjectName(Name("tsAbout"));
-  auto* outer = new QVBoxLayout(sheet);
-  auto* panel = new QWidget(sheet);
-  panel->setObjectName(Name("pAbout"));
-  auto* layout = new QVBoxLayout(panel);
-  auto* image = new QLabel(panel);
-  image->setObjectName(Name("iAbout"));
-  image->setAlignment(Qt::AlignCenter);
-  QFont big = image->font();
-  big.setPixelSize(28);
-  big.setBold(true);
-  image->setFont(big);
-  image->setText(QStringLiteral("Tarvelin"));
-  layout->addWidget(image);
-  lAboutVersion_ = new QLabel(panel);
-  lAboutVersion_->setObjectName(Name("lAboutVersion"));
-  lAboutSite_ = new QLabel(panel);
-  lAboutSite_->setObjectName(Name("lAboutSite"));
-  lAboutClusters_ = new QLabel(panel);
-  lAboutClusters_->setObjectName(Name("lAboutClusters"));
-  lAboutRepo_ = new QLabel(panel);
-  lAboutRepo_->setObjectName(Name("lAboutRepo"));
-  for (QLabel* l : {lAboutVersion_, lAboutSite_, lAboutClusters_, lAboutRepo_}) {
-    l->setAlignment(Qt::AlignCenter);
-    layout->addWidget(l);
-  }
-  for (QLabel* l : {lAboutSite_, lAboutClusters_, lAboutRepo_}) {
-    l->setCursor(Qt::PointingHandCursor);
-    l->setTextFormat(Qt::RichText);
-    l->setOpenExternalLinks(false);
-    connect(l, &QLabel::linkActivated, this, [this](const QString& url) { shell_->OpenUrl(url); });
-  }
-  outer->addStretch(1);
-  outer->addWidget(panel);
-  outer->addStretch(2);
-  pages_->addTab(sheet, QString());
+  aboutPage_ = new TAboutPage([this](const QString& url) { shell_->OpenUrl(url); });
+  pages_->addTab(aboutPage_, QString());
 }
 
 QAction* TMain::NewAction(const char* name, bool checkable) {
@@ -538,11 +295,11 @@ QMenu* TMain::NewMenu(const char* name) {
 void TMain::BuildActions() {
   for (int p = 0; p < kPageCount; ++p) {
     QAction* a = NewAction(p == 0 ? "aOverallPing" : ("aPing" + std::to_string(p)).c_str());
-    page_[p].action = a;
+    page_[p]->action = a;
     connect(a, &QAction::triggered, this, [this, p] { TogglePagePinging(p); });
     // The button shows the action's caption and follows its enabled state.
-    connect(page_[p].button, &QPushButton::clicked, a, &QAction::trigger);
-    connect(a, &QAction::changed, page_[p].button, [b = page_[p].button, a] {
+    connect(page_[p]->button, &QPushButton::clicked, a, &QAction::trigger);
+    connect(a, &QAction::changed, page_[p]->button, [b = page_[p]->button, a] {
       b->setEnabled(a->isEnabled());
       b->setText(a->text());
     });
@@ -614,7 +371,7 @@ void TMain::BuildActions() {
     aPMShowLabels_->setChecked(ProgramSettings.Labels[size_t(p)]);
     aPMShowLegend_->setVisible(p == 0);
     aPMSetLegendColor_->setVisible(p == 0);
-    aPMShowLegend_->setChecked(page_[0].chart->LegendVisible());
+    aPMShowLegend_->setChecked(page_[0]->chart->LegendVisible());
   });
 
   pmServerList_ = NewMenu("pmServerList");
@@ -641,14 +398,14 @@ void TMain::BuildActions() {
   pmStatusPanel_->addAction(NewAction("aPMCopyStatusData"));
 
   for (int p = 0; p < kPageCount; ++p) {
-    connect(page_[p].chart, &QWidget::customContextMenuRequested, this,
-            [this, p](const QPoint& pos) { pmPlotter_->popup(page_[p].chart->mapToGlobal(pos)); });
-    connect(page_[p].tree, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
-      pmServerList_->popup(page_[p].tree->viewport()->mapToGlobal(pos));
+    connect(page_[p]->chart, &QWidget::customContextMenuRequested, this,
+            [this, p](const QPoint& pos) { pmPlotter_->popup(page_[p]->chart->mapToGlobal(pos)); });
+    connect(page_[p]->tree, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
+      pmServerList_->popup(page_[p]->tree->viewport()->mapToGlobal(pos));
     });
-    if (page_[p].tracer) {
-      connect(page_[p].tracer, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
-        pmTracerList_->popup(page_[p].tracer->viewport()->mapToGlobal(pos));
+    if (page_[p]->tracer) {
+      connect(page_[p]->tracer, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
+        pmTracerList_->popup(page_[p]->tracer->viewport()->mapToGlobal(pos));
       });
     }
   }
@@ -673,13 +430,7 @@ void TMain::BuildActions() {
   };
   bind(cbCheckUpdate_, aAutoCheckUpdate_, [](bool on) { ProgramSettings.AutoCheckUpdate = on; });
   bind(cbSendStatistics_, aSendStatistics_, [](bool on) { ProgramSettings.SendStatistics = on; });
-  bind(cbServerOnline_, aGetServerOnline_, [this](bool on) {
-    ProgramSettings.DownloadOnline = on;
-    if (on)
-      online_->Start();
-    else
-      online_->Stop();
-  });
+  bind(cbServerOnline_, aGetServerOnline_, [this](bool on) { program_->SetOnlinePolling(on); });
   bind(cbTestMode_, aTestMode_, [](bool on) { ProgramSettings.DebugMode = on; });
   for (int p = 0; p < kPageCount; ++p) {
     aAutoRun_[p] =
@@ -694,19 +445,10 @@ void TMain::BuildActions() {
 // Settings
 
 void TMain::ApplySettings() {
-  TSettingsModel defaults;
-  defaults.Values = CaptureSettingsValues(ProgramSettings);
-  defaults.Values.LanguageIndex = LanguageIndex.load();
-  settings_ = std::make_unique<TSettings>(folder_ + "/" + kSettingsFileName, defaults);
-  settings_->Load(*prompt_, LanguageIndex.load());
-  const TCatalogueSources sources =
-      options_.Catalogues ? options_.Catalogues(folder_) : ProgramCatalogueSources(folder_);
-  // Values the file cannot give are validated per key; the rejected ones go to the error log.
-  TSettingsApplication a = ReadSettingsForApply(*settings_, sources, *prompt_, ProgramSettings);
-  for (const std::string& key : a.Fallbacks) services_->LogFallback(key);
+  const TSettingsApplication& a = program_->LoadSettings();
   const TSettingsValues& v = a.Model.Values;
 
-  // Steps 2-7.
+  // Window geometry and the options shown without a cluster.
   aTestMode_->setChecked(v.DebugMode);
   {
     QSignalBlocker block(cbLanguage_);
@@ -716,20 +458,11 @@ void TMain::ApplySettings() {
   savedPos_ = QPoint(a.Model.Window.WindowLeft, a.Model.Window.WindowTop);
   resize(a.Model.Window.WindowWidth, a.Model.Window.WindowHeight);
   if (a.Model.Window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
-  SetLeftPanelWidth(a.Model.Window.LeftPanelWidth);
   aAutoCheckUpdate_->setChecked(v.AutoCheckUpdate);
 
-  // Step 8: the clusters, then the trees.
-  clusterList_ = a.Clusters.Clusters;
-  TProbeEnvironment env;
-  env.Dispatcher = &dispatcher_;
-  env.Hooks = this;
-  env.Messages = messInfo_.get();
-  env.Online = online_.get();
-  env.Icmp = WatchedIcmpFactory();
-  env.Resolver = options_.Resolver;
-  clusters_ = CreateClusters(clusterList_, env);
-  for (auto& c : clusters_) {
+  // The clusters, then the trees that show them.
+  program_->CreateClusters();
+  for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) {
       if (auto* label = dynamic_cast<TChartSeries*>(c->Series[p].LabelSeries.get())) {
         label->OnGetMarkText = [](const TChartSeries& s, int) { return s.Title(); };
@@ -738,17 +471,15 @@ void TMain::ApplySettings() {
   }
   BuildServerTrees();
 
-  // Steps 9-10.
   ApplyWindowState(a.Model.Window);
 
-  // Steps 11-14 are values the pages read when they need them; the labels act now.
+  // Axis and span values are read by the pages when they need them; the labels act now.
   for (int p = 0; p < kPageCount; ++p) SetSeriesVisible(p, v.Labels[size_t(p)]);
-  // Steps 15-17.
   cbAutoRun_->setChecked(v.AutoStartEnable);
   for (int p = 0; p < kPageCount; ++p) aAutoRun_[p]->setChecked(v.AutoStartPlotters[size_t(p)]);
   aSendStatistics_->setChecked(v.SendStatistics);
   aGetServerOnline_->setChecked(v.DownloadOnline);
-  // Steps 18-20: the font, falling back to the window's own family.
+  // The chart font, falling back to the window's own family.
   QList<QListWidgetItem*> found = lsFonts_->findItems(QString::fromStdString(v.FontName), Qt::MatchExactly);
   if (found.isEmpty()) found = lsFonts_->findItems(font().family(), Qt::MatchExactly);
   if (found.isEmpty()) {
@@ -762,16 +493,13 @@ void TMain::ApplySettings() {
   cbItalic_->setChecked(v.FontStyle & 2);
   cbUnderline_->setChecked(v.FontStyle & 4);
   ApplyChartsFont();
-  // Step 21.
   cbLog_->setChecked(v.LoggingEnable);
   lvLog_->setEnabled(v.LoggingEnable);
-  // Step 23, after the clusters exist.
-  StoreProbeParameters(v, ProgramSettings);
 }
 
 void TMain::ApplyWindowState(const TWindowState& w) {
   windowState_ = w;
-  page_[0].chart->SetLegendVisible(w.ShowLegend);
+  page_[0]->chart->SetLegendVisible(w.ShowLegend);
   auto widths = [](TListView* list, const TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i) {
       if (cols[size_t(i)] < 0)
@@ -782,41 +510,31 @@ void TMain::ApplyWindowState(const TWindowState& w) {
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
-  spAllMetric_->setSizes(
-      {std::max(200, w.WindowWidth - w.LeftPanelWidth - w.MetricListWidth), w.MetricListWidth});
-  page_[0].hor->setSizes({std::max(120, w.WindowHeight - w.ErrorListHeight), w.ErrorListHeight});
-  page_[0].chart->SetGradient(ToQColor(w.BackgroundEndColor[0]), ToQColor(w.BackgroundStartColor[0]));
-  page_[0].chart->SetLegendColour(ToQColor(w.LegendColor));
+  page_[0]->chart->SetGradient(ToQColor(w.BackgroundEndColor[0]), ToQColor(w.BackgroundStartColor[0]));
+  page_[0]->chart->SetLegendColour(ToQColor(w.LegendColor));
   for (int p = 1; p < kPageCount; ++p) {
-    const int h = w.GraphHeight[size_t(p)];
-    page_[p].hor->setSizes({h, std::max(60, w.WindowHeight - h)});
-    widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
-    page_[p].chart->SetGradient(ToQColor(w.BackgroundEndColor[size_t(p)]),
-                                ToQColor(w.BackgroundStartColor[size_t(p)]));
+    widths(page_[p]->tracer, w.TracerColumnsWidth[size_t(p)]);
+    page_[p]->chart->SetGradient(ToQColor(w.BackgroundEndColor[size_t(p)]),
+                                 ToQColor(w.BackgroundStartColor[size_t(p)]));
+  }
+  // The panes take the stored sizes now and again whenever a page is laid out.
+  spAllMetric_->Keep();
+  for (TChartPage* pw : page_) {
+    pw->vert->Keep();
+    pw->hor->Keep();
   }
 }
 
-void TMain::CreateLogs() {
+void TMain::FillLogList() {
   lvLog_->clear();
   for (int p = 0; p < kPageCount; ++p) {
-    logFiles_[p] = ExpandLogFileName(ProgramSettings.Logs[size_t(p)].FileName, folder_);
-    lvLog_->AddItem(PageName(p).toStdString(), {logFiles_[p]}, -1);
-    QTreeWidgetItem* row = lvLog_->topLevelItem(p);
-    row->setCheckState(0, ProgramSettings.Logs[size_t(p)].Enable ? Qt::Checked : Qt::Unchecked);
-    logs_[p] = std::make_unique<TLog>(logFiles_[p], kCsvLogHeader);
-    if (ProgramSettings.LoggingEnable && ProgramSettings.Logs[size_t(p)].Enable) logs_[p]->Resume();
-    TLog* log = logs_[p].get();
-    for (auto& c : clusters_) c->PingInfo[p]->OnLog = [log](const std::string& line) { log->Add(line); };
+    lvLog_->AddItem(PageName(p).toStdString(), {program_->LogFile(p)}, -1);
+    lvLog_->topLevelItem(p)->setCheckState(
+        0, ProgramSettings.Logs[size_t(p)].Enable ? Qt::Checked : Qt::Unchecked);
   }
   connect(lvLog_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     const int p = lvLog_->indexOfTopLevelItem(item);
-    if (p < 0 || p >= kPageCount) return;
-    const bool on = item->checkState(0) == Qt::Checked;
-    ProgramSettings.Logs[size_t(p)].Enable = on;
-    if (on && ProgramSettings.LoggingEnable)
-      logs_[p]->Resume();
-    else
-      logs_[p]->Suspend();
+    if (p >= 0 && p < kPageCount) program_->SetPageLogEnabled(p, item->checkState(0) == Qt::Checked);
   });
 }
 
@@ -837,57 +555,40 @@ void TMain::FillOptionsList() {
   }
 }
 
-TSettingsModel TMain::CaptureModel() const {
-  TSettingsModel m;
-  m.Values = CaptureSettingsValues(ProgramSettings);
-  m.Values.LanguageIndex = LanguageIndex.load();
+TWindowState TMain::CaptureWindowState() const {
+  // The pane sizes are kept in windowState_ as the user sets them.
   TWindowState w = windowState_;
-  const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
-  w.WindowLeft = frame.x();
-  w.WindowTop = frame.y();
-  w.WindowWidth = frame.width();
-  w.WindowHeight = frame.height();
+  if (shownOnce_) {
+    // The position is the frame's, as move() takes it back; the size is the client area's, as
+    // resize() takes it back. Either mixed with the other would move or grow the window per run.
+    // A window that has only been maximized this run keeps the stored position.
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    if (normalPlaced_) {
+      const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+      w.WindowLeft = normal.x() - frameOffset.x();
+      w.WindowTop = normal.y() - frameOffset.y();
+    }
+    w.WindowWidth = normal.width();
+    w.WindowHeight = normal.height();
+  }
   w.WindowStateMax = isMaximized();
-  w.LeftPanelWidth = page_[0].left->width() > 0 ? page_[0].left->width() : w.LeftPanelWidth;
-  w.ShowLegend = page_[0].chart->LegendVisible();
+  w.ShowLegend = page_[0]->chart->LegendVisible();
   auto widths = [](const TListView* list, TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i)
       cols[size_t(i)] = list->columnWidth(i);
   };
   widths(lvAllMetric_, w.MetricColumnsWidth);
   widths(lvAllMess_, w.ErrorColumnsWidth);
-  if (isVisible()) {
-    w.MetricListWidth = lvAllMetric_->width();
-    w.ErrorListHeight = lvAllMess_->height();
-  }
-  w.LegendColor = ToTColor(page_[0].chart->LegendColour());
+  w.LegendColor = ToTColor(page_[0]->chart->LegendColour());
   for (int p = 0; p < kPageCount; ++p) {
-    w.BackgroundEndColor[size_t(p)] = ToTColor(page_[p].chart->GradientEnd());
-    w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p].chart->GradientStart());
-    if (p > 0) {
-      if (isVisible() && page_[p].graphPanel->height() > 0)
-        w.GraphHeight[size_t(p)] = page_[p].graphPanel->height();
-      widths(page_[p].tracer, w.TracerColumnsWidth[size_t(p)]);
-    }
+    w.BackgroundEndColor[size_t(p)] = ToTColor(page_[p]->chart->GradientEnd());
+    w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p]->chart->GradientStart());
+    if (p > 0) widths(page_[p]->tracer, w.TracerColumnsWidth[size_t(p)]);
   }
-  return m;
+  return w;
 }
 
-TClusterList TMain::CurrentClusterList() const {
-  TClusterList list = clusterList_;
-  for (size_t i = 0; i < list.size() && i < clusters_.size(); ++i) {
-    for (int p = 0; p < kPageCount; ++p) list[i].Visible[size_t(p)] = clusters_[i]->Series[p].Visible;
-  }
-  return list;
-}
-
-bool TMain::SaveSettings() {
-  if (!settings_) return false;
-  const TSaveResult r = settings_->Save(CaptureModel(), ProgramSettings.ClustersDate, CurrentClusterList());
-  if (!r.Written && !r.Error.empty()) services_->LogFallback("save: " + r.Error);
-  saved_ = true;
-  return r.Written;
-}
+bool TMain::SaveSettings() { return program_->SaveSettings(CaptureWindowState()); }
 
 // ---------------------------------------------------------------------------------------------
 // Life cycle
@@ -896,7 +597,7 @@ void TMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  Step("shown");
+  ReportStage("shown");
   if (!isMaximized()) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
@@ -905,8 +606,19 @@ void TMain::showEvent(QShowEvent* event) {
       move(InitialWindowPosition(centerOnShow_, savedPos_, frameGeometry().size(),
                                  screen->availableGeometry(), screens));
     }
+    normalPlaced_ = true;
   }
   tmAutoStart_->start();
+}
+
+void TMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A window that started maximized takes its stored place when it is first restored.
+  if (event->type() == QEvent::WindowStateChange && shownOnce_ && !normalPlaced_ &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+    normalPlaced_ = true;
+    move(savedPos_);
+  }
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -958,13 +670,11 @@ void TMain::ShowIcmpUnavailable(const std::string& reason) {
 
 void TMain::AutoStart() {
   tmAutoStart_->stop();
-  if (!ProgramSettings.AutoStartEnable) return;
   bool shown = false;
-  for (int p = 0; p < kPageCount; ++p) {
-    if (!ProgramSettings.AutoStartPlotters[size_t(p)]) continue;
+  for (int p : program_->AutoStartPages()) {
     QCoreApplication::processEvents();
     UpdateActions();
-    page_[p].button->click();
+    page_[size_t(p)]->button->click();
     if (!shown && CheckedClusterCount(p) > 0) {
       pages_->setCurrentIndex(p);
       shown = true;
@@ -973,12 +683,12 @@ void TMain::AutoStart() {
 }
 
 void TMain::PagesChange(int index) {
-  if (panelsText_ && index >= 0 && index < kPageCount) panelsText_->Show(index);
+  if (PanelsText() && index >= 0 && index < kPageCount) PanelsText()->Show(index);
   if (sBar_->Panels().Count() > 2)
     sBar_->Panels()[2].SetPopupMenu(index < kPageCount ? pmStatusPanel_ : nullptr);
   if (index >= 0 && index < kPageCount) {
     // Counters and texts of the page now on show.
-    for (auto& c : clusters_) {
+    for (auto& c : Clusters()) {
       if (c->Series[index].Visible) {
         ShowPingCounters(c->Index, index);
         break;
@@ -991,40 +701,31 @@ void TMain::PagesChange(int index) {
 // ---------------------------------------------------------------------------------------------
 // Page services
 
-TXPCheckTreeView* TMain::PageTreeView(int page) const { return page_[size_t(PageOf(page))].tree; }
-TChartView* TMain::PageChart(int page) const { return page_[size_t(PageOf(page))].chart; }
-QScrollBar* TMain::PageScrollBar(int page) const { return page_[size_t(PageOf(page))].scroll; }
-QPushButton* TMain::PageButton(int page) const { return page_[size_t(PageOf(page))].button; }
-QAction* TMain::PageAction(int page) const { return page_[size_t(PageOf(page))].action; }
+TXPCheckTreeView* TMain::PageTreeView(int page) const { return page_[size_t(PageOf(page))]->tree; }
+TChartView* TMain::PageChart(int page) const { return page_[size_t(PageOf(page))]->chart; }
+QScrollBar* TMain::PageScrollBar(int page) const { return page_[size_t(PageOf(page))]->scroll; }
+QPushButton* TMain::PageButton(int page) const { return page_[size_t(PageOf(page))]->button; }
+QAction* TMain::PageAction(int page) const { return page_[size_t(PageOf(page))]->action; }
 TListView* TMain::PageTracerView(int page) const {
-  return page >= 1 && page < kPageCount ? page_[size_t(page)].tracer : nullptr;
+  return page >= 1 && page < kPageCount ? page_[size_t(page)]->tracer : nullptr;
 }
 IListView* TMain::PageTracerList(int page) { return PageTracerView(page); }
 IChartAxis* TMain::PageBottomAxis(int page) {
-  return page >= 0 && page < kPageCount ? &page_[size_t(page)].chart->BottomAxis() : nullptr;
+  return page >= 0 && page < kPageCount ? &page_[size_t(page)]->chart->BottomAxis() : nullptr;
 }
 int TMain::ActivePage() const { return pages_ ? pages_->currentIndex() : 0; }
 
-int TMain::CheckedClusterCount(int page) const {
-  if (page < 0 || page >= kPageCount) return 0;
-  int n = 0;
-  for (const auto& c : clusters_) n += c->Series[page].Visible ? 1 : 0;
-  return n;
-}
+int TMain::CheckedClusterCount(int page) const { return program_->CheckedClusterCount(page); }
 
 void TMain::SetLeftPanelWidth(int width) {
-  for (auto& w : page_) {
-    QList<int> sizes = w.vert->sizes();
-    const int total = std::max(sizes.value(0) + sizes.value(1), width + 200);
-    if (sizes.value(0) != width) w.vert->setSizes({width, total - width});
-  }
   windowState_.LeftPanelWidth = width;
+  for (TChartPage* w : page_) w->vert->Keep();
 }
 
 void TMain::SetSeriesVisible(int page, bool visible) {
   if (page < 0 || page >= kPageCount) return;
-  for (auto& c : clusters_) c->Series[page].SetLabelVisible(visible);
-  page_[size_t(page)].chart->RequestReplot();
+  for (auto& c : Clusters()) c->Series[page].SetLabelVisible(visible);
+  page_[size_t(page)]->chart->RequestReplot();
 }
 
 void TMain::SetChartsFontStyle(uint8_t style) {
@@ -1042,16 +743,16 @@ void TMain::ApplyChartsFont() {
   f.setBold(ProgramSettings.FontStyle & 1);
   f.setItalic(ProgramSettings.FontStyle & 2);
   f.setUnderline(ProgramSettings.FontStyle & 4);
-  for (auto& w : page_) {
+  for (TChartPage* w : page_) {
     QFont title = f;
     title.setPointSize(f.pointSize() + 1);
-    w.chart->SetTitleFont(title);
-    w.chart->LeftAxis().SetLabelsFont(f);
-    w.chart->BottomAxis().SetLabelsFont(f);
-    w.chart->SetLegendFont(f);
-    w.chart->RequestReplot();
+    w->chart->SetTitleFont(title);
+    w->chart->LeftAxis().SetLabelsFont(f);
+    w->chart->BottomAxis().SetLabelsFont(f);
+    w->chart->SetLegendFont(f);
+    w->chart->RequestReplot();
   }
-  for (auto& c : clusters_) {
+  for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) {
       if (auto* label = dynamic_cast<TChartSeries*>(c->Series[p].LabelSeries.get())) label->SetMarksFont(f);
     }
@@ -1066,26 +767,26 @@ std::unique_ptr<ISeries> TMain::CreateSeries(int page, TSeriesRole role, int, co
                       : role == TSeriesRole::Cursor ? 1
                       : role == TSeriesRole::Label  ? 2
                                                     : 3;
-  TSeriesTemplate t = page_[size_t(page)].templates[slot];
+  TSeriesTemplate t = page_[size_t(page)]->templates[slot];
   t.title = QString::fromStdString(title);
   if (role == TSeriesRole::Ping || role == TSeriesRole::Cursor || role == TSeriesRole::Label)
     t.colour = ToQColor(color);
   // The newest cluster's series come first in the list, the templates' order kept within it.
-  return page_[size_t(page)].chart->AddSeries(t, 0);
+  return page_[size_t(page)]->chart->AddSeries(t, 0);
 }
 
 TCluster* TMain::ClusterOf(QTreeWidgetItem* node) const {
   const int i = TCustomCheckTreeView::ImageIndex(node);
-  return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)].get() : nullptr;
+  return i >= 0 && i < int(Clusters().size()) ? Clusters()[size_t(i)].get() : nullptr;
 }
 
 void TMain::UpdateActions() {
   for (int p = 0; p < kPageCount; ++p) {
-    QAction* a = page_[size_t(p)].action;
+    QAction* a = page_[size_t(p)]->action;
     a->setEnabled(CheckedClusterCount(p) > 0);
-    a->setText(Qs(Msg(page_[size_t(p)].running ? TMsg::Stop : TMsg::Ping)));
-    page_[size_t(p)].button->setEnabled(a->isEnabled());
-    page_[size_t(p)].button->setText(a->text());
+    a->setText(Qs(Msg(PageRunning(p) ? TMsg::Stop : TMsg::Ping)));
+    page_[size_t(p)]->button->setEnabled(a->isEnabled());
+    page_[size_t(p)]->button->setText(a->text());
   }
   {
     QSignalBlocker block(cbAutoRun_);

@@ -1,8 +1,8 @@
 #pragma once
 // TMain, the program's one window: eight pages (the overall chart, five graph pages, Options,
-// About), the status bar, and every long-lived object of the running program (clusters with
-// their threads, the six CSV logs, the message, metric and status-text tables, the online
-// poller, the settings file). Everything here runs on the main thread; worker threads reach it
+// About), the status bar, the actions and the reactions to them. What runs (clusters, logs,
+// tables, poller, settings file) belongs to the program object (program/program.h), which the
+// window creates and shows. Everything here runs on the main thread; worker threads reach it
 // only through the dispatcher.
 
 #include <QMainWindow>
@@ -20,11 +20,18 @@
 #include "probe/csv_log.h"
 #include "probe/online.h"
 #include "probe/tables.h"
+#include "program/program.h"
 #include "settings/catalogue_choice.h"
 #include "settings/settings_file.h"
 #include "ui/chart_view.h"
 #include "ui/check_tree_view.h"
 #include "ui/list_view.h"
+#include "ui/mainwindow/about_page.h"
+#include "ui/mainwindow/chart_page.h"
+#include "ui/mainwindow/graph_page.h"
+#include "ui/mainwindow/options_page.h"
+#include "ui/mainwindow/overall_page.h"
+#include "ui/mainwindow/pane_splitter.h"
 #include "ui/mainwindow/seams.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/status_bar_pro.h"
@@ -89,7 +96,6 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   // Starting and stopping pages.
   bool PageRunning(int page) const;
   void TogglePagePinging(int page);
-  void UncheckPageClusters(int page);
   void SetPageDelay(int page, int comboIndex);
 
   // Axes and the time window of the active page.
@@ -124,13 +130,14 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   // The hint of the status bar at a point, and the area it stays valid in (empty: no hint).
   QString StatusHint(const QPoint& pos, QRect* area) const;
 
-  const std::vector<std::unique_ptr<TCluster>>& Clusters() const { return clusters_; }
-  TMetricInfo* MetricInfo() const { return metricInfo_.get(); }
-  TMessInfo* MessInfo() const { return messInfo_.get(); }
-  TPanelsText* PanelsText() const { return panelsText_.get(); }
-  TLog* Log(int page) const { return logs_[static_cast<size_t>(page)].get(); }
-  TOnline* Online() const { return online_.get(); }
-  const std::string& Folder() const { return folder_; }
+  TProgram& Program() const { return *program_; }
+  const std::vector<std::unique_ptr<TCluster>>& Clusters() const { return program_->Clusters(); }
+  TMetricInfo* MetricInfo() const { return program_->MetricInfo(); }
+  TMessInfo* MessInfo() const { return program_->MessInfo(); }
+  TPanelsText* PanelsText() const { return program_->PanelsText(); }
+  TLog* Log(int page) const { return program_->Log(page); }
+  TOnline* Online() const { return program_->Online(); }
+  const std::string& Folder() const { return program_->Folder(); }
   bool CenterOnShow() const { return centerOnShow_; }
   // Saves the settings file now (the window does it when it closes); true when written.
   bool SaveSettings();
@@ -138,29 +145,12 @@ class TMain : public QMainWindow, public IMainWindowHooks {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct TPageWidgets {
-    QWidget* sheet = nullptr;
-    QWidget* left = nullptr;
-    QSplitter* vert = nullptr;
-    QSplitter* hor = nullptr;
-    QWidget* graphPanel = nullptr;
-    TChartView* chart = nullptr;
-    TXPCheckTreeView* tree = nullptr;
-    QScrollBar* scroll = nullptr;
-    QPushButton* button = nullptr;
-    QAction* action = nullptr;
-    QLabel* intervalLabel = nullptr;
-    QComboBox* delay = nullptr;
-    TListView* tracer = nullptr;
-    bool running = false;
-    std::array<TSeriesTemplate, 4> templates;  // Ping, Border, End, Error
-  };
-
-  void Step(const char* name);
+  void ReportStage(const char* name);
   void BuildWidgets();
   void BuildPage(int page);
   void BuildOptionsPage();
@@ -170,27 +160,32 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QMenu* NewMenu(const char* name);
   void ApplySettings();
   void ApplyWindowState(const TWindowState& w);
-  void CreateLogs();
+  void FillLogList();
   void FillOptionsList();
   void PagesChange(int index);
   void TreeStateChange(int page, QTreeWidgetItem* node, int newState);
   void TreeStateChanging(int page, QTreeWidgetItem* node, int newState, bool& allow);
+  // Clears every check of a graph page's tree before another cluster takes the page over.
+  void UncheckPageClusters(int page);
   void RefreshTreeLook(int page);
-  void StartClusterOnPage(TCluster& c, int page);
-  void StopClusterOnPage(TCluster& c, int page);
+  // The scroll bar, captions and tree of a page that has just stopped.
+  void FinishStoppedPage(int page);
+  // The captions, chart and tree of a page as it runs or not.
+  void ShowPageState(int page);
+  // Tells every page's status panels again, in the language of the moment.
+  void RetellStatusPanels();
   void SetAutoYMax(int page, int value);
   void AutoStart();
   TIcmpFactory WatchedIcmpFactory();
   void ShowIcmpUnavailable(const std::string& reason);
   void ApplyChartsFont();
   void InstallDelegates();
-  TSettingsModel CaptureModel() const;
-  TClusterList CurrentClusterList() const;
+  // The window's own values as they would be saved now.
+  TWindowState CaptureWindowState() const;
   TCluster* ClusterOf(QTreeWidgetItem* node) const;
   static int PageOf(int page);
 
   TMainOptions options_;
-  std::string folder_;
   std::unique_ptr<IUserPrompt> ownPrompt_;
   std::unique_ptr<IShell> ownShell_;
   std::unique_ptr<IStartupServices> ownServices_;
@@ -201,10 +196,10 @@ class TMain : public QMainWindow, public IMainWindowHooks {
 
   // Widgets.
   QTabWidget* pages_ = nullptr;
-  std::array<TPageWidgets, kPageCount> page_;
+  std::array<TChartPage*, kPageCount> page_{};
   TListView* lvAllMetric_ = nullptr;
   TListView* lvAllMess_ = nullptr;
-  QSplitter* spAllMetric_ = nullptr;
+  TPaneSplitter* spAllMetric_ = nullptr;
   TStatusBarPro* sBar_ = nullptr;
   QTimer* tmAutoStart_ = nullptr;
   QTimer* actionTimer_ = nullptr;
@@ -229,10 +224,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QCheckBox* cbBold_ = nullptr;
   QCheckBox* cbItalic_ = nullptr;
   QCheckBox* cbUnderline_ = nullptr;
-  QLabel* lAboutVersion_ = nullptr;
-  QLabel* lAboutSite_ = nullptr;
-  QLabel* lAboutClusters_ = nullptr;
-  QLabel* lAboutRepo_ = nullptr;
+  TAboutPage* aboutPage_ = nullptr;
 
   // Actions and menus.
   QMenu* pmPlotter_ = nullptr;
@@ -253,23 +245,15 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QAction* aTestMode_ = nullptr;
   std::array<QAction*, kPageCount> aAutoRun_{};
 
-  // Owned program objects.
-  std::unique_ptr<TPanelsText> panelsText_;
-  std::unique_ptr<TMessInfo> messInfo_;
-  std::unique_ptr<TMetricInfo> metricInfo_;
-  std::unique_ptr<TOnline> online_;
-  std::unique_ptr<TSettings> settings_;
-  std::vector<std::unique_ptr<TCluster>> clusters_;
-  std::vector<std::unique_ptr<ITreeNode>> treeNodes_;  // the clusters' view of their tree nodes
-  TClusterList clusterList_;                           // as chosen at start; colours and names for the save
-  std::array<std::unique_ptr<TLog>, kPageCount> logs_;
-  std::array<std::string, kPageCount> logFiles_;
+  // The clusters' view of their tree nodes; outlives the program's clusters.
+  std::vector<std::unique_ptr<ITreeNode>> treeNodes_;
+  std::unique_ptr<TProgram> program_;
   TWindowState windowState_;  // values the window keeps without a widget for them
 
   bool centerOnShow_ = false;
   QPoint savedPos_;
   bool shownOnce_ = false;
-  bool saved_ = false;
+  bool normalPlaced_ = false;  // the window has stood at a normal position this run
   bool snapping_ = false;
   bool destroying_ = false;
   // Why echoes cannot be sent, from the worker that opened a handle to the window; the user

@@ -24,17 +24,6 @@ namespace {
 QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString M(TMsg m) { return Qs(Msg(m)); }
 
-// Addresses behind the About page's links.
-const char* const kSiteUrl = "https://tarvelin.invalid/";
-const char* const kClustersUrl[2] = {"https://tarvelin.invalid/clusters/ru",
-                                     "https://tarvelin.invalid/clusters/en"};
-const char* const kRepoUrl = "https://tarvelin.invalid/catalogue";
-
-QString Link(const QString& url) {
-  return QStringLiteral("<a href=\"%1\" style=\"color: palette(text); text-decoration: none;\">%1</a>")
-      .arg(url);
-}
-
 // Paints uniformity and density cells of the metric table by quality.
 class TMetricDelegate final : public QStyledItemDelegate {
  public:
@@ -77,11 +66,11 @@ void TMain::ApplyLanguage(int index) {
   auto T = [i](TMsg m) { return Qs(MessageText(m, i)); };
   const QStringList delays = T(TMsg::IntervalList).split(QStringLiteral("\r\n"));
   for (int p = 0; p < kPageCount; ++p) {
-    TPageWidgets& w = page_[size_t(p)];
-    w.action->setText(T(w.running ? TMsg::Stop : TMsg::Ping));
+    TChartPage& w = *page_[size_t(p)];
+    w.action->setText(T(PageRunning(p) ? TMsg::Stop : TMsg::Ping));
     w.button->setText(w.action->text());
     const QString name = Qs(MessageText(PageNameMsg(p), i));
-    pages_->setTabText(p, w.running ? QStringLiteral("[") + name + QStringLiteral("]") : name);
+    pages_->setTabText(p, PageRunning(p) ? QStringLiteral("[") + name + QStringLiteral("]") : name);
     w.intervalLabel->setText(T(TMsg::Interval));
     w.chart->SetTitle(Qs(MessageText(PageChartTitleMsg(p), i)));
     // Refilling a combo fires index changes; the stored interval must not follow them.
@@ -126,10 +115,7 @@ void TMain::ApplyLanguage(int index) {
   }
 
   pages_->setTabText(kAboutPage, T(TMsg::About));
-  lAboutVersion_->setText(T(TMsg::Version) + QString::fromStdString(ProgramVersion()));
-  lAboutSite_->setText(T(TMsg::Site) + Link(QString::fromLatin1(kSiteUrl)));
-  lAboutClusters_->setText(T(TMsg::Clusters) + Link(QString::fromLatin1(kClustersUrl[i])));
-  lAboutRepo_->setText(T(TMsg::Repo) + Link(QString::fromLatin1(kRepoUrl)));
+  aboutPage_->ApplyLanguage(i);
 
   const std::pair<const char*, TMsg> actions[] = {
       {"aPMYScale", TMsg::PingAxis},
@@ -179,6 +165,7 @@ void TMain::ApplyLanguage(int index) {
     if (QAction* a = findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
       a->setText(T(msg));
   }
+  RetellStatusPanels();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,7 +173,7 @@ void TMain::ApplyLanguage(int index) {
 
 void TMain::MetricColumnClick(int column) {
   if (column >= 0 && column <= 4) ProgramSettings.SortField = uint8_t(column);
-  if (metricInfo_) metricInfo_->SetSortColumn(ProgramSettings.SortField);
+  if (MetricInfo()) MetricInfo()->SetSortColumn(ProgramSettings.SortField);
 }
 
 void TMain::MetricColumnHint(int column, const QPoint& screenPos) {
@@ -227,7 +214,7 @@ void TMain::MetricRowHover(const QPoint& pos) {
   if (item == list->HotItem) return;
   list->HotItem = item;
   const int column = list->header()->logicalIndexAt(pos.x());
-  const TMetricRow* row = metricInfo_ ? metricInfo_->Row(item->data(0, Qt::UserRole).toInt()) : nullptr;
+  const TMetricRow* row = MetricInfo() ? MetricInfo()->Row(item->data(0, Qt::UserRole).toInt()) : nullptr;
   if (column == 1 && row && row->Online >= 1000) {
     const QString hint = QString::number(row->Online);
     list->setToolTip(hint);
@@ -258,10 +245,11 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMain::InstallDelegates() {
-  lvAllMetric_->setItemDelegate(new TMetricDelegate(
-      lvAllMetric_, [this](int cluster) { return metricInfo_ ? metricInfo_->Row(cluster) : nullptr; }));
+  lvAllMetric_->setItemDelegate(new TMetricDelegate(lvAllMetric_, [this](int cluster) {
+    return program_ && MetricInfo() ? MetricInfo()->Row(cluster) : nullptr;
+  }));
   for (int p = 1; p < kPageCount; ++p)
-    page_[size_t(p)].tracer->setItemDelegate(new THopDelegate(page_[size_t(p)].tracer));
+    page_[size_t(p)]->tracer->setItemDelegate(new THopDelegate(page_[size_t(p)]->tracer));
 }
 
 }  // namespace tv

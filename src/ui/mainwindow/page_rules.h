@@ -1,6 +1,6 @@
 #pragma once
-// The main window's rules that need no widget: texts of the status panels, cell and node
-// colours, hint wrapping and window placement. Kept apart so they can be checked from tables.
+// The main window's rules that need no widget: cell and node colours, hint wrapping and window placement.
+// Kept apart so they can be checked from tables.
 
 #include <QColor>
 #include <QPoint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "probe/views.h"
+#include "program/status_texts.h"
 
 namespace tv {
 
@@ -40,26 +41,6 @@ TNodeLook ServerNodeLook(bool clusterNode, bool checked, bool pageRunning, TColo
 // Breaks a hint into lines of at most `width` characters, at a space, a hyphen or a tab
 // (the hyphen stays on its line), joined by CR LF. A word longer than the width stays whole.
 QString WrapHint(const QString& text, int width = 60);
-
-// Status panel 2 of a graph page for one cluster.
-struct TGraphStatus {
-  std::string name;
-  int received = 0;
-  int window = 20;
-  double average = 0;
-  double uniformity = 0;  // 0..1
-  double density = 0;     // 0..1
-  int online = -1;
-};
-std::string GraphStatusText(const TGraphStatus& s);
-
-// Status panel 2 of the overall page: the checked clusters in list order.
-struct TOverallEntry {
-  std::string name;
-  int received = 0;
-  double average = 0;
-};
-std::string OverallStatusText(const std::vector<TOverallEntry>& checked, int window);
 
 // The new top-left corner for a window moved to `pos`: within 20 pixels of a work-area edge it
 // snaps onto it; when both edges of an axis are near, the right (bottom) one wins.

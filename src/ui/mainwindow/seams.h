@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 
+#include "program/startup_services.h"
 #include "settings/user_prompt.h"
 
 class QWidget;
@@ -40,21 +41,5 @@ class TDesktopShell final : public IShell {
 // The folder that holds the settings, the catalogue and the logs: $TARVELIN_DIR when set and
 // not empty, else the executable's folder. No trailing separator.
 std::string ProgramFolder();
-
-// The parts of the window's start-up that other pieces of the program provide (error handler
-// with debug mode, usage analytics, update check). The window calls them at their place in its
-// start-up; the default does nothing and accepts the debug mode as asked.
-class IStartupServices {
- public:
-  virtual ~IStartupServices() = default;
-  virtual void Arm(unsigned /*languageIndex*/) {}
-  // The debug mode actually in effect.
-  virtual bool SetDebugMode(bool wanted) { return wanted; }
-  virtual void SetLanguage(unsigned /*languageIndex*/) {}
-  // A value of the settings file that was rejected and replaced by its default.
-  virtual void LogFallback(const std::string& /*key*/) {}
-  virtual void StartUpdateCheck() {}
-  virtual void Disarm() {}
-};
 
 }  // namespace tv

@@ -1,24 +1,21 @@
-// Fills every kind of chart series, a server tree and the status bar as the main window
-// will, and saves one picture of each into the folder given on the command line.
+// Pictures of the widget kit: every kind of chart series, a server tree with its three check
+// states and the status bar, filled as the main window fills them.
 
 #include <QApplication>
 #include <QDir>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 
 #include "ui/chart_axis_math.h"
 #include "ui/chart_view.h"
 #include "ui/check_tree_view.h"
 #include "ui/status_bar_pro.h"
 
-using namespace tv;
+#include "screenshots.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("demo");
-  QDir().mkpath(out);
+namespace tv::shots {
 
+bool SaveWidgetShots(const QString& out) {
   QWidget window;
   window.setWindowTitle(QStringLiteral("Tarvelin widgets"));
   auto* layout = new QVBoxLayout(&window);
@@ -139,6 +136,18 @@ int main(int argc, char** argv) {
   ok = tree->grab().save(out + QStringLiteral("/tree.png")) && ok;
   ok = bar->grab().save(out + QStringLiteral("/status_bar.png")) && ok;
   ok = window.grab().save(out + QStringLiteral("/window.png")) && ok;
-  std::printf("%s %s\n", ok ? "saved in" : "could not save in", qPrintable(out));
-  return ok ? 0 : 1;
+
+  TXPCheckTreeView states;
+  states.resize(220, 160);
+  QTreeWidgetItem* root = states.AddNode(nullptr, QStringLiteral("Grayed cluster"), 3, 0);
+  states.AddNode(root, QStringLiteral("Checked"), 2, 1);
+  states.AddNode(root, QStringLiteral("Unchecked"), 1, 2);
+  states.AddNode(root, QStringLiteral("Detail line, no box"), 0, -1);
+  states.expandAll();
+  states.show();
+  QApplication::processEvents();
+  ok = states.grab().save(out + QStringLiteral("/check_tree.png")) && ok;
+  return ok;
 }
+
+}  // namespace tv::shots

@@ -1,0 +1,389 @@
+#include "program/program.h"
+
+#include <algorithm>
+
+#include "probe/cluster_factory.h"
+#include "program/status_texts.h"
+#include "services/http_endpoints.h"
+#include "settings/language.h"
+#include "settings/program_settings.h"
+
+namespace tv {
+
+TProgram::TProgram(TProgramOptions options, TProgramViews views)
+    : options_(std::move(options)), views_(views), settings_(*options_.Settings) {
+  services_ = options_.Services ? options_.Services : &ownServices_;
+  services_->Arm(LanguageIndex.load());
+  IMainWindowHooks* hooks = views_.Hooks;
+  panelsText_ =
+      std::make_unique<TPanelsText>(views_.Panels, [hooks] { return hooks ? hooks->ActivePage() : 0; });
+  messInfo_ = std::make_unique<TMessInfo>(views_.Messages, [this](int i) {
+    return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)]->Name : std::string();
+  });
+  onlineUrl_ = ServiceUrl(TServiceEndpoint::Online, kOnlinePath);
+  online_ =
+      std::make_unique<TOnline>(*options_.Dispatcher, onlineUrl_, kOnlineInterval,
+                                options_.OnlineFetch ? options_.OnlineFetch : TOnlineFetch(HttpOnlineFetch));
+}
+
+TProgram::~TProgram() {
+  // Threads first: nothing may report into tables or views that are going away.
+  for (auto& c : clusters_) {
+    for (int p = 0; p < kPageCount; ++p) c->PingInfo[p]->OnLog = nullptr;
+  }
+  // Every worker ends within one time limit, not one limit per owner.
+  std::vector<std::shared_ptr<TWorkerThread>> workers;
+  for (auto& c : clusters_) c->CollectWorkers(workers);
+  if (online_) workers.push_back(online_->Thread());
+  JoinWorkers(workers, kWorkerJoinLimit, "main window");
+  clusters_.clear();
+  for (auto& log : logs_) log.reset();
+  online_.reset();
+  metricInfo_.reset();
+  messInfo_.reset();
+  panelsText_.reset();
+  services_->Disarm();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+const TSettingsApplication& TProgram::LoadSettings() {
+  TSettingsModel defaults;
+  defaults.Values = CaptureSettingsValues(settings_);
+  defaults.Values.LanguageIndex = LanguageIndex.load();
+  file_ = std::make_unique<TSettings>(Folder() + "/" + kSettingsFileName, defaults);
+  file_->Load(*options_.Prompt, LanguageIndex.load());
+  const TCatalogueSources sources =
+      options_.Catalogues ? options_.Catalogues(Folder()) : ProgramCatalogueSources(Folder());
+  // Values the file cannot give are validated per key; the rejected ones go to the error log.
+  application_ = ReadSettingsForApply(*file_, sources, *options_.Prompt, settings_);
+  for (const std::string& key : application_.Fallbacks) services_->LogFallback(key);
+  clusterList_ = application_.Clusters.Clusters;
+  return application_;
+}
+
+void TProgram::CreateClusters() {
+  TProbeEnvironment env;
+  env.Dispatcher = options_.Dispatcher;
+  env.Hooks = views_.Hooks;
+  env.Messages = messInfo_.get();
+  env.Online = online_.get();
+  env.Icmp = options_.Icmp;
+  env.Resolver = options_.Resolver;
+  env.Settings = &settings_;
+  clusters_ = tv::CreateClusters(clusterList_, env);
+  // Stored only now: the clusters took the smoothing window in effect before the file was read.
+  StoreProbeParameters(application_.Model.Values, settings_);
+}
+
+void TProgram::OpenTables() {
+  services_->SetLanguage(LanguageIndex.load());
+  settings_.DebugMode = services_->SetDebugMode(settings_.DebugMode);
+  metricInfo_ = std::make_unique<TMetricInfo>(
+      views_.Metrics, settings_.SortField, int(clusters_.size()), [this](int i) {
+        return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)]->Name : std::string();
+      });
+  CreateLogs();
+}
+
+void TProgram::StartBackground() {
+  if (settings_.DownloadOnline && !onlineUrl_.empty()) online_->Start();
+  if (settings_.AutoCheckUpdate) services_->StartUpdateCheck();
+}
+
+void TProgram::CreateLogs() {
+  for (int p = 0; p < kPageCount; ++p) {
+    logFiles_[size_t(p)] = ExpandLogFileName(settings_.Logs[size_t(p)].FileName, Folder());
+    logs_[size_t(p)] = std::make_unique<TLog>(logFiles_[size_t(p)], kCsvLogHeader);
+    if (settings_.LoggingEnable && settings_.Logs[size_t(p)].Enable) logs_[size_t(p)]->Resume();
+    TLog* log = logs_[size_t(p)].get();
+    for (auto& c : clusters_) c->PingInfo[p]->OnLog = [log](const std::string& line) { log->Add(line); };
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+bool TProgram::PageRunning(int page) const {
+  return page >= 0 && page < kPageCount && running_[size_t(page)];
+}
+
+int TProgram::CheckedClusterCount(int page) const {
+  if (page < 0 || page >= kPageCount) return 0;
+  int n = 0;
+  for (const auto& c : clusters_) n += c->Series[page].Visible ? 1 : 0;
+  return n;
+}
+
+int TProgram::FollowedCluster(int page) const {
+  if (page < 0 || page >= kPageCount) return -1;
+  for (const auto& c : clusters_) {
+    if (c->Series[page].Visible) return c->Index;
+  }
+  return -1;
+}
+
+TCluster* TProgram::Cluster(int index) const {
+  return index >= 0 && index < int(clusters_.size()) ? clusters_[size_t(index)].get() : nullptr;
+}
+
+TLog* TProgram::Log(int page) const {
+  return page >= 0 && page < kPageCount ? logs_[size_t(page)].get() : nullptr;
+}
+
+void TProgram::StartClusterOnPage(TCluster& c, int page) {
+  c.PingThreads[page]->Interval = settings_.Delays[size_t(page)].load();
+  c.PingThreads[page]->Start();
+  if (page > 0 && settings_.TracerListEnable[size_t(page)]) {
+    c.Tracers[page]->Interval = settings_.Delays[size_t(page)].load();
+    c.Tracers[page]->Start();
+    c.DnsThreads[page]->Restart();
+  }
+}
+
+void TProgram::StopClusterOnPage(TCluster& c, int page) {
+  c.PingThreads[page]->Stop();
+  if (page > 0) {
+    if (!c.Tracers[page]->IsSuspended()) c.Tracers[page]->Stop();
+    if (!c.DnsThreads[page]->IsSuspended()) c.DnsThreads[page]->Stop();
+  }
+}
+
+void TProgram::StartPage(int page) {
+  if (page < 0 || page >= kPageCount || running_[size_t(page)]) return;
+  for (auto& c : clusters_) {
+    if (!c->Series[page].Visible) continue;
+    StartClusterOnPage(*c, page);
+    if (page > 0 && settings_.TracerListEnable[size_t(page)]) break;
+  }
+  running_[size_t(page)] = true;
+}
+
+void TProgram::StopPage(int page) {
+  if (page < 0 || page >= kPageCount || !running_[size_t(page)]) return;
+  for (auto& c : clusters_) {
+    if (!c->Series[page].Visible) continue;
+    StopClusterOnPage(*c, page);
+    if (page > 0) break;  // a graph page follows one cluster
+  }
+  running_[size_t(page)] = false;
+}
+
+bool TProgram::SetClusterShown(int page, int cluster, bool shown, bool* pageStopped) {
+  if (pageStopped) *pageStopped = false;
+  TCluster* c = Cluster(cluster);
+  if (!c || page < 0 || page >= kPageCount) return false;
+  if (page > 0) {
+    // A graph page is never left without its cluster.
+    if (!shown) return false;
+    for (auto& other : clusters_) {
+      if (other.get() == c || !other->Series[page].Visible) continue;
+      if (running_[size_t(page)]) StopClusterOnPage(*other, page);
+      other->Series[page].SetVisible(false);
+    }
+  }
+  c->Series[page].SetVisible(shown);
+  if (page == 0) {
+    if (running_[0]) {
+      if (shown) {
+        c->PingThreads[0]->Interval = settings_.Delays[0].load();
+        c->PingThreads[0]->Start();
+      } else {
+        c->PingThreads[0]->Stop();
+      }
+      if (CheckedClusterCount(0) == 0) {
+        StopPage(0);
+        if (pageStopped) *pageStopped = true;
+      }
+    }
+  } else if (running_[size_t(page)]) {
+    StartClusterOnPage(*c, page);
+  } else if (IListView* hops = views_.Hooks ? views_.Hooks->PageTracerList(page) : nullptr) {
+    hops->Clear();
+  }
+  return true;
+}
+
+void TProgram::SetPageDelay(int page, int32_t ms) {
+  if (page < 0 || page >= kPageCount) return;
+  settings_.Delays[size_t(page)] = ms;
+  for (auto& c : clusters_) {
+    if (!c->Series[page].Visible) continue;
+    c->PingThreads[page]->Interval = ms;
+    if (page > 0) c->Tracers[page]->Interval = ms;
+  }
+}
+
+std::vector<int> TProgram::AutoStartPages() const {
+  std::vector<int> pages;
+  if (!settings_.AutoStartEnable) return pages;
+  for (int p = 0; p < kPageCount; ++p) {
+    if (settings_.AutoStartPlotters[size_t(p)]) pages.push_back(p);
+  }
+  return pages;
+}
+
+void TProgram::ResetStatistics(int p) {
+  if (p < 0 || p >= kPageCount) return;
+  for (auto& c : clusters_) {
+    const bool running = c->Series[p].Visible && !c->PingThreads[p]->IsSuspended();
+    if (running) c->PingThreads[p]->Stop();
+    c->Series[p].Clear();
+    c->PingInfo[p]->Reset();
+    c->ClearTreeNode(p);
+    if (running) c->PingThreads[p]->Start();
+  }
+  if (p == 0) {
+    if (metricInfo_) metricInfo_->Clear();
+    if (messInfo_) messInfo_->Clear();
+  } else {
+    for (auto& c : clusters_) {
+      c->Tracers[p]->Restart();
+      if (c->DnsThreads[p]->IsSuspended()) {
+        c->HopLists[p]->Clear();
+      } else {
+        c->DnsThreads[p]->Stop();
+        c->HopLists[p]->Clear();
+        c->DnsThreads[p]->Restart();
+      }
+    }
+  }
+}
+
+void TProgram::ShowResult(int clusterIndex, int page) {
+  const TCluster* cluster = Cluster(clusterIndex);
+  if (!cluster || page < 0 || page >= kPageCount) return;
+  if (page == 0 && metricInfo_) {
+    const int window = cluster->PingInfo[0]->WindowLength();
+    if (views_.Metrics) views_.Metrics->BeginUpdate();
+    for (auto& c : clusters_) {
+      const TPingInfo& info = *c->PingInfo[0];
+      if (c->Series[0].Visible) {
+        if (info.Sent - info.Lost > window) {
+          metricInfo_->Update(c->Index, info.Online, info.Average, info.Uniformity, info.Density);
+        } else {
+          metricInfo_->Show(c->Index);
+        }
+      } else if (metricInfo_->IsShown(c->Index)) {
+        metricInfo_->Hide(c->Index);
+      }
+    }
+    if (views_.Metrics) views_.Metrics->EndUpdate();
+  }
+  panelsText_->SetText(2, PageStatusText(page, clusterIndex));
+}
+
+void TProgram::ShowCounters(int clusterIndex, int page) {
+  if (page < 0 || page >= kPageCount) return;
+  int sent = 0;
+  int lost = 0;
+  if (page == 0) {
+    for (auto& c : clusters_) {
+      if (!c->Series[0].Visible) continue;
+      sent += c->PingInfo[0]->Sent;
+      lost += c->PingInfo[0]->Lost;
+    }
+  } else if (const TCluster* c = Cluster(clusterIndex)) {
+    sent = c->PingInfo[page]->Sent;
+    lost = c->PingInfo[page]->Lost;
+  }
+  panelsText_->SetText(0, std::to_string(sent));
+  panelsText_->SetText(1, std::to_string(lost));
+}
+
+std::string TProgram::PageStatusText(int page, int clusterIndex) const {
+  if (page > 0) {
+    const TCluster* cluster = Cluster(clusterIndex);
+    if (!cluster) return {};
+    const TPingInfo& info = *cluster->PingInfo[page];
+    return GraphStatusText({cluster->Name, info.Sent - info.Lost, info.WindowLength(), info.Average,
+                            info.Uniformity, info.Density, info.Online});
+  }
+  std::vector<TOverallEntry> entries;
+  const TCluster* reporting = Cluster(clusterIndex);
+  int window = reporting ? reporting->PingInfo[0]->WindowLength() : -1;
+  for (auto& c : clusters_) {
+    if (!c->Series[0].Visible) continue;
+    const TPingInfo& info = *c->PingInfo[0];
+    if (window < 0) window = info.WindowLength();
+    entries.push_back({c->Name, info.Sent - info.Lost, info.Average});
+  }
+  return OverallStatusText(entries, std::max(window, 0));
+}
+
+void TProgram::RetellStatusPanels(int activePage) {
+  if (!panelsText_) return;
+  for (int p = 0; p < kPageCount; ++p) {
+    // Only pages that have shown a result have a text to tell again.
+    if (panelsText_->RawText(p, 2).empty()) continue;
+    panelsText_->SetPageText(p, 2, PageStatusText(p, FollowedCluster(p)));
+  }
+  if (activePage >= 0 && activePage < kPageCount) panelsText_->Show(activePage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+void TProgram::SetLoggingEnabled(bool on) {
+  settings_.LoggingEnable = on;
+  for (int p = 0; p < kPageCount; ++p) {
+    if (!logs_[size_t(p)]) continue;
+    if (on && settings_.Logs[size_t(p)].Enable)
+      logs_[size_t(p)]->Resume();
+    else
+      logs_[size_t(p)]->Suspend();
+  }
+}
+
+void TProgram::SetPageLogEnabled(int p, bool on) {
+  if (p < 0 || p >= kPageCount) return;
+  settings_.Logs[size_t(p)].Enable = on;
+  if (!logs_[size_t(p)]) return;
+  if (on && settings_.LoggingEnable)
+    logs_[size_t(p)]->Resume();
+  else
+    logs_[size_t(p)]->Suspend();
+}
+
+void TProgram::SetOnlinePolling(bool on) {
+  settings_.DownloadOnline = on;
+  if (on)
+    online_->Start();
+  else
+    online_->Stop();
+}
+
+void TProgram::SetLanguage(unsigned languageIndex) {
+  LanguageIndex = uint16_t(languageIndex);
+  services_->SetLanguage(languageIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+TSettingsModel TProgram::CaptureModel(const TWindowState& window) const {
+  TSettingsModel m;
+  m.Window = window;
+  m.Values = CaptureSettingsValues(settings_);
+  m.Values.LanguageIndex = LanguageIndex.load();
+  return m;
+}
+
+TClusterList TProgram::CurrentClusterList() const {
+  TClusterList list = clusterList_;
+  for (size_t i = 0; i < list.size() && i < clusters_.size(); ++i) {
+    for (int p = 0; p < kPageCount; ++p) list[i].Visible[size_t(p)] = clusters_[i]->Series[p].Visible;
+  }
+  return list;
+}
+
+bool TProgram::SaveSettings(const TWindowState& window) {
+  if (!file_) return false;
+  const TSaveResult r = file_->Save(CaptureModel(window), settings_.ClustersDate, CurrentClusterList());
+  if (!r.Written && !r.Error.empty()) services_->LogFallback("save: " + r.Error);
+  saved_ = true;
+  return r.Written;
+}
+
+}  // namespace tv

@@ -1,0 +1,176 @@
+// The window's own values (geometry, panes, columns, legend, colours) go through the real close
+// and the real settings file, and come back as they were, run after run.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+#include "mw_test_util.h"
+#include "settings/settings_file.h"
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+void ExpectSameWindow(const TWindowState& got, const TWindowState& want) {
+#define TV_FIELD(f) EXPECT_EQ(got.f, want.f) << #f
+  TV_FIELD(WindowLeft);
+  TV_FIELD(WindowTop);
+  TV_FIELD(WindowWidth);
+  TV_FIELD(WindowHeight);
+  TV_FIELD(WindowStateMax);
+  TV_FIELD(LeftPanelWidth);
+  TV_FIELD(ShowLegend);
+  TV_FIELD(MetricListWidth);
+  TV_FIELD(MetricColumnsWidth);
+  TV_FIELD(ErrorListHeight);
+  TV_FIELD(ErrorColumnsWidth);
+  TV_FIELD(LegendColor);
+#undef TV_FIELD
+  for (int p = 0; p < kPageCount; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    EXPECT_EQ(got.BackgroundEndColor[size_t(p)], want.BackgroundEndColor[size_t(p)]);
+    EXPECT_EQ(got.BackgroundStartColor[size_t(p)], want.BackgroundStartColor[size_t(p)]);
+    if (p > 0) {
+      EXPECT_EQ(got.GraphHeight[size_t(p)], want.GraphHeight[size_t(p)]);
+      EXPECT_EQ(got.TracerColumnsWidth[size_t(p)], want.TracerColumnsWidth[size_t(p)]);
+    }
+  }
+}
+
+class WindowStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramSettings();
+    folder = std::make_unique<TProgramFolder>(ThreeClusters());
+    // A first run writes the file with its clusters; the window values are then replaced.
+    TMain first(folder->Options());
+    EXPECT_TRUE(first.SaveSettings());
+  }
+  void TearDown() override { ResetProgramSettings(); }
+
+  std::string FileName() const { return folder->Path() + "/" + kSettingsFileName; }
+  TWindowState Stored() {
+    TSettings s(FileName(), TSettingsModel{});
+    s.Load(folder->prompt, 1);
+    return s.ReadModel().Window;
+  }
+  void Store(const TWindowState& w) {
+    TSettings s(FileName(), TSettingsModel{});
+    s.Load(folder->prompt, 1);
+    TSettingsModel m = s.ReadModel();
+    m.Window = w;
+    ASSERT_TRUE(s.Save(m, s.SettingsClustersDate(), *s.SettingsClusters()).Written);
+  }
+  // Opens the window from the file, shows it, lets act() work on it, and closes it as the user
+  // does.
+  template <class Act>
+  void Run(Act act, std::vector<int> pagesToOpen) {
+    ResetProgramSettings();
+    TMain w(folder->Options());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* pages = Find<QTabWidget>(&w, "Pages");
+    for (int p : pagesToOpen) {
+      pages->setCurrentIndex(p);
+      QApplication::processEvents();
+    }
+    act(w);
+    QApplication::processEvents();
+    w.close();
+  }
+
+  static TWindowState Chosen() {
+    TWindowState w;
+    w.WindowLeft = 37;
+    w.WindowTop = 41;
+    w.WindowWidth = 700;
+    w.WindowHeight = 480;
+    w.LeftPanelWidth = 180;
+    w.ShowLegend = false;
+    w.MetricListWidth = 260;
+    w.MetricColumnsWidth = {61, 62, 63, 64, 65};
+    w.ErrorListHeight = 110;
+    w.ErrorColumnsWidth = {71, 72, 73, 74, 75};
+    w.LegendColor = 0x123456;
+    for (int p = 0; p < kPageCount; ++p) {
+      w.BackgroundEndColor[size_t(p)] = TColor(0x101010 * (p + 1));
+      w.BackgroundStartColor[size_t(p)] = TColor(0x0A0B0C + p);
+      w.GraphHeight[size_t(p)] = 200 + 10 * p;
+      w.TracerColumnsWidth[size_t(p)] = {30 + p, 100 + p, 150 + p, 90 + p, 80 + p};
+    }
+    return w;
+  }
+
+  std::unique_ptr<TProgramFolder> folder;
+};
+
+TEST_F(WindowStateTest, StoredValuesSurviveTwoRunsUntouched) {
+  const TWindowState chosen = Chosen();
+  Store(chosen);
+  // Page 4 is never opened: its chart keeps the stored height.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Run([](TMain&) {}, {1, 2, 3, 5, 0});
+    ExpectSameWindow(Stored(), chosen);
+  }
+  EXPECT_TRUE(folder->prompt.errors.empty());
+}
+
+TEST_F(WindowStateTest, WhatTheUserChangesIsWhatTheNextRunShows) {
+  TWindowState want = Chosen();
+  Store(want);
+  want.WindowLeft = 55;
+  want.WindowTop = 66;
+  want.WindowWidth = 720;
+  want.WindowHeight = 470;
+  want.ShowLegend = true;
+  want.LegendColor = 0xABCDEF;
+  want.MetricColumnsWidth[2] = 111;
+  want.ErrorColumnsWidth[4] = 222;
+  want.TracerColumnsWidth[3][1] = 133;
+  want.BackgroundEndColor[2] = 0x224466;
+  want.BackgroundStartColor[2] = 0x88AACC;
+  Run(
+      [&](TMain& w) {
+        w.move(want.WindowLeft, want.WindowTop);
+        w.resize(want.WindowWidth, want.WindowHeight);
+        w.PageChart(0)->SetLegendVisible(true);
+        w.PageChart(0)->SetLegendColour(ToQColor(want.LegendColor));
+        Find<TListView>(&w, "lvAllMetric")->header()->resizeSection(2, 111);
+        Find<TListView>(&w, "lvAllMess")->header()->resizeSection(4, 222);
+        Find<TListView>(&w, "lvTracer3")->header()->resizeSection(1, 133);
+        w.PageChart(2)->SetGradient(ToQColor(want.BackgroundEndColor[2]),
+                                    ToQColor(want.BackgroundStartColor[2]));
+        // The user drags the line between chart and trace list of page 2 up by 30 pixels.
+        auto* pages = Find<QTabWidget>(&w, "Pages");
+        pages->setCurrentIndex(2);
+        QApplication::processEvents();
+        auto* splitter = Find<QSplitter>(&w, "spHor2");
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(0, 30));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 30));
+        want.GraphHeight[2] = splitter->sizes().value(0);
+      },
+      {1, 3});
+  EXPECT_LT(want.GraphHeight[2], Chosen().GraphHeight[2]);
+  ExpectSameWindow(Stored(), want);
+  // The next run starts where this one ended, and does not creep.
+  Run([](TMain&) {}, {});
+  ExpectSameWindow(Stored(), want);
+}
+
+TEST_F(WindowStateTest, MaximizedWindowKeepsItsNormalGeometry) {
+  TWindowState want = Chosen();
+  want.WindowStateMax = true;
+  Store(want);
+  Run([](TMain& w) { EXPECT_TRUE(w.isMaximized()); }, {});
+  ExpectSameWindow(Stored(), want);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The program object without a window: the page rules, the automatic start, resetting
+// statistics and the settings round trip, on a scripted network and the manual dispatcher.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "probe/probe_fakes.h"
+#include "program/program.h"
+#include "settings/language.h"
+#include "settings/program_settings.h"
+#include "settings/settings_keys.h"
+#include "support/fake_icmp.h"
+
+namespace tv {
+namespace {
+
+using testing::FakeIcmpFactory;
+using testing::FakeNetwork;
+using testing::FakeResolver;
+using testing::Ip;
+
+class FakeHooks : public IMainWindowHooks {
+ public:
+  IChartAxis* PageBottomAxis(int page) override { return &axes[page]; }
+  int ActivePage() const override { return active; }
+  void OnPingResult(int, int) override {}
+  void ShowPingCounters(int, int) override {}
+  IListView* PageTracerList(int page) override { return &hops[page]; }
+  std::unique_ptr<ISeries> CreateSeries(int, TSeriesRole, int, const std::string&, TColor) override {
+    return std::make_unique<testing::FakeSeries>();
+  }
+  testing::FakeAxis axes[kPageCount];
+  testing::FakeListView hops[kPageCount];
+  int active = 0;
+};
+
+class TPromptFake final : public IUserPrompt {
+ public:
+  void Error(const std::string& text) override { errors.push_back(text); }
+  bool AskYesNo(const std::string&) override { return false; }
+  std::vector<std::string> errors;
+};
+
+void ResetSettings() {
+  TSettingsValues v;
+  v.LanguageIndex = kLanguageEnglish;
+  v.AutoStartEnable = false;
+  v.AutoCheckUpdate = false;
+  v.SendStatistics = false;
+  v.DownloadOnline = false;
+  StoreSettingsValues(v, ProgramSettings);
+  StoreProbeParameters(v, ProgramSettings);
+  LanguageIndex = kLanguageEnglish;
+}
+
+// Every value of a model as "key=value" lines, walking the settings' key table.
+class TKeyDump {
+ public:
+  template <class T>
+  void Int(const std::string& path, const T& v, int64_t, int64_t) {
+    Line(path, std::to_string(v));
+  }
+  template <class T>
+  void LowByte(const std::string& path, const T& v, int64_t) {
+    Line(path, std::to_string(v));
+  }
+  void Bool(const std::string& path, const bool& v) { Line(path, v ? "true" : "false"); }
+  void Text(const std::string& path, const std::string& v) { Line(path, v); }
+  void Base64Text(const std::string& path, const std::string& v) { Line(path, v); }
+  void Color(const std::string& path, const TColor& v) { Line(path, std::to_string(v)); }
+  template <class Span>
+  void IntArray(const std::string& path, Span values, int64_t, int64_t) {
+    for (size_t i = 0; i < values.size(); ++i)
+      Line(path + "." + std::to_string(i), std::to_string(values[i]));
+  }
+  template <class Span>
+  void BoolArray(const std::string& path, Span values) {
+    for (size_t i = 0; i < values.size(); ++i)
+      Line(path + "." + std::to_string(i), values[i] ? "true" : "false");
+  }
+  template <class Span>
+  void ColorArray(const std::string& path, Span values) {
+    for (size_t i = 0; i < values.size(); ++i)
+      Line(path + "." + std::to_string(i), std::to_string(*values[i]));
+  }
+  void FontStyle(const std::string& path, const uint8_t& v) { Line(path, std::to_string(v)); }
+  std::vector<std::string> lines;
+
+ private:
+  void Line(const std::string& path, const std::string& value) { lines.push_back(path + "=" + value); }
+};
+
+std::vector<std::string> KeyValues(const TSettingsModel& m) {
+  TKeyDump dump;
+  VisitSettingsKeys(m, dump);
+  return dump.lines;
+}
+
+// A, B and C on the overall page; A follows graph page 1, B page 2, C page 3.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    char name[] = "/tmp/tarvelin-program-XXXXXX";
+    folder = mkdtemp(name);
+    std::ofstream(folder + "/ClustersList.json")
+        << "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"},\n \"clusters\": {\"list\": [\n"
+           "  {\"name\": \"A\", \"place\": \"Test: A\", \"address\": \"a.test\", \"color\": \"#FF0000\", "
+           "\"visible\": [0, 1], \"api\": \"\"},\n"
+           "  {\"name\": \"B\", \"place\": \"Test: B\", \"address\": \"b.test\", \"color\": \"#00A000\", "
+           "\"visible\": [0, 2], \"api\": \"\"},\n"
+           "  {\"name\": \"C\", \"place\": \"Test: C\", \"address\": \"c.test\", \"color\": \"#0000FF\", "
+           "\"visible\": [0, 3], \"api\": \"\"}]}}\n";
+    for (int i = 1; i <= 3; ++i) {
+      const uint32_t ip = Ip(192, 0, 2, i);
+      net->SetRoute(ip, {.targetHop = 2, .rtt = 5 * i});
+      resolver.hosts[std::string(1, char('a' + i - 1)) + ".test"] = {{ip, "192.0.2." + std::to_string(i)}};
+    }
+  }
+  void TearDown() override {
+    program.reset();
+    dispatcher.DropAll();
+    std::filesystem::remove_all(folder);
+    ResetSettings();
+  }
+
+  TProgram& Open() {
+    program.reset();
+    TProgramOptions o;
+    o.Folder = folder;
+    o.Settings = &ProgramSettings;
+    o.Dispatcher = &dispatcher;
+    o.Prompt = &prompt;
+    o.Icmp = FakeIcmpFactory(net);
+    o.Resolver = &resolver;
+    o.OnlineFetch = [](const std::string&, const std::shared_ptr<THttpCancel>&) { return std::string(); };
+    o.Catalogues = [](const std::string& f) {
+      return TCatalogueSources{[f] { return LoadLocalClustersList(f); }, [] { return TJsonParseResult(); },
+                               [] { return TJsonParseResult(); }};
+    };
+    program = std::make_unique<TProgram>(std::move(o), TProgramViews{&hooks, &messages, &metrics, &panels});
+    program->LoadSettings();
+    program->CreateClusters();
+    program->OpenTables();
+    program->StartBackground();
+    return *program;
+  }
+  bool PingRunning(int cluster, int page) {
+    return !program->Clusters()[size_t(cluster)]->PingThreads[page]->IsSuspended();
+  }
+  bool TracerRunning(int cluster, int page) {
+    return !program->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
+  }
+
+  std::string folder;
+  std::shared_ptr<FakeNetwork> net = std::make_shared<FakeNetwork>();
+  FakeResolver resolver;
+  TManualDispatcher dispatcher;
+  TPromptFake prompt;
+  FakeHooks hooks;
+  testing::FakeListView messages, metrics;
+  testing::FakeStatusPanels panels;
+  std::unique_ptr<TProgram> program;
+};
+
+TEST_F(ProgramTest, AGraphPageFollowsExactlyOneCluster) {
+  TProgram& p = Open();
+  ASSERT_EQ(p.Clusters().size(), 3u);
+  EXPECT_EQ(p.CheckedClusterCount(0), 3);
+  EXPECT_EQ(p.FollowedCluster(2), 1);
+  // Never left without its cluster.
+  EXPECT_FALSE(p.SetClusterShown(2, 1, false));
+  EXPECT_EQ(p.FollowedCluster(2), 1);
+  // Checking another one moves the page over, threads included.
+  p.StartPage(2);
+  EXPECT_TRUE(PingRunning(1, 2));
+  EXPECT_TRUE(TracerRunning(1, 2));
+  EXPECT_TRUE(p.SetClusterShown(2, 2, true));
+  EXPECT_EQ(p.CheckedClusterCount(2), 1);
+  EXPECT_EQ(p.FollowedCluster(2), 2);
+  EXPECT_FALSE(PingRunning(1, 2));
+  EXPECT_FALSE(TracerRunning(1, 2));
+  EXPECT_TRUE(PingRunning(2, 2));
+  EXPECT_TRUE(TracerRunning(2, 2));
+  p.StopPage(2);
+  EXPECT_FALSE(p.PageRunning(2));
+  EXPECT_FALSE(PingRunning(2, 2));
+  // Route tracing off: only the ping thread runs.
+  ProgramSettings.TracerListEnable[3] = false;
+  p.StartPage(3);
+  EXPECT_TRUE(PingRunning(2, 3));
+  EXPECT_FALSE(TracerRunning(2, 3));
+}
+
+TEST_F(ProgramTest, TheOverallPageStopsWithItsLastCluster) {
+  TProgram& p = Open();
+  p.StartPage(0);
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(PingRunning(c, 0)) << c;
+  bool stopped = true;
+  EXPECT_TRUE(p.SetClusterShown(0, 0, false, &stopped));
+  EXPECT_FALSE(stopped);
+  EXPECT_FALSE(PingRunning(0, 0));
+  EXPECT_TRUE(p.SetClusterShown(0, 1, false, &stopped));
+  EXPECT_FALSE(stopped);
+  EXPECT_TRUE(p.PageRunning(0));
+  EXPECT_TRUE(p.SetClusterShown(0, 2, false, &stopped));
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(p.PageRunning(0));
+  EXPECT_FALSE(PingRunning(2, 0));
+}
+
+TEST_F(ProgramTest, AutoStartNamesTheMarkedPagesOnlyWhenOn) {
+  ProgramSettings.AutoStartPlotters = {false, false, true, false, true, false};
+  ProgramSettings.AutoStartEnable = true;
+  // The values in effect are the defaults of a first run.
+  TProgram& p = Open();
+  EXPECT_EQ(p.AutoStartPages(), (std::vector<int>{2, 4}));
+  ProgramSettings.AutoStartEnable = false;
+  EXPECT_TRUE(p.AutoStartPages().empty());
+}
+
+TEST_F(ProgramTest, ResetClearsAPageAndKeepsItSampling) {
+  ProgramSettings.Delays[1] = 20;
+  TProgram& p = Open();
+  p.StartPage(1);
+  TPingInfo& info = *p.Clusters()[0]->PingInfo[1];
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return info.Sent > 2; }, std::chrono::seconds(10)));
+  p.ResetStatistics(1);
+  EXPECT_EQ(info.Sent, 0);
+  EXPECT_EQ(info.Lost, 0);
+  EXPECT_TRUE(p.PageRunning(1));
+  EXPECT_TRUE(dispatcher.PumpUntil([&] { return info.Sent > 0; }, std::chrono::seconds(10)));
+  // The overall page's reset also empties its tables.
+  p.StartPage(0);
+  ASSERT_TRUE(
+      dispatcher.PumpUntil([&] { return p.Clusters()[2]->PingInfo[0]->Sent > 0; }, std::chrono::seconds(10)));
+  p.ResetStatistics(0);
+  EXPECT_EQ(p.Clusters()[2]->PingInfo[0]->Sent, 0);
+  EXPECT_EQ(messages.rows.size(), 0u);
+  EXPECT_EQ(metrics.rows.size(), 0u);
+}
+
+TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
+  TProgram& first = Open();
+  ProgramSettings.Delays[3] = 250;
+  ProgramSettings.XScales[2] = 7;
+  ProgramSettings.YScales[4] = false;
+  ProgramSettings.UserYScaleInterval[4] = 333;
+  ProgramSettings.Labels[0] = true;
+  ProgramSettings.SortField = 4;
+  ProgramSettings.FontName = "Some Font";
+  ProgramSettings.FontStyle = 5;
+  ProgramSettings.PingTimeout = 900;
+  ProgramSettings.TracingAttemptCount = 5;
+  ProgramSettings.TracerGetDns[5] = false;
+  first.SetLoggingEnabled(true);
+  first.SetPageLogEnabled(2, false);
+  first.SetLanguage(kLanguageRussian);
+  ASSERT_TRUE(first.SetClusterShown(2, 0, true));
+  TWindowState window;
+  window.WindowLeft = 12;
+  window.GraphHeight[4] = 123;
+  window.TracerColumnsWidth[5][2] = 77;
+  const TSettingsModel saved = first.CaptureModel(window);
+  ASSERT_TRUE(first.SaveSettings(window));
+  program.reset();
+  ResetSettings();
+
+  TProgram& second = Open();
+  EXPECT_FALSE(second.CenterOnShow());
+  const TSettingsModel read = second.CaptureModel(window);
+  // Every key of the table, so that a failure names it.
+  EXPECT_EQ(KeyValues(read), KeyValues(saved));
+  EXPECT_TRUE(read == saved);
+  EXPECT_EQ(ProgramSettings.Delays[3].load(), 250);
+  EXPECT_EQ(ProgramSettings.XScales[2], 7);
+  EXPECT_EQ(ProgramSettings.PingTimeout.load(), 900);
+  EXPECT_EQ(LanguageIndex.load(), kLanguageRussian);
+  EXPECT_FALSE(ProgramSettings.Logs[2].Enable);
+  // Graph page 2 now follows A instead of B.
+  EXPECT_EQ(second.FollowedCluster(2), 0);
+  EXPECT_TRUE(prompt.errors.empty());
+}
+
+}  // namespace
+}  // namespace tv

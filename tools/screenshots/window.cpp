@@ -1,0 +1,38 @@
+#include <QTabWidget>
+#include <QTest>
+
+#include "mw_test_util.h"
+#include "screenshots.h"
+#include "settings/language.h"
+
+namespace tv::shots {
+
+bool SaveWindowShots(const QString& out) {
+  bool ok = true;
+  for (int lang : {0, 1}) {
+    test::ResetProgramSettings();
+    for (auto& d : ProgramSettings.Delays) d = 100;
+    LanguageIndex = uint16_t(lang);
+    test::TProgramFolder folder({{"RU1", "127.0.0.4", {0, 1}, "#FF0000"},
+                                 {"RU2", "127.0.0.6", {0, 2}, "#EB9100"},
+                                 {"EU1", "127.0.0.9", {0, 3}, "#0000FF"}});
+    TMain w(folder.Options());
+    w.resize(1100, 640);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return false;
+    w.TogglePagePinging(0);
+    w.TogglePagePinging(1);
+    ok = QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 30; }, 15000) && ok;
+    const QString suffix = lang == 0 ? QStringLiteral("_ru") : QStringLiteral("_en");
+    QTest::qWait(100);
+    ok = w.grab().save(out + QStringLiteral("/overall") + suffix + QStringLiteral(".png")) && ok;
+    w.findChild<QTabWidget*>(QStringLiteral("Pages"))->setCurrentIndex(1);
+    ok = QTest::qWaitFor([&] { return w.PageTracerView(1)->Count() >= 3; }, 10000) && ok;
+    QTest::qWait(600);
+    ok = w.grab().save(out + QStringLiteral("/graph1") + suffix + QStringLiteral(".png")) && ok;
+  }
+  test::ResetProgramSettings();
+  return ok;
+}
+
+}  // namespace tv::shots
