@@ -7,17 +7,9 @@
 
 #include "probe/csv_log.h"
 #include "settings/messages.h"
+#include "ui/ui_text.h"
 
 namespace tv {
-
-namespace {
-
-QString Text(TMsg m, unsigned language) {
-  const std::string_view s = MessageText(m, language);
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
 
 QString WithCsvExtension(const QString& fileName) {
   const qsizetype slash =
@@ -39,11 +31,11 @@ TLogList::TLogList(ILogPages& pages, QWidget* parent) : TListView(parent), pages
 }
 
 void TLogList::SetLanguage(unsigned index) {
-  setHeaderLabels({Text(TMsg::Plotter, index), Text(TMsg::LogFile, index)});
+  setHeaderLabels({UiText(TMsg::Plotter, index), UiText(TMsg::LogFile, index)});
   language_ = index;
   filling_ = true;
   for (int p = 0; p < topLevelItemCount() && p < kRows; ++p)
-    topLevelItem(p)->setText(0, Text(PageNameMsg(p), index));
+    topLevelItem(p)->setText(0, UiText(PageNameMsg(p), index));
   filling_ = false;
 }
 
@@ -137,7 +129,7 @@ void TLogList::mouseMoveEvent(QMouseEvent* event) {
   TListView::mouseMoveEvent(event);
   ShowRowHint(event->position().toPoint(), [this](QTreeWidgetItem*, int column) {
     if (column != 1) return QString();
-    const QString hint = Text(TMsg::LogListHint, language_);
+    const QString hint = UiText(TMsg::LogListHint, language_);
     return WrapHint ? WrapHint(hint) : hint;
   });
 }

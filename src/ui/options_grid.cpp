@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ui/numeric_edit.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
@@ -27,11 +28,6 @@ const TProbeParameterRule kRules[kProbeParameterCount] = {
     {"[TRACING] BadRouteMax",         3,    1,   kNoMaximum, TMsg::HintTracingBadRouteMax},
 };
 // clang-format on
-
-QString Text(TMsg m, unsigned language) {
-  const std::string_view s = MessageText(m, language);
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -64,7 +60,7 @@ TOptionsGrid::TOptionsGrid(IProbeParameters& values, QWidget* parent) : TListVie
 }
 
 void TOptionsGrid::SetLanguage(unsigned index) {
-  setHeaderLabels({Text(TMsg::Parameter, index), Text(TMsg::Value, index)});
+  setHeaderLabels({UiText(TMsg::Parameter, index), UiText(TMsg::Value, index)});
   headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   language_ = index;
   // A hint already on show stays in its language until the mouse reaches another row.
@@ -136,7 +132,7 @@ void TOptionsGrid::mouseMoveEvent(QMouseEvent* event) {
   ShowRowHint(event->position().toPoint(), [this](QTreeWidgetItem* item, int column) {
     const int row = indexOfTopLevelItem(item);
     if (column != 0 || row < 0 || row >= kProbeParameterCount) return QString();
-    const QString hint = Text(kRules[row].Hint, language_);
+    const QString hint = UiText(kRules[row].Hint, language_);
     return WrapHint ? WrapHint(hint) : hint;
   });
 }
