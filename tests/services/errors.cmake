@@ -1,9 +1,3 @@
-if(NOT TARGET tarvelin_test_http_server)
-  add_library(tarvelin_test_http_server STATIC ${PROJECT_SOURCE_DIR}/tests/support/http_server.cpp)
-  target_include_directories(tarvelin_test_http_server PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(tarvelin_test_http_server PUBLIC tarvelin_options Threads::Threads)
-endif()
-
 # The archive loader, system information and the error handler with its debug mode. The
 # handler's tests load the DebugInfo.so built beside the program.
 tarvelin_add_test(NAME services_errors_test
