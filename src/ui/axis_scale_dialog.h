@@ -48,4 +48,17 @@ class TAxisScaleDialog : public QDialog {
   QComboBox* unit_ = nullptr;
 };
 
+// Opens a scale dialog for the active page in the language, as its menu item does; on OK,
+// `accepted(dialog, page)` stores what was entered. Returns the dialog's result.
+template <class TDialog, class TAccepted>
+int ExecForActivePage(IAxisScalePages& pages, unsigned language, QWidget* parent, TAccepted accepted) {
+  TDialog dialog(pages, parent);
+  dialog.SetLanguage(language);
+  const int page = pages.ActivePage();
+  dialog.LoadPage(page);
+  const int result = dialog.exec();
+  if (result == QDialog::Accepted) accepted(dialog, page);
+  return result;
+}
+
 }  // namespace tv

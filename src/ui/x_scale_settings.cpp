@@ -64,14 +64,10 @@ void TXScaleSettings::bApplyClick() {
 }
 
 int ExecXScaleSettings(IAxisScalePages& pages, unsigned language, QWidget* parent) {
-  TXScaleSettings dialog(pages, parent);
-  dialog.SetLanguage(language);
-  const int page = pages.ActivePage();
-  dialog.LoadPage(page);
-  const int result = dialog.exec();
-  if (result == QDialog::Accepted && dialog.StorePage(page) && pages.IsCustomXSpan(page))
-    pages.ApplyCustomXSpan();
-  return result;
+  const auto store = [&pages](TXScaleSettings& dialog, int page) {
+    if (dialog.StorePage(page) && pages.IsCustomXSpan(page)) pages.ApplyCustomXSpan();
+  };
+  return ExecForActivePage<TXScaleSettings>(pages, language, parent, store);
 }
 
 }  // namespace tv

@@ -29,16 +29,11 @@ void TYScaleSettings::bApplyClick() {
 }
 
 int ExecYScaleSettings(IAxisScalePages& pages, unsigned language, QWidget* parent) {
-  TYScaleSettings dialog(pages, parent);
-  dialog.SetLanguage(language);
-  const int page = pages.ActivePage();
-  dialog.LoadPage(page);
-  const int result = dialog.exec();
-  if (result == QDialog::Accepted) {
+  const auto store = [&pages](TYScaleSettings& dialog, int page) {
     dialog.StorePage(page);
     if (!pages.IsYAutoScale(page)) pages.ApplyFixedY();
-  }
-  return result;
+  };
+  return ExecForActivePage<TYScaleSettings>(pages, language, parent, store);
 }
 
 }  // namespace tv
