@@ -19,7 +19,7 @@ QString WithCsvExtension(const QString& fileName) {
   return stem + QStringLiteral(".csv");
 }
 
-TLogList::TLogList(ILogPages& pages, QWidget* parent) : TListView(parent), pages_(pages) {
+TLogList::TLogList(ILogPages& pages, QWidget* parent) : THintedList(parent), pages_(pages) {
   setObjectName(QStringLiteral("lvLog"));
   setColumnCount(2);
   setMouseTracking(true);
@@ -113,7 +113,7 @@ int TLogList::ColumnAtX(int x) const {
 }
 
 void TLogList::mouseDoubleClickEvent(QMouseEvent* event) {
-  TListView::mouseDoubleClickEvent(event);
+  THintedList::mouseDoubleClickEvent(event);
   const QPoint pos = event->position().toPoint();
   QTreeWidgetItem* row = itemAt(pos);
   if (!row || row->columnCount() < 2 || ColumnAtX(pos.x()) != 1) return;
@@ -125,24 +125,8 @@ void TLogList::mouseDoubleClickEvent(QMouseEvent* event) {
   if (OnOpenFolder) OnOpenFolder(folder);
 }
 
-void TLogList::mouseMoveEvent(QMouseEvent* event) {
-  TListView::mouseMoveEvent(event);
-  ShowRowHint(event->position().toPoint(), [this](QTreeWidgetItem*, int column) {
-    if (column != 1) return QString();
-    const QString hint = UiText(TMsg::LogListHint, language_);
-    return WrapHint ? WrapHint(hint) : hint;
-  });
-}
-
-void TLogList::focusOutEvent(QFocusEvent* event) {
-  TListView::focusOutEvent(event);
-  ClearRowHint();
-}
-
-bool TLogList::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) return true;
-  if (event->type() == QEvent::Leave) ClearRowHint();
-  return TListView::viewportEvent(event);
+QString TLogList::RowHint(QTreeWidgetItem*, int column) const {
+  return column == 1 ? UiText(TMsg::LogListHint, language_) : QString();
 }
 
 }  // namespace tv
