@@ -8,12 +8,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "file_error.h"
+
 namespace tv {
 namespace {
-
-[[noreturn]] void ThrowErrno(int err, const std::string& what, const std::string& name) {
-  throw std::system_error(err, std::generic_category(), what + " \"" + name + "\"");
-}
 
 std::string ParentFolder(const std::string& name) {
   const size_t slash = name.rfind('/');
@@ -32,7 +30,7 @@ std::string TemporaryName(const std::string& target) {
 TFileReplacement::TFileReplacement(std::string target)
     : target_(std::move(target)), temp_(TemporaryName(target_)) {
   fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) ThrowErrno(errno, "cannot create", temp_);
+  if (fd_ < 0) ThrowFileError(errno, "cannot create", temp_);
   struct stat old {};
   if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);
 }
@@ -48,14 +46,14 @@ void TFileReplacement::Discard() {
 }
 
 void TFileReplacement::Write(std::string_view bytes) {
-  if (fd_ < 0) ThrowErrno(EBADF, "cannot write", target_);
+  if (fd_ < 0) ThrowFileError(EBADF, "cannot write", target_);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int err = n < 0 ? errno : EIO;
       Discard();
-      ThrowErrno(err, "cannot write", target_);
+      ThrowFileError(err, "cannot write", target_);
     }
     bytes.remove_prefix(static_cast<size_t>(n));
     size_ += n;
@@ -63,7 +61,7 @@ void TFileReplacement::Write(std::string_view bytes) {
 }
 
 void TFileReplacement::Commit() {
-  if (fd_ < 0) ThrowErrno(EBADF, "cannot write", target_);
+  if (fd_ < 0) ThrowFileError(EBADF, "cannot write", target_);
   int err = ::fsync(fd_) == 0 ? 0 : errno;
   // Closed here so that a failing close (delayed write errors on some file systems) is seen.
   if (::close(fd_) != 0 && err == 0) err = errno;
@@ -71,7 +69,7 @@ void TFileReplacement::Commit() {
   if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp_.c_str());
-    ThrowErrno(err, "cannot write", target_);
+    ThrowFileError(err, "cannot write", target_);
   }
   // Make the rename itself durable; a failure here loses nothing already written.
   const int dir = ::open(ParentFolder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fd.h"
 #include "version_note.h"
 
 TARVELIN_VERSION_NOTE("Tarvelin");
@@ -15,20 +16,6 @@ TARVELIN_VERSION_NOTE("Tarvelin");
 namespace tv {
 
 namespace {
-
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool ReadAt(int fd, void* buffer, size_t size, uint64_t offset) {
   auto* out = static_cast<char*>(buffer);

@@ -135,6 +135,14 @@ class THttpTransferRun {
       headers_ = curl_slist_append(headers_, header.c_str());
     }
     if (headers_ != nullptr) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    if (transfer_.PostBody) {
+      curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, transfer_.PostBody->c_str());
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(transfer_.PostBody->size()));
+      // A 301/302/303 answer to a form must not silently turn it into a GET without its fields.
+      curl_easy_setopt(easy_, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    }
     if (transfer_.ConnectTimeoutMs >= 0) {
       curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer_.ConnectTimeoutMs));
     }

@@ -1,5 +1,6 @@
 #pragma once
-// One HTTP(S) GET over libcurl: the seam under the HTTP functions of src/services/http.h.
+// One HTTP(S) GET or POST over libcurl: the seam under the HTTP functions of src/services/http.h
+// and the form posts of http_form_post.h.
 //
 // Implementation: http_client.cpp (libcurl, one easy handle per call driven through a multi
 // handle so that a cancel wakes it at once). No fake: tests run it against the local server of
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,8 @@ struct THttpTransfer {
   int32_t BufferSize = 0;  // receive buffer; 0: libcurl's own
   std::string CaFile;      // extra trust anchor (tests); empty: the system's store
   std::shared_ptr<THttpCancel> Cancel;
+  // Sent as the body of a POST, which stays a POST across redirects; unset: a GET.
+  std::optional<std::string> PostBody;
   // Called once, before the first body byte (or after the transfer when the body is empty), with
   // the final response's status and its Content-Length (-1 when not sent).
   std::function<void(long httpCode, int64_t contentLength)> OnResponse;

@@ -2,9 +2,8 @@
 // One HTTP form POST over libcurl (application/x-www-form-urlencoded), for senders that only
 // deliver data and throw the answer away, such as the usage statistics.
 //
-// Implementation: http_form_post.cpp (libcurl, one easy handle per call, driven through a multi
-// handle that polls the cancel every few milliseconds). No fake: tests run it against the local
-// server of tests/support/http_server.h.
+// Implementation: http_form_post.cpp (a POST through HttpTransfer of http_client.h). No fake:
+// tests run it against the local server of tests/support/http_server.h.
 //
 // A call blocks the calling thread. Calls share no state. Only http and https are allowed,
 // redirects are followed, TLS peers are always verified, the response body is read and dropped.
@@ -30,8 +29,8 @@ struct THttpFormPost {
   int32_t ConnectTimeoutMs = -1;        // negative: libcurl's own
   int32_t StallTimeoutMs = -1;          // no byte for this long fails the call; negative: never
   int32_t TotalTimeoutMs = -1;          // the whole call; negative: no limit
-  int64_t MaxResponseBytes = 65536;     // a longer answer fails the call (kCurlWriteError)
-  std::shared_ptr<THttpCancel> Cancel;  // optional; a cancel ends the call within milliseconds
+  int64_t MaxResponseBytes = 65536;     // a longer answer fails the call (kCurlFileSizeExceeded)
+  std::shared_ptr<THttpCancel> Cancel;  // optional; a cancel ends the call at once
 };
 
 // The body the call sends: key=value pairs joined by "&"; every byte of a key or value other

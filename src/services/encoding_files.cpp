@@ -8,34 +8,12 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/fd.h"
+#include "platform/file_error.h"
 #include "platform/file_replace.h"
 
 namespace tv {
 namespace {
-
-[[noreturn]] void ThrowErrno(int err, const std::string& what, const std::string& name) {
-  throw std::system_error(err, std::generic_category(), what + " \"" + name + "\"");
-}
-
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now so that a failing close (delayed write errors on some file systems) is seen.
-  int Close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 // Returns 0 or the errno of the failing write.
 int WriteAll(int fd, std::string_view bytes) {
@@ -53,18 +31,18 @@ int WriteAll(int fd, std::string_view bytes) {
 
 void AppendFile(const std::string& name, std::string_view bytes) {
   TFd fd(::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  if (fd.get() < 0) ThrowErrno(errno, "cannot open", name);
+  if (fd.Get() < 0) ThrowFileError(errno, "cannot open", name);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) ThrowErrno(errno, "cannot open", name);
-  int err = WriteAll(fd.get(), bytes);
-  if (err == 0 && ::fdatasync(fd.get()) != 0) err = errno;
+  if (::fstat(fd.Get(), &st) != 0) ThrowFileError(errno, "cannot open", name);
+  int err = WriteAll(fd.Get(), bytes);
+  if (err == 0 && ::fdatasync(fd.Get()) != 0) err = errno;
   if (err != 0) {
     // Leave no torn tail behind the earlier contents.
-    if (::ftruncate(fd.get(), st.st_size) != 0) {
+    if (::ftruncate(fd.Get(), st.st_size) != 0) {
     }
-    ThrowErrno(err, "cannot write", name);
+    ThrowFileError(err, "cannot write", name);
   }
-  if (fd.Close() != 0) ThrowErrno(errno, "cannot write", name);
+  if (fd.Close() != 0) ThrowFileError(errno, "cannot write", name);
 }
 
 }  // namespace
@@ -76,24 +54,24 @@ bool FileExistsEx(const std::string& name) {
 
 std::string ReadFileRaw(const std::string& name) {
   TFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) ThrowErrno(errno, "cannot open", name);
+  if (fd.Get() < 0) ThrowFileError(errno, "cannot open", name);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) ThrowErrno(errno, "cannot open", name);
-  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, "cannot read", name);
+  if (::fstat(fd.Get(), &st) != 0) ThrowFileError(errno, "cannot open", name);
+  if (S_ISDIR(st.st_mode)) ThrowFileError(EISDIR, "cannot read", name);
   constexpr uint64_t kLimit = 0xFFFFFFFFull;
-  if (static_cast<uint64_t>(st.st_size) >= kLimit) ThrowErrno(EFBIG, "cannot read", name);
+  if (static_cast<uint64_t>(st.st_size) >= kLimit) ThrowFileError(EFBIG, "cannot read", name);
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, "cannot read", name);
+      ThrowFileError(errno, "cannot read", name);
     }
     if (n == 0) break;
     data.append(buffer, static_cast<size_t>(n));
-    if (data.size() >= kLimit) ThrowErrno(EFBIG, "cannot read", name);
+    if (data.size() >= kLimit) ThrowFileError(EFBIG, "cannot read", name);
   }
   return data;
 }

@@ -108,6 +108,17 @@ class TRefCounted : public Base {
 
  protected:
   virtual ~TRefCounted() = default;
+  // QueryInterface's answer: this object, with a reference for the caller, when it implements
+  // the interface asked for.
+  HRESULT Answer(bool implements, void** object) {
+    if (!implements) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<Base*>(this);
+    AddRef();
+    return S_OK;
+  }
 
  private:
   std::atomic<uint32_t> refs_{1};
@@ -131,13 +142,7 @@ class TFdInStream final : public TRefCounted<IInStream> {
  public:
   explicit TFdInStream(int fd) : fd_(fd) {}
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
-    if (iid == kIID_IUnknown || iid == kIID_ISequentialInStream || iid == kIID_IInStream) {
-      *object = static_cast<IInStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(iid == kIID_IUnknown || iid == kIID_ISequentialInStream || iid == kIID_IInStream, object);
   }
   HRESULT Read(void* data, uint32_t size, uint32_t* processed) override {
     if (processed != nullptr) *processed = 0;
@@ -165,13 +170,7 @@ class TFdOutStream final : public TRefCounted<ISequentialOutStream> {
  public:
   explicit TFdOutStream(int fd) : fd_(fd) {}
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
-    if (iid == kIID_IUnknown || iid == kIID_ISequentialOutStream) {
-      *object = static_cast<ISequentialOutStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(iid == kIID_IUnknown || iid == kIID_ISequentialOutStream, object);
   }
   HRESULT Write(const void* data, uint32_t size, uint32_t* processed) override {
     if (processed != nullptr) *processed = 0;
@@ -194,13 +193,7 @@ class TFdOutStream final : public TRefCounted<ISequentialOutStream> {
 class TOpenCallback final : public TRefCounted<IArchiveOpenCallback> {
  public:
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
-    if (iid == kIID_IUnknown || iid == kIID_IArchiveOpenCallback) {
-      *object = static_cast<IArchiveOpenCallback*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(iid == kIID_IUnknown || iid == kIID_IArchiveOpenCallback, object);
   }
   HRESULT SetTotal(const uint64_t*, const uint64_t*) override { return S_OK; }
   HRESULT SetCompleted(const uint64_t*, const uint64_t*) override { return S_OK; }
@@ -210,13 +203,8 @@ class TExtractCallback final : public TRefCounted<IArchiveExtractCallback> {
  public:
   explicit TExtractCallback(int outFd) : outFd_(outFd) {}
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
-    if (iid == kIID_IUnknown || iid == kIID_IProgress || iid == kIID_IArchiveExtractCallback) {
-      *object = static_cast<IArchiveExtractCallback*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(iid == kIID_IUnknown || iid == kIID_IProgress || iid == kIID_IArchiveExtractCallback,
+                  object);
   }
   HRESULT SetTotal(uint64_t) override { return S_OK; }
   HRESULT SetCompleted(const uint64_t*) override { return S_OK; }

@@ -7,17 +7,9 @@
 
 #include "probe/csv_log.h"
 #include "settings/messages.h"
+#include "ui/ui_text.h"
 
 namespace tv {
-
-namespace {
-
-QString Text(TMsg m, unsigned language) {
-  const std::string_view s = MessageText(m, language);
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
 
 QString WithCsvExtension(const QString& fileName) {
   const qsizetype slash =
@@ -27,7 +19,7 @@ QString WithCsvExtension(const QString& fileName) {
   return stem + QStringLiteral(".csv");
 }
 
-TLogList::TLogList(ILogPages& pages, QWidget* parent) : TListView(parent), pages_(pages) {
+TLogList::TLogList(ILogPages& pages, QWidget* parent) : THintedList(parent), pages_(pages) {
   setObjectName(QStringLiteral("lvLog"));
   setColumnCount(2);
   setMouseTracking(true);
@@ -39,11 +31,11 @@ TLogList::TLogList(ILogPages& pages, QWidget* parent) : TListView(parent), pages
 }
 
 void TLogList::SetLanguage(unsigned index) {
-  setHeaderLabels({Text(TMsg::Plotter, index), Text(TMsg::LogFile, index)});
+  setHeaderLabels({UiText(TMsg::Plotter, index), UiText(TMsg::LogFile, index)});
   language_ = index;
   filling_ = true;
   for (int p = 0; p < topLevelItemCount() && p < kRows; ++p)
-    topLevelItem(p)->setText(0, Text(PageNameMsg(p), index));
+    topLevelItem(p)->setText(0, UiText(PageNameMsg(p), index));
   filling_ = false;
 }
 
@@ -121,7 +113,7 @@ int TLogList::ColumnAtX(int x) const {
 }
 
 void TLogList::mouseDoubleClickEvent(QMouseEvent* event) {
-  TListView::mouseDoubleClickEvent(event);
+  THintedList::mouseDoubleClickEvent(event);
   const QPoint pos = event->position().toPoint();
   QTreeWidgetItem* row = itemAt(pos);
   if (!row || row->columnCount() < 2 || ColumnAtX(pos.x()) != 1) return;
@@ -133,24 +125,8 @@ void TLogList::mouseDoubleClickEvent(QMouseEvent* event) {
   if (OnOpenFolder) OnOpenFolder(folder);
 }
 
-void TLogList::mouseMoveEvent(QMouseEvent* event) {
-  TListView::mouseMoveEvent(event);
-  ShowRowHint(event->position().toPoint(), [this](QTreeWidgetItem*, int column) {
-    if (column != 1) return QString();
-    const QString hint = Text(TMsg::LogListHint, language_);
-    return WrapHint ? WrapHint(hint) : hint;
-  });
-}
-
-void TLogList::focusOutEvent(QFocusEvent* event) {
-  TListView::focusOutEvent(event);
-  ClearRowHint();
-}
-
-bool TLogList::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) return true;
-  if (event->type() == QEvent::Leave) ClearRowHint();
-  return TListView::viewportEvent(event);
+QString TLogList::RowHint(QTreeWidgetItem*, int column) const {
+  return column == 1 ? UiText(TMsg::LogListHint, language_) : QString();
 }
 
 }  // namespace tv

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/list_view.h"
+#include "ui/hinted_list.h"
 
 namespace tv {
 
@@ -32,7 +32,7 @@ class ILogPages {
   virtual TLog* Writer(int page) = 0;
 };
 
-class TLogList : public TListView {
+class TLogList : public THintedList {
   Q_OBJECT
 
  public:
@@ -61,16 +61,10 @@ class TLogList : public TListView {
   // Called with a log's folder (ending in a separator) when its path is double-clicked and the
   // folder exists; its outcome is not looked at.
   std::function<void(const QString& folder)> OnOpenFolder;
-  // Breaks a hint into the lines shown; without it the hint shows as one line.
-  std::function<QString(const QString&)> WrapHint;
-
-  QString CurrentHint() const { return toolTip(); }
 
  protected:
-  void mouseMoveEvent(QMouseEvent* event) override;
+  QString RowHint(QTreeWidgetItem* row, int column) const override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
 
  private:
   void RowChanged(QTreeWidgetItem* item);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ui/numeric_edit.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
@@ -28,11 +29,6 @@ const TProbeParameterRule kRules[kProbeParameterCount] = {
 };
 // clang-format on
 
-QString Text(TMsg m, unsigned language) {
-  const std::string_view s = MessageText(m, language);
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 }  // namespace
 
 const TProbeParameterRule& ProbeParameterRule(int row) {
@@ -45,7 +41,7 @@ int ProbeParameterFromText(int row, const QString& text) {
   return std::clamp(ParseDecimalOr(text, r.Fallback), r.Minimum, r.Maximum);
 }
 
-TOptionsGrid::TOptionsGrid(IProbeParameters& values, QWidget* parent) : TListView(parent), values_(values) {
+TOptionsGrid::TOptionsGrid(IProbeParameters& values, QWidget* parent) : THintedList(parent), values_(values) {
   setObjectName(QStringLiteral("lvOptions"));
   setColumnCount(2);
   setMouseTracking(true);
@@ -64,7 +60,7 @@ TOptionsGrid::TOptionsGrid(IProbeParameters& values, QWidget* parent) : TListVie
 }
 
 void TOptionsGrid::SetLanguage(unsigned index) {
-  setHeaderLabels({Text(TMsg::Parameter, index), Text(TMsg::Value, index)});
+  setHeaderLabels({UiText(TMsg::Parameter, index), UiText(TMsg::Value, index)});
   headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   language_ = index;
   // A hint already on show stays in its language until the mouse reaches another row.
@@ -116,7 +112,7 @@ void TOptionsGrid::CancelEdit() {
 }
 
 void TOptionsGrid::mousePressEvent(QMouseEvent* event) {
-  TListView::mousePressEvent(event);
+  THintedList::mousePressEvent(event);
   if (!Editor) return;
   const QPoint pos = event->position().toPoint();
   QTreeWidgetItem* item = itemAt(QPoint(2, pos.y()));
@@ -131,26 +127,10 @@ void TOptionsGrid::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-void TOptionsGrid::mouseMoveEvent(QMouseEvent* event) {
-  TListView::mouseMoveEvent(event);
-  ShowRowHint(event->position().toPoint(), [this](QTreeWidgetItem* item, int column) {
-    const int row = indexOfTopLevelItem(item);
-    if (column != 0 || row < 0 || row >= kProbeParameterCount) return QString();
-    const QString hint = Text(kRules[row].Hint, language_);
-    return WrapHint ? WrapHint(hint) : hint;
-  });
-}
-
-void TOptionsGrid::focusOutEvent(QFocusEvent* event) {
-  TListView::focusOutEvent(event);
-  ClearRowHint();
-}
-
-bool TOptionsGrid::viewportEvent(QEvent* event) {
-  // Hints are shown by the hover handler at once; Qt's delayed one would repeat a stale text.
-  if (event->type() == QEvent::ToolTip) return true;
-  if (event->type() == QEvent::Leave) ClearRowHint();
-  return TListView::viewportEvent(event);
+QString TOptionsGrid::RowHint(QTreeWidgetItem* item, int column) const {
+  const int row = indexOfTopLevelItem(item);
+  if (column != 0 || row < 0 || row >= kProbeParameterCount) return QString();
+  return UiText(kRules[row].Hint, language_);
 }
 
 bool TOptionsGrid::eventFilter(QObject* watched, QEvent* event) {
@@ -168,7 +148,7 @@ bool TOptionsGrid::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
   }
-  return TListView::eventFilter(watched, event);
+  return THintedList::eventFilter(watched, event);
 }
 
 }  // namespace tv

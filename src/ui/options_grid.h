@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "settings/messages.h"
-#include "ui/list_view.h"
+#include "ui/hinted_list.h"
 
 namespace tv {
 
@@ -49,7 +49,7 @@ class IProbeParameters {
   virtual void SetValue(TProbeParameter p, int value) = 0;
 };
 
-class TOptionsGrid : public TListView {
+class TOptionsGrid : public THintedList {
   Q_OBJECT
 
  public:
@@ -60,13 +60,7 @@ class TOptionsGrid : public TListView {
   // Rebuilds the seven rows from the current values.
   void Fill();
 
-  // Breaks a hint into the lines shown; the window hands in its hint wrapping. Without it the
-  // hint shows as one line.
-  std::function<QString(const QString&)> WrapHint;
-
   TNumericEdit* EditorField() const { return editor_; }
-  // The text of the hint now set (lines joined by CR LF), empty for none.
-  QString CurrentHint() const { return toolTip(); }
 
   // Opens the editor over the value cell of a row, as a click there does.
   void BeginEdit(QTreeWidgetItem* item);
@@ -76,10 +70,8 @@ class TOptionsGrid : public TListView {
   void CancelEdit();
 
  protected:
+  QString RowHint(QTreeWidgetItem* row, int column) const override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -1,78 +1,26 @@
 #include "ui/x_scale_settings.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <cstdint>
 #include <limits>
 
-#include "settings/messages.h"
 #include "ui/numeric_edit.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
-namespace {
-
-QString Text(TMsg m, unsigned language) {
-  const std::string_view s = MessageText(m, language);
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
-
 TXScaleSettings::TXScaleSettings(IAxisScalePages& pages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      pages_(pages) {
-  setObjectName(QStringLiteral("XScaleSettings"));
-  lTimeInterval = new QLabel(this);
-  lTimeInterval->setObjectName(QStringLiteral("lTimeInterval"));
-  eTimeInterval = new TNumericEdit(this);
-  eTimeInterval->setObjectName(QStringLiteral("eTimeInterval"));
-  eTimeInterval->setMaxLength(6);
-  cbTimeAbbr = new QComboBox(this);
-  cbTimeAbbr->setObjectName(QStringLiteral("cbTimeAbbr"));
-  bOK = new QPushButton(this);
-  bOK->setObjectName(QStringLiteral("bOK"));
-  bOK->setDefault(true);
-  bApply = new QPushButton(this);
-  bApply->setObjectName(QStringLiteral("bApply"));
-  bApply->setAutoDefault(false);
-  bCancel = new QPushButton(this);
-  bCancel->setObjectName(QStringLiteral("bCancel"));
-  bCancel->setAutoDefault(false);
-
-  auto* layout = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(lTimeInterval);
-  row->addWidget(eTimeInterval, 1);
-  row->addWidget(cbTimeAbbr);
-  layout->addStretch(1);
-  layout->addLayout(row);
-  layout->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  for (QPushButton* b : {bOK, bApply, bCancel}) buttons->addWidget(b);
-  layout->addLayout(buttons);
-  setFixedSize(264, 105);
-
-  connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(bApply, &QPushButton::clicked, this, [this] { bApplyClick(); });
-  connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
+    : TAxisScaleDialog(pages, {"XScaleSettings", "lTimeInterval", "eTimeInterval", 6, "cbTimeAbbr"}, parent),
+      lTimeInterval(fieldLabel_),
+      eTimeInterval(field_),
+      cbTimeAbbr(unit_) {}
 
 void TXScaleSettings::SetLanguage(unsigned index) {
-  setWindowTitle(Text(TMsg::TimeAxisDialog, index));
-  lTimeInterval->setText(Text(TMsg::TimeAxisInterval, index));
+  SetCaptions(TMsg::TimeAxisDialog, TMsg::TimeAxisInterval, index);
   const int unit = cbTimeAbbr->currentIndex();
   cbTimeAbbr->clear();
-  cbTimeAbbr->addItems(Text(TMsg::TimeUnits, index).split(QStringLiteral("\r\n")));
+  cbTimeAbbr->addItems(UiText(TMsg::TimeUnits, index).split(QStringLiteral("\r\n")));
   cbTimeAbbr->setCurrentIndex(unit);
-  bOK->setText(Text(TMsg::Ok, index));
-  bCancel->setText(Text(TMsg::Cancel, index));
-  bApply->setText(Text(TMsg::Apply, index));
 }
 
 void TXScaleSettings::LoadPage(int page) {
@@ -101,8 +49,7 @@ bool TXScaleSettings::StorePage(int page) {
 
 void TXScaleSettings::accept() {
   if (!Entered()) {
-    eTimeInterval->setFocus();
-    eTimeInterval->selectAll();
+    RefuseEntry();
     return;
   }
   QDialog::accept();
@@ -110,22 +57,17 @@ void TXScaleSettings::accept() {
 
 void TXScaleSettings::bApplyClick() {
   if (!StorePage(pages_.ActivePage())) {
-    eTimeInterval->setFocus();
-    eTimeInterval->selectAll();
+    RefuseEntry();
     return;
   }
   pages_.ApplyCustomXSpan();
 }
 
 int ExecXScaleSettings(IAxisScalePages& pages, unsigned language, QWidget* parent) {
-  TXScaleSettings dialog(pages, parent);
-  dialog.SetLanguage(language);
-  const int page = pages.ActivePage();
-  dialog.LoadPage(page);
-  const int result = dialog.exec();
-  if (result == QDialog::Accepted && dialog.StorePage(page) && pages.IsCustomXSpan(page))
-    pages.ApplyCustomXSpan();
-  return result;
+  const auto store = [&pages](TXScaleSettings& dialog, int page) {
+    if (dialog.StorePage(page) && pages.IsCustomXSpan(page)) pages.ApplyCustomXSpan();
+  };
+  return ExecForActivePage<TXScaleSettings>(pages, language, parent, store);
 }
 
 }  // namespace tv

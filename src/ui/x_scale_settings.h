@@ -1,20 +1,13 @@
 #pragma once
 // The time-axis dialog: the custom time span of a chart page with its unit.
 
-#include <QDialog>
 #include <optional>
 
-#include "ui/axis_scale_pages.h"
-
-class QComboBox;
-class QLabel;
-class QPushButton;
+#include "ui/axis_scale_dialog.h"
 
 namespace tv {
 
-class TNumericEdit;
-
-class TXScaleSettings : public QDialog {
+class TXScaleSettings : public TAxisScaleDialog {
   Q_OBJECT
 
  public:
@@ -32,9 +25,6 @@ class TXScaleSettings : public QDialog {
   QLabel* lTimeInterval = nullptr;
   TNumericEdit* eTimeInterval = nullptr;
   QComboBox* cbTimeAbbr = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bApply = nullptr;
-  QPushButton* bCancel = nullptr;
 
   static constexpr int kDefaultInterval = 30;
   static constexpr int kMinSeconds = 5;
@@ -44,8 +34,7 @@ class TXScaleSettings : public QDialog {
   void accept() override;
 
  private:
-  void bApplyClick();
-  IAxisScalePages& pages_;
+  void bApplyClick() override;
 };
 
 // The time-axis dialog for the active page, as its menu item opens it: OK stores the span and

@@ -1,18 +1,11 @@
 #pragma once
 // The ping-axis dialog: the fixed maximum of a chart page's ping axis.
 
-#include <QDialog>
-
-#include "ui/axis_scale_pages.h"
-
-class QLabel;
-class QPushButton;
+#include "ui/axis_scale_dialog.h"
 
 namespace tv {
 
-class TNumericEdit;
-
-class TYScaleSettings : public QDialog {
+class TYScaleSettings : public TAxisScaleDialog {
   Q_OBJECT
 
  public:
@@ -27,17 +20,13 @@ class TYScaleSettings : public QDialog {
 
   QLabel* lMaxLimit = nullptr;
   TNumericEdit* eMaxLimit = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bApply = nullptr;
-  QPushButton* bCancel = nullptr;
 
   static constexpr int kDefaultMax = 150;
   static constexpr int kMinMax = 5;
   static constexpr int kMaxMax = 1500;
 
  private:
-  void bApplyClick();
-  IAxisScalePages& pages_;
+  void bApplyClick() override;
 };
 
 // The ping-axis dialog for the active page, as its menu item opens it: OK stores the maximum and

@@ -244,6 +244,39 @@ TEST_F(Analytics, SendsNothingWithoutACollectorOrATrackingId) {
   EXPECT_EQ(server_.ConnectionCount(), 0);
 }
 
+TEST(HttpFormPost, KeepsItsFieldsAcrossARedirectAndRefusesAnOversizedAnswer) {
+  TTestHttpServer server;
+  server.SetRoute("/old", {.RedirectTo = "/new"});
+  server.SetRoute("/new", {.Body = "ok"});
+  server.SetRoute("/big", {.Body = std::string(100, 'x')});
+  THttpFormPost post;
+  post.Url = server.Url("/old");
+  post.Fields = {{"a", "1 2"}, {"b", "\xD1\x8F"}};
+  post.UserAgent = "Tarvelin/1.7.0.0";
+  post.TotalTimeoutMs = 10000;
+  THttpOutcome outcome = HttpFormPost(post);
+  EXPECT_EQ(outcome.CurlCode, 0) << outcome.Error;
+  EXPECT_EQ(outcome.HttpCode, 200);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.Target);
+    EXPECT_EQ(request.Method, "POST");
+    EXPECT_EQ(request.Body, "a=1%202&b=%D1%8F");
+    EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.Header("User-Agent"), "Tarvelin/1.7.0.0");
+    EXPECT_FALSE(request.HasHeader("Expect"));
+  }
+
+  post.Url = server.Url("/big");
+  post.MaxResponseBytes = 99;
+  outcome = HttpFormPost(post);
+  EXPECT_EQ(outcome.CurlCode, kCurlFileSizeExceeded);
+  post.MaxResponseBytes = 100;
+  outcome = HttpFormPost(post);
+  EXPECT_EQ(outcome.CurlCode, 0) << outcome.Error;
+}
+
 TEST(AnalyticsEndpoint, IsEmptyUntilTheVariableNamesACollector) {
   const char* saved = std::getenv("TARVELIN_ANALYTICS_URL");
   const std::string keep = saved != nullptr ? saved : "";

@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "services/encoding_files.h"
+#include "support/test_folder.h"
 
 namespace tv {
 namespace {
@@ -35,12 +36,7 @@ TBytes B(std::string_view s) { return TBytes(s.begin(), s.end()); }
 // A fresh folder per test, removed afterwards.
 class TempFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tv_enc_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test::FreshTestFolder("tv_enc"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   static std::string Read(const std::string& path) { return ReadFileRaw(path); }

@@ -16,6 +16,7 @@
 #include "services/http_endpoints.h"
 #include "services/systeminfo.h"
 #include "support/http_server.h"
+#include "support/test_folder.h"
 #include "support/zip_writer.h"
 
 namespace tv {
@@ -59,10 +60,7 @@ class TFakePrompt : public IErrorPrompt {
 class ErrorHandler : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tv_eh_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::FreshTestFolder("tv_eh");
     program_ = (dir_ / "tarvelin").string();
     fs::create_symlink(RunningProgramPath(), program_);
   }

@@ -1,15 +1,7 @@
-if(NOT TARGET tarvelin_test_http_server)
-  add_library(tarvelin_test_http_server STATIC ${PROJECT_SOURCE_DIR}/tests/support/http_server.cpp)
-  target_include_directories(tarvelin_test_http_server PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(tarvelin_test_http_server PUBLIC tarvelin_options Threads::Threads)
-endif()
-
 # The archive loader, system information and the error handler with its debug mode. The
 # handler's tests load the DebugInfo.so built beside the program.
 tarvelin_add_test(NAME services_errors_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sevenzip_test.cpp ${CMAKE_CURRENT_LIST_DIR}/systeminfo_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/errorhandler_test.cpp
   LIBS tarvelin_services tarvelin_test_http_server)
-if(TARGET tarvelin_debuginfo)
-  add_dependencies(services_errors_test tarvelin_debuginfo)
-endif()
+add_dependencies(services_errors_test tarvelin_debuginfo)

@@ -19,6 +19,7 @@
 #include "services/encoding_files.h"
 #include "services/http_endpoints.h"
 #include "support/http_server.h"
+#include "support/test_folder.h"
 
 namespace tv {
 namespace {
@@ -66,12 +67,7 @@ RIFileRequest DownloadRequest(const std::string& url, TDownloadLog& log, int att
 
 class Http : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tv_http_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test::FreshTestFolder("tv_http"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   size_t FilesInDir() const {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_folder.h"
 #include "support/zip_writer.h"
 
 namespace tv {
@@ -15,12 +16,7 @@ namespace fs = std::filesystem;
 
 class SevenZip : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tv_7z_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test::FreshTestFolder("tv_7z"); }
   void TearDown() override { fs::remove_all(dir_); }
   static void RequireLibrary() {
     if (!fs::exists(kSystemSevenZipLibrary)) GTEST_SKIP() << "p7zip-full is not installed";

@@ -16,6 +16,7 @@
 
 #include "platform/file_version.h"
 #include "platform/throw_hook.h"
+#include "support/test_folder.h"
 
 namespace tv {
 namespace {
@@ -43,10 +44,7 @@ TErrorApplication& App() { return *static_cast<TErrorApplication*>(QCoreApplicat
 class ErrorApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tv_eapp_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::FreshTestFolder("tv_eapp");
     program_ = (dir_ / "tarvelin").string();
     fs::create_symlink(RunningProgramPath(), program_);
   }

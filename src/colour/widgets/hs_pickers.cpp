@@ -254,23 +254,18 @@ void THSVColorPicker::selectAtPoint(QPoint p) {
   notifyEnabled_ = true;
 }
 
-void THSVColorPicker::setHue(int h) {
-  h = std::clamp(h, 0, 360);
-  if (h == hue_) return;
-  hue_ = h;
+void THSVColorPicker::setMarkerCoordinate(int& coordinate, int value, int top) {
+  value = std::clamp(value, 0, top);
+  if (value == coordinate) return;
+  coordinate = value;
   updateMarkerPos();
   update();
   if (notifyEnabled_) emit changed();
 }
 
-void THSVColorPicker::setSaturation(int s) {
-  s = std::clamp(s, 0, 255);
-  if (s == saturation_) return;
-  saturation_ = s;
-  updateMarkerPos();
-  update();
-  if (notifyEnabled_) emit changed();
-}
+void THSVColorPicker::setHue(int h) { setMarkerCoordinate(hue_, h, 360); }
+
+void THSVColorPicker::setSaturation(int s) { setMarkerCoordinate(saturation_, s, 255); }
 
 void THSVColorPicker::setValue(int v) {
   v = std::clamp(v, 0, 255);

@@ -94,6 +94,8 @@ class THSVColorPicker : public TCustomPicker {
 
  private:
   void updateMarkerPos();
+  // Hue or saturation, clamped to 0..top; the marker follows.
+  void setMarkerCoordinate(int& coordinate, int value, int top);
   bool pointInCircle(QPoint p) const;
   void selectAtPoint(QPoint p);
   void hueSaturationAt(QPoint p, int& hue, int& saturation) const;

@@ -50,22 +50,19 @@ void TColorSliderPicker::buildGradient() {
   }
 }
 
-void TColorSliderPicker::setHue(int hue) {
-  hue = std::clamp(hue, 0, hueRange_);
-  if (hue == hue_) return;
-  hue_ = hue;
+void TColorSliderPicker::setGradientCoordinate(int& coordinate, int value, int top) {
+  value = std::clamp(value, 0, top);
+  if (value == coordinate) return;
+  coordinate = value;
   buildGradient();
   update();
   if (notifyEnabled()) emit changed();
 }
 
+void TColorSliderPicker::setHue(int hue) { setGradientCoordinate(hue_, hue, hueRange_); }
+
 void TColorSliderPicker::setSaturation(int saturation) {
-  saturation = std::clamp(saturation, 0, saturationRange_);
-  if (saturation == saturation_) return;
-  saturation_ = saturation;
-  buildGradient();
-  update();
-  if (notifyEnabled()) emit changed();
+  setGradientCoordinate(saturation_, saturation, saturationRange_);
 }
 
 void TColorSliderPicker::setPosition(int value) {

@@ -34,6 +34,8 @@ class TColorSliderPicker : public TTrackBarPicker {
   virtual Colour colourAt(int value) const = 0;
   void buildGradient();
   void setAll(int h, int s, int v);
+  // Hue or saturation, clamped to 0..top; the gradient follows.
+  void setGradientCoordinate(int& coordinate, int value, int top);
 
   int getHintValue() const override { return value_; }
   int getArrowPos() const override { return valueToPos(value_); }

@@ -1,0 +1,15 @@
+#pragma once
+// Texts of the message table (and other UTF-8 strings of the core) as Qt strings for the widgets.
+
+#include <QString>
+#include <string_view>
+
+#include "settings/messages.h"
+
+namespace tv {
+
+QString QUtf8(std::string_view utf8);
+// Throws std::out_of_range for a language above 1, as the message table does.
+QString UiText(TMsg m, unsigned language);
+
+}  // namespace tv
