@@ -251,6 +251,79 @@ void TProgram::ResetStatistics(int p) {
   }
 }
 
+bool TProgram::ResetClusterStatistics(int p, int cluster) {
+  TCluster* c = Cluster(cluster);
+  if (!c || p < 0 || p >= kPageCount) return false;
+  const bool running = c->Series[p].Visible && !c->PingThreads[p]->IsSuspended();
+  if (running) c->PingThreads[p]->Stop();
+  c->Series[p].Clear();
+  c->PingInfo[p]->Reset();
+  c->ClearTreeNode(p);
+  if (running) c->PingThreads[p]->Start();
+  const bool alone = CheckedClusterCount(p) < 2;
+  if (p == 0) {
+    if (alone) {
+      if (metricInfo_) metricInfo_->Clear();
+      if (messInfo_) messInfo_->Clear();
+    } else if (metricInfo_) {
+      metricInfo_->Remove(cluster);
+    }
+  } else {
+    c->Tracers[p]->Restart();
+    if (c->DnsThreads[p]->IsSuspended()) {
+      c->HopLists[p]->Clear();
+    } else {
+      c->DnsThreads[p]->Stop();
+      c->HopLists[p]->Clear();
+      c->DnsThreads[p]->Restart();
+    }
+  }
+  return alone;
+}
+
+void TProgram::SetOverallClusterShown(int cluster, bool shown) {
+  TCluster* c = Cluster(cluster);
+  if (!c) return;
+  c->Series[0].SetVisible(shown);
+  if (!running_[0]) return;
+  // Only a suspended thread is started and only a running one stopped.
+  if (shown && c->PingThreads[0]->IsSuspended()) {
+    c->PingThreads[0]->Interval = settings_.Delays[0].load();
+    c->PingThreads[0]->Start();
+  } else if (!shown && !c->PingThreads[0]->IsSuspended()) {
+    c->PingThreads[0]->Stop();
+  }
+}
+
+void TProgram::SetRouteTracing(int p, bool on) {
+  if (p < 1 || p >= kPageCount) return;
+  settings_.TracerListEnable[size_t(p)] = on;
+  if (!running_[size_t(p)]) return;
+  TCluster* c = Cluster(FollowedCluster(p));
+  if (!c) return;
+  if (on) {
+    if (c->Tracers[p]->IsSuspended()) {
+      c->Tracers[p]->Interval = settings_.Delays[size_t(p)].load();
+      c->Tracers[p]->Start();
+    }
+    if (c->DnsThreads[p]->IsSuspended()) c->DnsThreads[p]->Restart();
+  } else {
+    if (!c->Tracers[p]->IsSuspended()) c->Tracers[p]->Stop();
+    if (!c->DnsThreads[p]->IsSuspended()) c->DnsThreads[p]->Stop();
+    if (IListView* hops = views_.Hooks ? views_.Hooks->PageTracerList(p) : nullptr) hops->Clear();
+  }
+}
+
+bool TProgram::TracingRuns(int p) const {
+  const TCluster* c = Cluster(FollowedCluster(p));
+  return p >= 1 && p < kPageCount && running_[size_t(p)] && c && !c->Tracers[p]->IsSuspended();
+}
+
+bool TProgram::LookupsRun(int p) const {
+  const TCluster* c = Cluster(FollowedCluster(p));
+  return p >= 1 && p < kPageCount && running_[size_t(p)] && c && !c->DnsThreads[p]->IsSuspended();
+}
+
 void TProgram::ShowResult(int clusterIndex, int page) {
   const TCluster* cluster = Cluster(clusterIndex);
   if (!cluster || page < 0 || page >= kPageCount) return;
@@ -344,6 +417,12 @@ void TProgram::SetPageLogEnabled(int p, bool on) {
     logs_[size_t(p)]->Resume();
   else
     logs_[size_t(p)]->Suspend();
+}
+
+void TProgram::SetLogFileName(int p, const std::string& path) {
+  if (p < 0 || p >= kPageCount) return;
+  settings_.Logs[size_t(p)].FileName = path;
+  logFiles_[size_t(p)] = path;
 }
 
 void TProgram::SetOnlinePolling(bool on) {

@@ -93,6 +93,20 @@ class TProgram {
   // Clears the page's samples, statistics, tree lines and (overall page) tables, keeping a
   // running page sampling.
   void ResetStatistics(int page);
+  // The same for one cluster on a page. With fewer than two clusters shown there the page is as
+  // good as new: the overall tables are emptied and true tells the caller to reset the axes;
+  // otherwise only the cluster's metric row goes (it comes back with its next full window).
+  bool ResetClusterStatistics(int page, int cluster);
+  // One cluster of the overall page shown or hidden by "Select all" or "Deselect all", its
+  // thread started at the page's interval or stopped while the page runs; the page itself is
+  // left running (the caller stops it when none is left).
+  void SetOverallClusterShown(int cluster, bool shown);
+  // A graph page's route tracing: on a running page the followed cluster's tracer and name
+  // lookups start or stop at once, and stopping empties the hop list.
+  void SetRouteTracing(int page, bool on);
+  // Whether the tracer or the name lookups of a graph page run now.
+  bool TracingRuns(int page) const;
+  bool LookupsRun(int page) const;
   // A sample arrived or a page's statistics were reset, on the page on show: the metric table
   // (overall page) and the status text follow.
   void ShowResult(int clusterIndex, int page);
@@ -106,6 +120,8 @@ class TProgram {
   // Options that act at once.
   void SetLoggingEnabled(bool on);
   void SetPageLogEnabled(int page, bool on);
+  // The page's log file as stored and shown (its writer is told by whoever chose it).
+  void SetLogFileName(int page, const std::string& path);
   void SetOnlinePolling(bool on);
   void SetLanguage(unsigned languageIndex);
 

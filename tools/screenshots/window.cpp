@@ -30,6 +30,13 @@ bool SaveWindowShots(const QString& out) {
     ok = QTest::qWaitFor([&] { return w.PageTracerView(1)->Count() >= 3; }, 10000) && ok;
     QTest::qWait(600);
     ok = w.grab().save(out + QStringLiteral("/graph1") + suffix + QStringLiteral(".png")) && ok;
+    // The Options and About pages, with the status bar left blank there.
+    const std::pair<int, const char*> pages[] = {{kOptionsPage, "/options"}, {kAboutPage, "/about"}};
+    for (const auto& [page, name] : pages) {
+      w.findChild<QTabWidget*>(QStringLiteral("Pages"))->setCurrentIndex(page);
+      QTest::qWait(200);
+      ok = w.grab().save(out + QString::fromLatin1(name) + suffix + QStringLiteral(".png")) && ok;
+    }
   }
   test::ResetProgramSettings();
   return ok;

@@ -3,8 +3,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "services/http_endpoints.h"
 #include "settings/language.h"
 #include "settings/messages.h"
+#include "ui/link_label.h"
+#include "ui/page_layout.h"
 
 namespace tv {
 
@@ -13,63 +16,73 @@ namespace {
 QString Name(const char* s) { return QString::fromLatin1(s); }
 QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Addresses behind the links.
+// The program's own pages; like the service addresses they lie under ".invalid" until real
+// hosts are chosen. The catalogue repository is the catalogue service's own address.
 const char* const kSiteUrl = "https://tarvelin.invalid/";
 const char* const kClustersUrl[2] = {"https://tarvelin.invalid/clusters/ru",
                                      "https://tarvelin.invalid/clusters/en"};
-const char* const kRepoUrl = "https://tarvelin.invalid/catalogue";
-
-QString Link(const QString& url) {
-  return QStringLiteral("<a href=\"%1\" style=\"color: palette(text); text-decoration: none;\">%1</a>")
-      .arg(url);
-}
 
 }  // namespace
 
 TAboutPage::TAboutPage(std::function<void(const QString& url)> openLink) {
   setObjectName(Name("tsAbout"));
-  auto* outer = new QVBoxLayout(this);
-  auto* panel = new QWidget(this);
-  panel->setObjectName(Name("pAbout"));
-  auto* layout = new QVBoxLayout(panel);
-  auto* image = new QLabel(panel);
-  image->setObjectName(Name("iAbout"));
-  image->setAlignment(Qt::AlignCenter);
-  QFont big = image->font();
+  iAbout = new QLabel(this);
+  iAbout->setObjectName(Name("iAbout"));
+  iAbout->setAlignment(Qt::AlignCenter);
+  QFont big = iAbout->font();
   big.setPixelSize(28);
   big.setBold(true);
-  image->setFont(big);
-  image->setText(QStringLiteral("Tarvelin"));
-  layout->addWidget(image);
-  lAboutVersion = new QLabel(panel);
+  iAbout->setFont(big);
+  iAbout->setText(QStringLiteral("Tarvelin"));
+  iAbout->adjustSize();
+  pAbout = new QWidget(this);
+  pAbout->setObjectName(Name("pAbout"));
+  auto* layout = new QVBoxLayout(pAbout);
+  layout->setContentsMargins(0, 0, 0, 0);
+  lAboutVersion = new QLabel(pAbout);
   lAboutVersion->setObjectName(Name("lAboutVersion"));
-  lAboutSite = new QLabel(panel);
+  layout->addWidget(lAboutVersion);
+  lAboutSite = new TLinkLabel(pAbout);
   lAboutSite->setObjectName(Name("lAboutSite"));
-  lAboutClusters = new QLabel(panel);
+  lAboutClusters = new TLinkLabel(pAbout);
   lAboutClusters->setObjectName(Name("lAboutClusters"));
-  lAboutRepo = new QLabel(panel);
+  lAboutRepo = new TLinkLabel(pAbout);
   lAboutRepo->setObjectName(Name("lAboutRepo"));
-  for (QLabel* l : {lAboutVersion, lAboutSite, lAboutClusters, lAboutRepo}) {
-    l->setAlignment(Qt::AlignCenter);
+  for (TLinkLabel* l : {lAboutSite, lAboutClusters, lAboutRepo}) {
+    l->OnOpen = openLink;
     layout->addWidget(l);
   }
-  for (QLabel* l : {lAboutSite, lAboutClusters, lAboutRepo}) {
-    l->setCursor(Qt::PointingHandCursor);
-    l->setTextFormat(Qt::RichText);
-    l->setOpenExternalLinks(false);
-    connect(l, &QLabel::linkActivated, this, [openLink](const QString& url) { openLink(url); });
-  }
-  outer->addStretch(1);
-  outer->addWidget(panel);
-  outer->addStretch(2);
+  lAboutSite->SetUrl(Name(kSiteUrl));
+  const std::string repo = ServiceEndpointBase(TServiceEndpoint::Catalogue);
+  lAboutRepo->SetUrl(QString::fromStdString(repo));
 }
 
 void TAboutPage::ApplyLanguage(unsigned i) {
+  if (i > 1) i = 1;
   auto T = [i](TMsg m) { return Qs(MessageText(m, i)); };
+  lAboutClusters->SetUrl(Name(kClustersUrl[i]));
   lAboutVersion->setText(T(TMsg::Version) + QString::fromStdString(ProgramVersion()));
-  lAboutSite->setText(T(TMsg::Site) + Link(QString::fromLatin1(kSiteUrl)));
-  lAboutClusters->setText(T(TMsg::Clusters) + Link(QString::fromLatin1(kClustersUrl[i > 1 ? 1 : i])));
-  lAboutRepo->setText(T(TMsg::Repo) + Link(QString::fromLatin1(kRepoUrl)));
+  lAboutSite->setText(T(TMsg::Site) + lAboutSite->Url());
+  lAboutClusters->setText(T(TMsg::Clusters) + lAboutClusters->Url());
+  lAboutRepo->setText(T(TMsg::Repo) + lAboutRepo->Url());
+  Place();
+}
+
+void TAboutPage::Place() {
+  pAbout->adjustSize();
+  const TAboutPlaces at = AboutLayout(size(), iAbout->size());
+  iAbout->move(at.Image);
+  pAbout->move(at.Panel);
+}
+
+void TAboutPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Place();
+}
+
+void TAboutPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Place();
 }
 
 }  // namespace tv

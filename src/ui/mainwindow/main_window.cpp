@@ -94,9 +94,6 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   po.Catalogues = options_.Catalogues;
   program_ = std::make_unique<TProgram>(std::move(po), TProgramViews{this, lvAllMess_, lvAllMetric_, sBar_});
   lvAllMetric_->OnHeaderColumn = [this](int column, const QPoint& pos) { MetricColumnHint(column, pos); };
-  lvOptions_->clear();
-  lvOptions_->Editor = eOptionsEdit_;
-  lvLog_->clear();
   pages_->setCurrentIndex(0);
   PagesChange(0);
   page_[0]->chart->SetLegendVisible(true);
@@ -120,11 +117,8 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   program_->OpenTables();
   FillLogList();
   // The caption shows the debug mode.
-  QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
-                                                                  : QCoreApplication::applicationName();
-  if (ProgramSettings.DebugMode)
-    caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
-  setWindowTitle(caption);
+  aTestMode_->setChecked(ProgramSettings.DebugMode);
+  ShowCaption();
 
   FillOptionsList();
   ApplyLanguage(LanguageIndex.load());
@@ -225,7 +219,7 @@ void TMain::BuildPage(int p) {
 }
 
 void TMain::BuildOptionsPage() {
-  auto* sheet = new TOptionsPage;
+  auto* sheet = new TOptionsPage(logPages_, probeParameters_);
   lLanguage_ = sheet->lLanguage;
   cbLanguage_ = sheet->cbLanguage;
   cbCheckUpdate_ = sheet->cbCheckUpdate;
@@ -267,10 +261,7 @@ void TMain::BuildOptionsPage() {
       SetChartsFontStyle(ProgramSettings.FontStyle);
     });
   }
-  connect(cbLog_, &QCheckBox::clicked, this, [this](bool on) {
-    lvLog_->setEnabled(on);
-    program_->SetLoggingEnabled(on);
-  });
+  WireOptionsPage();
 }
 
 void TMain::BuildAboutPage() {
@@ -401,6 +392,7 @@ void TMain::BuildActions() {
     connect(page_[p]->chart, &QWidget::customContextMenuRequested, this,
             [this, p](const QPoint& pos) { pmPlotter_->popup(page_[p]->chart->mapToGlobal(pos)); });
     connect(page_[p]->tree, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
+      treeMenuPos_ = pos;
       pmServerList_->popup(page_[p]->tree->viewport()->mapToGlobal(pos));
     });
     if (page_[p]->tracer) {
@@ -411,13 +403,13 @@ void TMain::BuildActions() {
   }
   connect(lvAllMess_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { pmErrorList_->popup(lvAllMess_->viewport()->mapToGlobal(pos)); });
+  WireContextActions();
 
   // Option actions and their check boxes.
   aAutoCheckUpdate_ = NewAction("aAutoCheckUpdate", true);
   aSendStatistics_ = NewAction("aSendStatistics", true);
   aGetServerOnline_ = NewAction("aGetServerOnline", true);
   aTestMode_ = NewAction("aTestMode", true);
-  NewAction("aPath");
   auto bind = [this](QCheckBox* box, QAction* a, std::function<void(bool)> store) {
     connect(box, &QCheckBox::clicked, a, [a, store](bool on) {
       a->setChecked(on);
@@ -431,7 +423,7 @@ void TMain::BuildActions() {
   bind(cbCheckUpdate_, aAutoCheckUpdate_, [](bool on) { ProgramSettings.AutoCheckUpdate = on; });
   bind(cbSendStatistics_, aSendStatistics_, [](bool on) { ProgramSettings.SendStatistics = on; });
   bind(cbServerOnline_, aGetServerOnline_, [this](bool on) { program_->SetOnlinePolling(on); });
-  bind(cbTestMode_, aTestMode_, [](bool on) { ProgramSettings.DebugMode = on; });
+  bind(cbTestMode_, aTestMode_, [this](bool on) { SetDebugMode(on); });
   for (int p = 0; p < kPageCount; ++p) {
     aAutoRun_[p] =
         NewAction(p == 0 ? "aAutoRunOverallGraph" : ("aAutoRunGraph" + std::to_string(p)).c_str(), true);
@@ -494,7 +486,6 @@ void TMain::ApplySettings() {
   cbUnderline_->setChecked(v.FontStyle & 4);
   ApplyChartsFont();
   cbLog_->setChecked(v.LoggingEnable);
-  lvLog_->setEnabled(v.LoggingEnable);
 }
 
 void TMain::ApplyWindowState(const TWindowState& w) {
@@ -525,35 +516,9 @@ void TMain::ApplyWindowState(const TWindowState& w) {
   }
 }
 
-void TMain::FillLogList() {
-  lvLog_->clear();
-  for (int p = 0; p < kPageCount; ++p) {
-    lvLog_->AddItem(PageName(p).toStdString(), {program_->LogFile(p)}, -1);
-    lvLog_->topLevelItem(p)->setCheckState(
-        0, ProgramSettings.Logs[size_t(p)].Enable ? Qt::Checked : Qt::Unchecked);
-  }
-  connect(lvLog_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-    const int p = lvLog_->indexOfTopLevelItem(item);
-    if (p >= 0 && p < kPageCount) program_->SetPageLogEnabled(p, item->checkState(0) == Qt::Checked);
-  });
-}
+void TMain::FillLogList() { lvLog_->Fill(); }
 
-void TMain::FillOptionsList() {
-  lvOptions_->clear();
-  const std::pair<const char*, int32_t> rows[] = {
-      {"[PING] TimeOut", ProgramSettings.PingTimeout.load()},
-      {"[PING] TTL", ProgramSettings.PingTtl.load()},
-      {"[PING] AverageSmoothingWindow", ProgramSettings.PingAverageSmoothingWindow.load()},
-      {"[TRACING] TimeOut", ProgramSettings.TracingTimeout.load()},
-      {"[TRACING] TTL", ProgramSettings.TracingTtl.load()},
-      {"[TRACING] AttemptCount", ProgramSettings.TracingAttemptCount.load()},
-      {"[TRACING] BadRouteMax", ProgramSettings.TracingBadRouteMax.load()},
-  };
-  for (const auto& [caption, value] : rows) lvOptions_->AddItem(caption, {std::to_string(value)}, -1);
-  for (int i = 0; i < lvOptions_->topLevelItemCount(); ++i) {
-    lvOptions_->topLevelItem(i)->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-  }
-}
+void TMain::FillOptionsList() { lvOptions_->Fill(); }
 
 TWindowState TMain::CaptureWindowState() const {
   // The pane sizes are kept in windowState_ as the user sets them.
@@ -684,6 +649,10 @@ void TMain::AutoStart() {
 
 void TMain::PagesChange(int index) {
   if (PanelsText() && index >= 0 && index < kPageCount) PanelsText()->Show(index);
+  // The Options and About pages show no status; each chart page keeps its own texts.
+  if (index >= kPageCount) {
+    for (int i = 0; i < sBar_->Panels().Count(); ++i) sBar_->Panels()[i].SetText(QString());
+  }
   if (sBar_->Panels().Count() > 2)
     sBar_->Panels()[2].SetPopupMenu(index < kPageCount ? pmStatusPanel_ : nullptr);
   if (index >= 0 && index < kPageCount) {
@@ -792,7 +761,8 @@ void TMain::UpdateActions() {
     QSignalBlocker block(cbAutoRun_);
     cbAutoRun_->setChecked(ProgramSettings.AutoStartEnable);
   }
-  for (int p = 0; p < kPageCount; ++p) cbAutoRunPage_[p]->setEnabled(cbAutoRun_->isChecked());
+  UpdateOptionActions();
+  UpdatePopupActions();
 }
 
 }  // namespace tv

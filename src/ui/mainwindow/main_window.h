@@ -25,7 +25,9 @@
 #include "settings/settings_file.h"
 #include "ui/chart_view.h"
 #include "ui/check_tree_view.h"
+#include "ui/file_dialogs.h"
 #include "ui/list_view.h"
+#include "ui/log_list.h"
 #include "ui/mainwindow/about_page.h"
 #include "ui/mainwindow/chart_page.h"
 #include "ui/mainwindow/graph_page.h"
@@ -33,6 +35,8 @@
 #include "ui/mainwindow/overall_page.h"
 #include "ui/mainwindow/pane_splitter.h"
 #include "ui/mainwindow/seams.h"
+#include "ui/mainwindow/window_bindings.h"
+#include "ui/options_grid.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/status_bar_pro.h"
 
@@ -69,6 +73,7 @@ struct TMainOptions {
   IResolver* Resolver = nullptr;                                           // empty: the system resolver
   TOnlineFetch OnlineFetch;                                                // empty: the real HTTP GET
   std::function<TCatalogueSources(const std::string& folder)> Catalogues;  // empty: the program's
+  ISaveFileChooser* SaveChooser = nullptr;                                 // empty: the desktop's save dialog
   // Called with the name of each start-up step as it begins ("create", "settings", "shown").
   std::function<void(const char*)> OnStep;
 };
@@ -127,10 +132,28 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   std::unique_ptr<ISeries> CreateSeries(int page, TSeriesRole role, int clusterIndex,
                                         const std::string& title, TColor color) override;
 
+  // The Options page: the log file of the selected log row from the save dialog (false:
+  // nothing chosen); debug mode as the error handler takes it, shown in the box and caption.
+  bool ChooseLogFile();
+  void SetDebugMode(bool on);
+  // The axis scale dialogs of the active page, as their menu items open them.
+  int ExecXScaleDialog();
+  int ExecYScaleDialog();
+  // The cluster commands of the tree menu, for the node at a point of the active page's tree
+  // viewport (where the menu opened), and "Select all" / "Deselect all" of the overall page.
+  void ResetClusterAt(const QPoint& viewportPos);
+  void SetAllOverallClusters(bool shown);
+  // The enable rules of the popup commands and the tracer menu's check marks, as before the
+  // menus open.
+  void UpdatePopupActions();
+  void ShowTracerSwitches();
+  QAction* ActionNamed(const char* name) const;
+
   // The hint of the status bar at a point, and the area it stays valid in (empty: no hint).
   QString StatusHint(const QPoint& pos, QRect* area) const;
 
   TProgram& Program() const { return *program_; }
+  bool HasProgram() const { return program_ != nullptr; }
   const std::vector<std::unique_ptr<TCluster>>& Clusters() const { return program_->Clusters(); }
   TMetricInfo* MetricInfo() const { return program_->MetricInfo(); }
   TMessInfo* MessInfo() const { return program_->MessInfo(); }
@@ -162,6 +185,10 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void ApplyWindowState(const TWindowState& w);
   void FillLogList();
   void FillOptionsList();
+  void WireOptionsPage();
+  void WireContextActions();
+  void UpdateOptionActions();
+  void ShowCaption();
   void PagesChange(int index);
   void TreeStateChange(int page, QTreeWidgetItem* node, int newState);
   void TreeStateChanging(int page, QTreeWidgetItem* node, int newState, bool& allow);
@@ -186,6 +213,10 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   static int PageOf(int page);
 
   TMainOptions options_;
+  TWindowScalePages scalePages_{*this};
+  TLiveProbeParameters probeParameters_{ProgramSettings};
+  TWindowLogPages logPages_{*this};
+  QPoint treeMenuPos_;  // where the tree menu opened, in the tree's viewport
   std::unique_ptr<IUserPrompt> ownPrompt_;
   std::unique_ptr<IShell> ownShell_;
   std::unique_ptr<IStartupServices> ownServices_;
@@ -212,9 +243,9 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QCheckBox* cbAutoRun_ = nullptr;
   std::array<QCheckBox*, kPageCount> cbAutoRunPage_{};
   QCheckBox* cbLog_ = nullptr;
-  TListView* lvLog_ = nullptr;
+  TLogList* lvLog_ = nullptr;
   QPushButton* bLogFile_ = nullptr;
-  TListView* lvOptions_ = nullptr;
+  TOptionsGrid* lvOptions_ = nullptr;
   QLineEdit* eOptionsEdit_ = nullptr;
   QGroupBox* gbGraphsFont_ = nullptr;
   QLabel* lFont_ = nullptr;

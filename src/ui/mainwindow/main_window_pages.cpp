@@ -192,7 +192,9 @@ void TMain::OnPingResult(int clusterIndex, int page) {
       std::vector<TAutoYSample> samples;
       for (auto& c : Clusters()) {
         const TPingInfo& info = *c->PingInfo[0];
-        if (c->Series[0].Visible && info.HasData)
+        // A cluster whose statistics were just reset has no sample to scale by: its last
+        // ping then stands at the time-out and would throw the axis up to it.
+        if (c->Series[0].Visible && info.HasData && info.Sent > 0)
           samples.push_back({info.FastAverage, double(info.LastPing)});
       }
       if (auto y = AutoYMaxOverall(samples, ProgramSettings.PingTimeout.load())) SetAutoYMax(0, *y);

@@ -92,15 +92,14 @@ void TMain::ApplyLanguage(int index) {
     const QString name = Qs(MessageText(PageNameMsg(p), i));
     aAutoRun_[size_t(p)]->setText(name);
     cbAutoRunPage_[size_t(p)]->setText(name);
-    if (QTreeWidgetItem* row = lvLog_->topLevelItem(p)) row->setText(0, name);
   }
   cbLog_->setText(T(TMsg::LogRecord));
   lLanguage_->setText(T(TMsg::Interface));
   gbGraphsFont_->setTitle(T(TMsg::GraphFont));
   lFont_->setText(T(TMsg::FontFace));
   lFontSize_->setText(T(TMsg::FontSize));
-  lvLog_->setHeaderLabels({T(TMsg::Plotter), T(TMsg::LogFile)});
-  lvOptions_->setHeaderLabels({T(TMsg::Parameter), T(TMsg::Value)});
+  lvLog_->SetLanguage(i > 1 ? 1 : i);
+  lvOptions_->SetLanguage(i > 1 ? 1 : i);
   cbCheckUpdate_->setText(T(TMsg::CheckForUpdates));
   cbSendStatistics_->setText(T(TMsg::SendStatistics));
   cbServerOnline_->setText(T(TMsg::ReceiveOnline));
@@ -166,6 +165,7 @@ void TMain::ApplyLanguage(int index) {
       a->setText(T(msg));
   }
   RetellStatusPanels();
+  ShowCaption();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/mainwindow/chart_page.h"
+#include "ui/numeric_edit.h"
 
 namespace tv {
 
@@ -20,7 +21,7 @@ QString Name(const char* s) { return QString::fromLatin1(s); }
 
 }  // namespace
 
-TOptionsPage::TOptionsPage() {
+TOptionsPage::TOptionsPage(ILogPages& logs, IProbeParameters& parameters) {
   setObjectName(Name("tsOptions"));
   auto* outer = new QHBoxLayout(this);
   auto* panel = new QWidget(this);
@@ -68,15 +69,12 @@ TOptionsPage::TOptionsPage() {
   logRow->addWidget(cbLog, 1);
   logRow->addWidget(bLogFile);
   col1->addLayout(logRow);
-  lvLog = static_cast<TListView*>(named(new TListView(panel), "lvLog"));
-  lvLog->setColumnCount(2);
+  lvLog = new TLogList(logs, panel);
   col1->addWidget(lvLog, 1);
 
-  lvOptions = static_cast<TListView*>(named(new TListView(panel), "lvOptions"));
-  lvOptions->setColumnCount(2);
+  lvOptions = new TOptionsGrid(parameters, panel);
   col2->addWidget(lvOptions, 1);
-  eOptionsEdit = static_cast<QLineEdit*>(named(new QLineEdit(lvOptions->viewport()), "eOptionsEdit"));
-  eOptionsEdit->hide();
+  eOptionsEdit = lvOptions->EditorField();
   gbGraphsFont = static_cast<QGroupBox*>(named(new QGroupBox(panel), "gbGraphsFont"));
   auto* fontLayout = new QVBoxLayout(gbGraphsFont);
   lFont = static_cast<QLabel*>(named(new QLabel(gbGraphsFont), "lFont"));

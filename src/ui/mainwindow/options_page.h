@@ -6,7 +6,8 @@
 #include <array>
 
 #include "settings/program_settings.h"
-#include "ui/list_view.h"
+#include "ui/log_list.h"
+#include "ui/options_grid.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +21,8 @@ namespace tv {
 
 class TOptionsPage final : public QWidget {
  public:
-  TOptionsPage();
+  // The lists read and write through the window's bindings.
+  TOptionsPage(ILogPages& logs, IProbeParameters& parameters);
 
   QLabel* lLanguage = nullptr;
   QComboBox* cbLanguage = nullptr;
@@ -32,9 +34,9 @@ class TOptionsPage final : public QWidget {
   std::array<QCheckBox*, kPageCount> cbAutoRunPage{};
   QCheckBox* cbLog = nullptr;
   QPushButton* bLogFile = nullptr;
-  TListView* lvLog = nullptr;
-  TListView* lvOptions = nullptr;
-  QLineEdit* eOptionsEdit = nullptr;
+  TLogList* lvLog = nullptr;
+  TOptionsGrid* lvOptions = nullptr;
+  QLineEdit* eOptionsEdit = nullptr;  // the grid's editor
   QGroupBox* gbGraphsFont = nullptr;
   QLabel* lFont = nullptr;
   QListWidget* lsFonts = nullptr;
