@@ -100,6 +100,9 @@ void TMain::ApplyLanguage(int index) {
   lFontSize_->setText(T(TMsg::FontSize));
   lvLog_->SetLanguage(i > 1 ? 1 : i);
   lvOptions_->SetLanguage(i > 1 ? 1 : i);
+  // The captions are read whole; the values and paths take what is left.
+  lvOptions_->resizeColumnToContents(0);
+  lvLog_->resizeColumnToContents(0);
   cbCheckUpdate_->setText(T(TMsg::CheckForUpdates));
   cbSendStatistics_->setText(T(TMsg::SendStatistics));
   cbServerOnline_->setText(T(TMsg::ReceiveOnline));
