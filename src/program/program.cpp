@@ -427,7 +427,8 @@ void TProgram::SetLogFileName(int p, const std::string& path) {
 
 void TProgram::SetOnlinePolling(bool on) {
   settings_.DownloadOnline = on;
-  if (on)
+  // As at start-up: without an address for the service there is nothing to poll.
+  if (on && !onlineUrl_.empty())
     online_->Start();
   else
     online_->Stop();
