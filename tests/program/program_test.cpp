@@ -242,6 +242,42 @@ TEST_F(ProgramTest, ResetClearsAPageAndKeepsItSampling) {
   EXPECT_EQ(metrics.rows.size(), 0u);
 }
 
+TEST_F(ProgramTest, OnlinePollingNeedsTheServiceAddress) {
+  {
+    setenv("TARVELIN_ONLINE_URL", "", 1);
+    TProgram& p = Open();
+    p.SetOnlinePolling(true);
+    EXPECT_TRUE(ProgramSettings.DownloadOnline);
+    EXPECT_FALSE(p.Online()->IsRunning());
+    unsetenv("TARVELIN_ONLINE_URL");
+  }
+  TProgram& p = Open();
+  p.SetOnlinePolling(true);
+  EXPECT_TRUE(p.Online()->IsRunning());
+  p.SetOnlinePolling(false);
+  EXPECT_FALSE(p.Online()->IsRunning());
+}
+
+TEST_F(ProgramTest, ChosenLogFileIsSavedAndTracingSwitchWaitsForTheStart) {
+  TProgram& p = Open();
+  p.SetLogFileName(4, folder + "/x/log.csv");
+  EXPECT_EQ(p.LogFile(4), folder + "/x/log.csv");
+  EXPECT_EQ(p.CaptureModel({}).Values.Logs[4].FileName, folder + "/x/log.csv");
+  // A stopped page only keeps the switch; the start follows it.
+  p.SetRouteTracing(3, false);
+  EXPECT_FALSE(TracerRunning(2, 3));
+  p.StartPage(3);
+  EXPECT_FALSE(TracerRunning(2, 3));
+  EXPECT_FALSE(p.TracingRuns(3));
+  p.SetRouteTracing(3, true);
+  EXPECT_TRUE(TracerRunning(2, 3));
+  EXPECT_TRUE(p.TracingRuns(3));
+  EXPECT_TRUE(p.LookupsRun(3));
+  // The overall page has no tracer to switch.
+  p.SetRouteTracing(0, false);
+  EXPECT_TRUE(ProgramSettings.TracerListEnable[0]);
+}
+
 TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   TProgram& first = Open();
   ProgramSettings.Delays[3] = 250;
