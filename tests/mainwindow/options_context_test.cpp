@@ -20,6 +20,7 @@
 #include "settings/language.h"
 #include "ui/chart_axis_math.h"
 #include "ui/link_label.h"
+#include "ui/mainwindow/page_rules.h"
 #include "ui/numeric_edit.h"
 #include "ui/x_scale_settings.h"
 #include "ui/y_scale_settings.h"
@@ -182,6 +183,33 @@ TEST_F(OptionsContextTest, GridEditsAreClampedStoredAndShown) {
     EXPECT_EQ(stored(c.row), c.stored);
     EXPECT_EQ(row->text(1), QString::number(c.stored));
   }
+}
+
+TEST_F(OptionsContextTest, RowHintsAreWrappedOverTheirColumn) {
+  TMain& w = Open();
+  w.show();
+  ShowPage(kOptionsPage);
+  auto* grid = Find<TOptionsGrid>(&w, "lvOptions");
+  auto cell = [](TListView* list, int row, int column) {
+    const QRect r = list->visualItemRect(list->topLevelItem(row));
+    return QPoint(list->header()->sectionViewportPosition(column) + 4, r.center().y());
+  };
+  QTest::mouseMove(grid->viewport(), cell(grid, 1, 0));
+  EXPECT_EQ(grid->CurrentHint(),
+            WrapHint(QStringLiteral("Maximum number of transitions between network nodes "
+                                    "when requesting a ping to the game server (default is "
+                                    "64)")));
+  EXPECT_TRUE(grid->CurrentHint().contains(QStringLiteral("\r\n")));
+  QTest::mouseMove(grid->viewport(), cell(grid, 2, 1));
+  EXPECT_TRUE(grid->CurrentHint().isEmpty());
+  // The log list hints over its paths only.
+  Find<QCheckBox>(&w, "cbLog")->click();
+  auto* logs = Find<TLogList>(&w, "lvLog");
+  QTest::mouseMove(logs->viewport(), cell(logs, 0, 1));
+  EXPECT_EQ(logs->CurrentHint(),
+            WrapHint(QStringLiteral("Double click on the item to open the folder with the file")));
+  QTest::mouseMove(logs->viewport(), cell(logs, 1, 0));
+  EXPECT_TRUE(logs->CurrentHint().isEmpty());
 }
 
 TEST_F(OptionsContextTest, GridValuesReachTheRunningProbesAndEscapeCancels) {
