@@ -43,8 +43,13 @@ class TTracerThread final : public TProbeThread {
 
   // Main thread. Abandons the current run at its next check; the next run starts with empty
   // target and hop lists (the tracer clears them itself, never under its own feet).
-  void Restart() { restartPending_ = true; }
+  void Restart() {
+    ++restartsAsked_;
+    restartPending_ = true;
+  }
   bool RestartPending() const { return restartPending_.load(); }
+  // How often a restart was asked for; the flag itself is taken back by the thread at its next check.
+  int RestartsAsked() const { return restartsAsked_.load(); }
 
  protected:
   void Execute() override;
@@ -61,6 +66,7 @@ class TTracerThread final : public TProbeThread {
   void ResolveTarget();
 
   std::atomic<bool> restartPending_{true};
+  std::atomic<int> restartsAsked_{0};
 
   // Worker-owned; the handlers read them while the worker waits for them.
   TEchoReply reply_;

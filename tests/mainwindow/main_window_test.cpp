@@ -501,10 +501,11 @@ TEST_F(MainWindowTest, ResetKeepsARunningPageSampling) {
   w.TogglePagePinging(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, 5000));
   Find<QTabWidget>(&w, "Pages")->setCurrentIndex(1);
+  const int restarts = w.Clusters()[0]->Tracers[1]->RestartsAsked();
   Find<QAction>(&w, "aPMClear")->trigger();
   EXPECT_LE(w.Clusters()[0]->PingInfo[1]->Sent, 1);
   EXPECT_TRUE(PingRunning(0, 1));
-  EXPECT_TRUE(w.Clusters()[0]->Tracers[1]->RestartPending());
+  EXPECT_EQ(w.Clusters()[0]->Tracers[1]->RestartsAsked(), restarts + 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, 5000));
   // A stopped page stays stopped.
   Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
