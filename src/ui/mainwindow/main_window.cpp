@@ -28,12 +28,12 @@
 #include "settings/language.h"
 #include "settings/settings_apply.h"
 #include "ui/mainwindow/page_rules.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
 namespace {
 
-QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
 const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
@@ -123,7 +123,7 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
                                                                   : QCoreApplication::applicationName();
   if (ProgramSettings.DebugMode)
-    caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
+    caption += QStringLiteral(" [") + QUtf8(Msg(TMsg::DebugMode)) + QStringLiteral("]");
   setWindowTitle(caption);
 
   FillOptionsList();
@@ -784,7 +784,7 @@ void TMain::UpdateActions() {
   for (int p = 0; p < kPageCount; ++p) {
     QAction* a = page_[size_t(p)]->action;
     a->setEnabled(CheckedClusterCount(p) > 0);
-    a->setText(Qs(Msg(PageRunning(p) ? TMsg::Stop : TMsg::Ping)));
+    a->setText(QUtf8(Msg(PageRunning(p) ? TMsg::Stop : TMsg::Ping)));
     page_[size_t(p)]->button->setEnabled(a->isEnabled());
     page_[size_t(p)]->button->setText(a->text());
   }
