@@ -13,6 +13,7 @@
 
 #include "colour_dialog_script.h"
 #include "mw_test_util.h"
+#include "settings/language.h"
 
 using namespace tv;
 using namespace tv::test;
@@ -123,9 +124,14 @@ TEST_F(AppearanceTest, ReturnByDefaultAlsoWhitensTheLegend) {
   Trigger("aPMSetLegendColor");
   EXPECT_EQ(legend->preset, kWhite);
   EXPECT_EQ(chart->LegendColour(), QColor(90, 80, 70));
+  EXPECT_EQ(legend->cancel, QStringLiteral("Cancel"));
+  // The dialog speaks the interface's language.
+  Find<QComboBox>(window.get(), "cbLanguage")->setCurrentIndex(kLanguageRussian);
+  emit Find<QComboBox>(window.get(), "cbLanguage")->activated(kLanguageRussian);
   auto cancelled = AnswerColourDialog(QColor(1, 2, 3), false);
   Trigger("aPMSetLegendColor");
   EXPECT_EQ(cancelled->preset, QColor(90, 80, 70));
+  EXPECT_EQ(cancelled->cancel, QString::fromUtf8("Отмена"));
   EXPECT_EQ(chart->LegendColour(), QColor(90, 80, 70));
   AnswerColourDialog(QColor(5, 6, 7));
   Trigger("aPMSetBackgroundColorRight");

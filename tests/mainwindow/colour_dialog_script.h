@@ -23,7 +23,8 @@ struct TColourAnswer {
   QColor pick;     // the colour the track bars move to
   bool ok = true;  // OK, or Cancel after moving the bars
   bool shown = false;
-  QColor preset;  // what the dialog opened with
+  QColor preset;   // what the dialog opened with
+  QString cancel;  // the Cancel button's caption, in the dialog's language
 };
 
 // Waits, for at most about 200 turns of the event loop, for the dialog to be up: events the test
@@ -47,6 +48,7 @@ inline std::shared_ptr<TColourAnswer> AnswerColourDialog(const QColor& pick, boo
     timer->deleteLater();
     answer->shown = true;
     answer->preset = colour::ToQColor(form->newColour());
+    answer->cancel = form->findChild<QPushButton*>(QStringLiteral("bCancel"))->text();
     const int rgb[] = {answer->pick.red(), answer->pick.green(), answer->pick.blue()};
     const char* bars[] = {"tbR", "tbG", "tbB"};
     for (int i = 0; i < 3; ++i) form->findChild<QSlider*>(QLatin1String(bars[i]))->setValue(rgb[i]);

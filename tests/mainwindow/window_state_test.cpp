@@ -207,8 +207,9 @@ TEST_F(WindowStateTest, LookChosenInTheWindowIsWhatTheNextRunShows) {
         emit size->activated(size->currentIndex());
         auto* faces = Find<QListWidget>(&w, "lsFonts");
         QListWidgetItem* item = faces->item(faces->item(0) == faces->currentItem() ? 1 : 0);
-        faces->setCurrentItem(item);
-        emit faces->itemClicked(item);
+        faces->setFocus();
+        QTest::keyClick(faces, item == faces->item(0) ? Qt::Key_Home : Qt::Key_Down);
+        ASSERT_EQ(faces->currentItem(), item);
         face = item->text();
       },
       {});

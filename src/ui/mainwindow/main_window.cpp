@@ -256,7 +256,8 @@ void TMain::BuildOptionsPage() {
     program_->SetLanguage(unsigned(i));
     ApplyLanguage(i);
   });
-  connect(lsFonts_, &QListWidget::itemClicked, this, [this] { ApplyChartsFont(); });
+  // A face chosen with the keys counts as much as one clicked.
+  connect(lsFonts_, &QListWidget::currentItemChanged, this, [this] { ApplyChartsFont(); });
   connect(cbFontSize_, qOverload<int>(&QComboBox::activated), this, [this](int) {
     if (auto size = FontSizeOfItem(cbFontSize_->currentText())) ProgramSettings.FontSize = *size;
     ApplyChartsFont();
