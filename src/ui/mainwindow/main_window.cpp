@@ -756,6 +756,7 @@ void TMain::SetChartsFontStyle(uint8_t style) {
 }
 
 void TMain::ApplyChartsFont() {
+  if (destroying_ || !program_) return;  // the list's changes as the widgets are built or torn down
   // Without a selected face (one the system lacks) the charts take the window's own.
   const QListWidgetItem* item = lsFonts_->currentItem();
   const QString face = item ? item->text() : font().family();
