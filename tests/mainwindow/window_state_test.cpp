@@ -1,12 +1,17 @@
 // The window's own values (geometry, panes, columns, legend, colours) go through the real close
 // and the real settings file, and come back as they were, run after run.
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 
+#include "colour_dialog_script.h"
 #include "mw_test_util.h"
 #include "settings/settings_file.h"
 
@@ -53,11 +58,12 @@ class WindowStateTest : public ::testing::Test {
   void TearDown() override { ResetProgramSettings(); }
 
   std::string FileName() const { return folder->Path() + "/" + kSettingsFileName; }
-  TWindowState Stored() {
+  TSettingsModel StoredModel() {
     TSettings s(FileName(), TSettingsModel{});
     s.Load(folder->prompt, 1);
-    return s.ReadModel().Window;
+    return s.ReadModel();
   }
+  TWindowState Stored() { return StoredModel().Window; }
   void Store(const TWindowState& w) {
     TSettings s(FileName(), TSettingsModel{});
     s.Load(folder->prompt, 1);
@@ -171,6 +177,84 @@ TEST_F(WindowStateTest, MaximizedWindowKeepsItsNormalGeometry) {
   Store(want);
   Run([](TMain& w) { EXPECT_TRUE(w.isMaximized()); }, {});
   ExpectSameWindow(Stored(), want);
+}
+
+TEST_F(WindowStateTest, LookChosenInTheWindowIsWhatTheNextRunShows) {
+  // The user's choices: colours through the dialog, the menu switches and the font boxes.
+  QString face;
+  Run(
+      [&](TMain& w) {
+        auto* pages = Find<QTabWidget>(&w, "Pages");
+        auto trigger = [&](int page, const char* action) {
+          pages->setCurrentIndex(page);
+          QApplication::processEvents();
+          Find<QAction>(&w, action)->trigger();
+        };
+        auto left = AnswerColourDialog(QColor(0x12, 0x34, 0x56));
+        trigger(2, "aPMSetBackgroundColorLeft");
+        EXPECT_TRUE(left->shown);
+        auto legend = AnswerColourDialog(QColor(0xAB, 0xCD, 0xEF));
+        trigger(0, "aPMSetLegendColor");
+        EXPECT_TRUE(legend->shown);
+        trigger(4, "aPMShowLegend");
+        trigger(4, "aPMShowLabels");
+        trigger(0, "aPMShowLabels");
+        pages->setCurrentIndex(kOptionsPage);
+        Find<QCheckBox>(&w, "cbItalic")->click();
+        Find<QCheckBox>(&w, "cbUnderline")->click();
+        auto* size = Find<QComboBox>(&w, "cbFontSize");
+        size->setCurrentIndex(size->findText(QStringLiteral("20")));
+        emit size->activated(size->currentIndex());
+        auto* faces = Find<QListWidget>(&w, "lsFonts");
+        QListWidgetItem* item = faces->item(faces->item(0) == faces->currentItem() ? 1 : 0);
+        faces->setFocus();
+        QTest::keyClick(faces, item == faces->item(0) ? Qt::Key_Home : Qt::Key_Down);
+        ASSERT_EQ(faces->currentItem(), item);
+        face = item->text();
+      },
+      {});
+
+  const TSettingsModel stored = StoredModel();
+  TWindowState want;
+  want.BackgroundEndColor[2] = 0x563412;
+  want.LegendColor = 0xEFCDAB;
+  want.ShowLegend = false;
+  for (int p = 0; p < kPageCount; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    EXPECT_EQ(stored.Window.BackgroundEndColor[size_t(p)], want.BackgroundEndColor[size_t(p)]);
+    EXPECT_EQ(stored.Window.BackgroundStartColor[size_t(p)], want.BackgroundStartColor[size_t(p)]);
+  }
+  EXPECT_EQ(stored.Window.LegendColor, want.LegendColor);
+  EXPECT_EQ(stored.Window.ShowLegend, false);
+  EXPECT_EQ(stored.Values.Labels, (std::array<bool, kPageCount>{true, true, true, true, false, true}));
+  EXPECT_EQ(stored.Values.FontName, face.toStdString());
+  EXPECT_EQ(stored.Values.FontSize, 20);
+  EXPECT_EQ(stored.Values.FontStyle, 2 + 4);
+
+  // The next run shows all of it, and saves it unchanged.
+  Run(
+      [&](TMain& w) {
+        EXPECT_EQ(w.PageChart(2)->GradientEnd(), QColor(0x12, 0x34, 0x56));
+        EXPECT_EQ(w.PageChart(0)->LegendColour(), QColor(0xAB, 0xCD, 0xEF));
+        EXPECT_FALSE(w.PageChart(0)->LegendVisible());
+        EXPECT_EQ(ProgramSettings.Labels, stored.Values.Labels);
+        EXPECT_TRUE(w.Clusters()[0]->Series[0].LabelSeries->Active());
+        EXPECT_TRUE(w.Clusters()[0]->Series[1].LabelSeries->Active());
+        const QFont title = w.PageChart(3)->TitleFont();
+        EXPECT_EQ(title.family(), face);
+        EXPECT_EQ(title.pointSize(), 20);
+        EXPECT_FALSE(title.bold());
+        EXPECT_TRUE(title.italic());
+        EXPECT_TRUE(title.underline());
+        EXPECT_EQ(Find<QListWidget>(&w, "lsFonts")->currentItem()->text(), face);
+        EXPECT_EQ(Find<QComboBox>(&w, "cbFontSize")->currentText(), QStringLiteral("20"));
+        EXPECT_TRUE(Find<QCheckBox>(&w, "cbItalic")->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(&w, "cbUnderline")->isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(&w, "cbBold")->isChecked());
+      },
+      {});
+  EXPECT_EQ(StoredModel(), stored);
+  EXPECT_TRUE(folder->prompt.errors.empty());
 }
 
 }  // namespace

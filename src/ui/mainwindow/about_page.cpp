@@ -8,13 +8,13 @@
 #include "settings/messages.h"
 #include "ui/link_label.h"
 #include "ui/page_layout.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
 namespace {
 
 QString Name(const char* s) { return QString::fromLatin1(s); }
-QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The program's own pages; like the service addresses they lie under ".invalid" until real
 // hosts are chosen. The catalogue repository is the catalogue service's own address.
@@ -59,7 +59,7 @@ TAboutPage::TAboutPage(std::function<void(const QString& url)> openLink) {
 
 void TAboutPage::ApplyLanguage(unsigned i) {
   if (i > 1) i = 1;
-  auto T = [i](TMsg m) { return Qs(MessageText(m, i)); };
+  auto T = [i](TMsg m) { return QUtf8(MessageText(m, i)); };
   lAboutClusters->SetUrl(Name(kClustersUrl[i]));
   lAboutVersion->setText(T(TMsg::Version) + QString::fromStdString(ProgramVersion()));
   lAboutSite->setText(T(TMsg::Site) + lAboutSite->Url());

@@ -27,13 +27,14 @@
 #include "services/http_endpoints.h"
 #include "settings/language.h"
 #include "settings/settings_apply.h"
+#include "ui/mainwindow/chart_appearance.h"
 #include "ui/mainwindow/page_rules.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
 namespace {
 
-QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
 const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
@@ -249,9 +250,10 @@ void TMain::BuildOptionsPage() {
     program_->SetLanguage(unsigned(i));
     ApplyLanguage(i);
   });
-  connect(lsFonts_, &QListWidget::itemClicked, this, [this] { ApplyChartsFont(); });
+  // A face chosen with the keys counts as much as one clicked.
+  connect(lsFonts_, &QListWidget::currentItemChanged, this, [this] { ApplyChartsFont(); });
   connect(cbFontSize_, qOverload<int>(&QComboBox::activated), this, [this](int) {
-    ProgramSettings.FontSize = cbFontSize_->currentText().toInt();
+    if (auto size = FontSizeOfItem(cbFontSize_->currentText())) ProgramSettings.FontSize = *size;
     ApplyChartsFont();
   });
   for (auto [box, bit] : {std::pair{cbBold_, 0}, std::pair{cbItalic_, 1}, std::pair{cbUnderline_, 2}}) {
@@ -344,24 +346,44 @@ void TMain::BuildActions() {
   aPMShowLabels_ = NewAction("aPMShowLabels", true);
   textMenu->addAction(aPMShowLegend_);
   textMenu->addAction(aPMShowLabels_);
+  // The legend is the overall chart's, whichever page the menu was opened on.
+  connect(aPMShowLegend_, &QAction::triggered, this,
+          [this] { page_[0]->chart->SetLegendVisible(!page_[0]->chart->LegendVisible()); });
+  connect(aPMShowLabels_, &QAction::triggered, this, [this] {
+    const size_t p = size_t(PageOf(ActivePage()));
+    ProgramSettings.Labels[p] = !ProgramSettings.Labels[p];
+    SetSeriesVisible(int(p), ProgramSettings.Labels[p]);
+  });
   QMenu* colourMenu = new QMenu(this);
   QAction* aColours = NewAction("aPMColors");
   aColours->setMenu(colourMenu);
   pmPlotter_->addAction(aColours);
-  for (const char* n : {"aPMSetBackgroundSingleColor", "aPMSetBackgroundColorLeft",
-                        "aPMSetBackgroundColorRight", "aPMSetBackgroundColorDef"}) {
-    colourMenu->addAction(NewAction(n));
+  // The colours are the chart's of the active page; each chart keeps its own.
+  const std::pair<const char*, TBackgroundPart> backgrounds[] = {
+      {"aPMSetBackgroundSingleColor", TBackgroundPart::Single},
+      {"aPMSetBackgroundColorLeft", TBackgroundPart::Left},
+      {"aPMSetBackgroundColorRight", TBackgroundPart::Right}};
+  for (const auto& [name, part] : backgrounds) {
+    QAction* a = NewAction(name);
+    colourMenu->addAction(a);
+    connect(a, &QAction::triggered, this, [this, part = part] {
+      ChooseBackground(*PageChart(ActivePage()), part, ColourDialogQuestion(LanguageIndex.load(), this));
+    });
   }
+  QAction* byDefault = NewAction("aPMSetBackgroundColorDef");
+  colourMenu->addAction(byDefault);
+  connect(byDefault, &QAction::triggered, this, [this] { ResetChartColours(*PageChart(ActivePage())); });
   aPMSetLegendColor_ = NewAction("aPMSetLegendColor");
   colourMenu->addAction(aPMSetLegendColor_);
+  connect(aPMSetLegendColor_, &QAction::triggered, this, [this] {
+    ChooseLegendColour(*PageChart(ActivePage()), ColourDialogQuestion(LanguageIndex.load(), this));
+  });
   connect(pmPlotter_, &QMenu::aboutToShow, this, [this] {
     const int p = PageOf(ActivePage());
     (IsYAutoScale(p) ? aPMYScaleAuto_ : aPMYScaleFixed_)->setChecked(true);
     const int x = XSpanIndex(p);
     (x >= 0 && x <= 9 ? xPresets_[size_t(x)] : aPMXScaleOther_)->setChecked(true);
     aPMShowLabels_->setChecked(ProgramSettings.Labels[size_t(p)]);
-    aPMShowLegend_->setVisible(p == 0);
-    aPMSetLegendColor_->setVisible(p == 0);
     aPMShowLegend_->setChecked(page_[0]->chart->LegendVisible());
   });
 
@@ -703,24 +725,13 @@ void TMain::SetChartsFontStyle(uint8_t style) {
 }
 
 void TMain::ApplyChartsFont() {
-  QFont f = font();
-  if (QListWidgetItem* item = lsFonts_->currentItem()) {
-    f.setFamily(item->text());
-    ProgramSettings.FontName = item->text().toStdString();
-  }
-  if (ProgramSettings.FontSize > 0) f.setPointSize(ProgramSettings.FontSize);
-  f.setBold(ProgramSettings.FontStyle & 1);
-  f.setItalic(ProgramSettings.FontStyle & 2);
-  f.setUnderline(ProgramSettings.FontStyle & 4);
-  for (TChartPage* w : page_) {
-    QFont title = f;
-    title.setPointSize(f.pointSize() + 1);
-    w->chart->SetTitleFont(title);
-    w->chart->LeftAxis().SetLabelsFont(f);
-    w->chart->BottomAxis().SetLabelsFont(f);
-    w->chart->SetLegendFont(f);
-    w->chart->RequestReplot();
-  }
+  if (destroying_ || !program_) return;  // the list's changes as the widgets are built or torn down
+  // Without a selected face (one the system lacks) the charts take the window's own.
+  const QListWidgetItem* item = lsFonts_->currentItem();
+  const QString face = item ? item->text() : font().family();
+  ProgramSettings.FontName = face.toStdString();
+  const QFont f = ChartFont(font(), face, ProgramSettings.FontSize, ProgramSettings.FontStyle);
+  for (TChartPage* w : page_) ApplyChartFont(*w->chart, f);
   for (auto& c : Clusters()) {
     for (int p = 0; p < kPageCount; ++p) {
       if (auto* label = dynamic_cast<TChartSeries*>(c->Series[p].LabelSeries.get())) label->SetMarksFont(f);
@@ -753,7 +764,7 @@ void TMain::UpdateActions() {
   for (int p = 0; p < kPageCount; ++p) {
     QAction* a = page_[size_t(p)]->action;
     a->setEnabled(CheckedClusterCount(p) > 0);
-    a->setText(Qs(Msg(PageRunning(p) ? TMsg::Stop : TMsg::Ping)));
+    a->setText(QUtf8(Msg(PageRunning(p) ? TMsg::Stop : TMsg::Ping)));
     page_[size_t(p)]->button->setEnabled(a->isEnabled());
     page_[size_t(p)]->button->setText(a->text());
   }

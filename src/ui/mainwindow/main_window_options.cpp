@@ -8,16 +8,11 @@
 #include "ui/file_dialogs.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/page_rules.h"
+#include "ui/ui_text.h"
 #include "ui/x_scale_settings.h"
 #include "ui/y_scale_settings.h"
 
 namespace tv {
-
-namespace {
-
-QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Bindings
@@ -148,7 +143,7 @@ void TMain::ShowCaption() {
   QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
                                                                   : QCoreApplication::applicationName();
   if (ProgramSettings.DebugMode)
-    caption += QStringLiteral(" [") + Qs(Msg(TMsg::DebugMode)) + QStringLiteral("]");
+    caption += QStringLiteral(" [") + QUtf8(Msg(TMsg::DebugMode)) + QStringLiteral("]");
   setWindowTitle(caption);
 }
 

@@ -10,14 +10,9 @@
 #include "ui/chart_axis_math.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/page_rules.h"
+#include "ui/ui_text.h"
 
 namespace tv {
-
-namespace {
-
-QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 bool TMain::PageRunning(int page) const { return program_->PageRunning(page); }
 
@@ -66,7 +61,7 @@ void TMain::FinishStoppedPage(int page) {
 void TMain::ShowPageState(int page) {
   TChartPage& w = *page_[size_t(page)];
   const bool running = program_->PageRunning(page);
-  w.action->setText(Qs(Msg(running ? TMsg::Stop : TMsg::Ping)));
+  w.action->setText(QUtf8(Msg(running ? TMsg::Stop : TMsg::Ping)));
   w.button->setText(w.action->text());
   pages_->setTabText(page, PageTabCaption(page, running));
   w.chart->RequestReplot();
@@ -225,7 +220,7 @@ QString TMain::StatusHint(const QPoint& pos, QRect* area) const {
   if (page >= 1 && page < kPageCount && sBar_->Panels().Count() > 2 && sBar_->PanelRect(2).contains(pos) &&
       !sBar_->Panels()[2].Text().isEmpty()) {
     if (area) *area = sBar_->PanelRect(2).adjusted(-3, -3, 3, 3);
-    return Qs(Msg(TMsg::StatusHintOverall));
+    return QUtf8(Msg(TMsg::StatusHintOverall));
   }
   return {};
 }

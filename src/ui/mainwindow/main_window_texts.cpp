@@ -16,13 +16,13 @@
 #include "settings/language.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/page_rules.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
 namespace {
 
-QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString M(TMsg m) { return Qs(Msg(m)); }
+QString M(TMsg m) { return QUtf8(Msg(m)); }
 
 // Paints uniformity and density cells of the metric table by quality.
 class TMetricDelegate final : public QStyledItemDelegate {
@@ -63,16 +63,16 @@ class THopDelegate final : public QStyledItemDelegate {
 void TMain::ApplyLanguage(int index) {
   if (index < 0 || index > 1) return;
   const unsigned i = unsigned(index);
-  auto T = [i](TMsg m) { return Qs(MessageText(m, i)); };
+  auto T = [i](TMsg m) { return UiText(m, i); };
   const QStringList delays = T(TMsg::IntervalList).split(QStringLiteral("\r\n"));
   for (int p = 0; p < kPageCount; ++p) {
     TChartPage& w = *page_[size_t(p)];
     w.action->setText(T(PageRunning(p) ? TMsg::Stop : TMsg::Ping));
     w.button->setText(w.action->text());
-    const QString name = Qs(MessageText(PageNameMsg(p), i));
+    const QString name = UiText(PageNameMsg(p), i);
     pages_->setTabText(p, PageRunning(p) ? QStringLiteral("[") + name + QStringLiteral("]") : name);
     w.intervalLabel->setText(T(TMsg::Interval));
-    w.chart->SetTitle(Qs(MessageText(PageChartTitleMsg(p), i)));
+    w.chart->SetTitle(UiText(PageChartTitleMsg(p), i));
     // Refilling a combo fires index changes; the stored interval must not follow them.
     QSignalBlocker block(w.delay);
     w.delay->clear();
@@ -89,7 +89,7 @@ void TMain::ApplyLanguage(int index) {
   pages_->setTabText(kOptionsPage, T(TMsg::Options));
   cbAutoRun_->setText(T(TMsg::PingAtStartup));
   for (int p = 0; p < kPageCount; ++p) {
-    const QString name = Qs(MessageText(PageNameMsg(p), i));
+    const QString name = UiText(PageNameMsg(p), i);
     aAutoRun_[size_t(p)]->setText(name);
     cbAutoRunPage_[size_t(p)]->setText(name);
   }

@@ -5,16 +5,11 @@
 #include <cstdlib>
 
 #include "settings/language.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
-namespace {
-
-QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
-
-QString PageName(int page) { return Qs(Msg(PageNameMsg(page))); }
+QString PageName(int page) { return QUtf8(Msg(PageNameMsg(page))); }
 
 QString PageTabCaption(int page, bool running) {
   const QString name = PageName(page);
