@@ -224,42 +224,47 @@ std::vector<int> TProgram::AutoStartPages() const {
   return pages;
 }
 
+namespace {
+
+// A running probe stays running: a reset empties what it gathered, not whether it runs.
+void ClearPingStatistics(TCluster& c, int p) {
+  const bool running = c.Series[p].Visible && !c.PingThreads[p]->IsSuspended();
+  if (running) c.PingThreads[p]->Stop();
+  c.Series[p].Clear();
+  c.PingInfo[p]->Reset();
+  c.ClearTreeNode(p);
+  if (running) c.PingThreads[p]->Start();
+}
+
+// The name lookups are held while the hop list empties, so none lands on a hop that is gone.
+void RestartRoute(TCluster& c, int p) {
+  c.Tracers[p]->Restart();
+  if (c.DnsThreads[p]->IsSuspended()) {
+    c.HopLists[p]->Clear();
+  } else {
+    c.DnsThreads[p]->Stop();
+    c.HopLists[p]->Clear();
+    c.DnsThreads[p]->Restart();
+  }
+}
+
+}  // namespace
+
 void TProgram::ResetStatistics(int p) {
   if (p < 0 || p >= kPageCount) return;
-  for (auto& c : clusters_) {
-    const bool running = c->Series[p].Visible && !c->PingThreads[p]->IsSuspended();
-    if (running) c->PingThreads[p]->Stop();
-    c->Series[p].Clear();
-    c->PingInfo[p]->Reset();
-    c->ClearTreeNode(p);
-    if (running) c->PingThreads[p]->Start();
-  }
+  for (auto& c : clusters_) ClearPingStatistics(*c, p);
   if (p == 0) {
     if (metricInfo_) metricInfo_->Clear();
     if (messInfo_) messInfo_->Clear();
   } else {
-    for (auto& c : clusters_) {
-      c->Tracers[p]->Restart();
-      if (c->DnsThreads[p]->IsSuspended()) {
-        c->HopLists[p]->Clear();
-      } else {
-        c->DnsThreads[p]->Stop();
-        c->HopLists[p]->Clear();
-        c->DnsThreads[p]->Restart();
-      }
-    }
+    for (auto& c : clusters_) RestartRoute(*c, p);
   }
 }
 
 bool TProgram::ResetClusterStatistics(int p, int cluster) {
   TCluster* c = Cluster(cluster);
   if (!c || p < 0 || p >= kPageCount) return false;
-  const bool running = c->Series[p].Visible && !c->PingThreads[p]->IsSuspended();
-  if (running) c->PingThreads[p]->Stop();
-  c->Series[p].Clear();
-  c->PingInfo[p]->Reset();
-  c->ClearTreeNode(p);
-  if (running) c->PingThreads[p]->Start();
+  ClearPingStatistics(*c, p);
   const bool alone = CheckedClusterCount(p) < 2;
   if (p == 0) {
     if (alone) {
@@ -269,14 +274,7 @@ bool TProgram::ResetClusterStatistics(int p, int cluster) {
       metricInfo_->Remove(cluster);
     }
   } else {
-    c->Tracers[p]->Restart();
-    if (c->DnsThreads[p]->IsSuspended()) {
-      c->HopLists[p]->Clear();
-    } else {
-      c->DnsThreads[p]->Stop();
-      c->HopLists[p]->Clear();
-      c->DnsThreads[p]->Restart();
-    }
+    RestartRoute(*c, p);
   }
   return alone;
 }

@@ -46,18 +46,6 @@ TMainOptions TProgramFolder::Options() {
   return o;
 }
 
-void ResetProgramSettings() {
-  TSettingsValues v;
-  v.LanguageIndex = kLanguageEnglish;
-  v.AutoStartEnable = false;
-  v.AutoCheckUpdate = false;
-  v.SendStatistics = false;
-  v.DownloadOnline = false;
-  StoreSettingsValues(v, ProgramSettings);
-  StoreProbeParameters(v, ProgramSettings);
-  LanguageIndex = kLanguageEnglish;
-}
-
 std::vector<TTestCluster> ThreeClusters() {
   return {{"A", "127.0.0.1", {0, 1}, "#FF0000"},
           {"B", "127.0.0.2", {0, 2}, "#00A000"},

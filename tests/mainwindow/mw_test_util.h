@@ -15,6 +15,7 @@
 #include "platform/icmp.h"
 #include "settings/user_prompt.h"
 #include "support/fake_icmp.h"
+#include "support/program_settings_reset.h"
 #include "ui/mainwindow/main_window.h"
 
 namespace tv::test {
@@ -60,7 +61,6 @@ class TProgramFolder {
 
 // The program-wide settings back at their built-in values, the interface in English and no
 // automatic start, so that every test starts from the same state.
-void ResetProgramSettings();
 
 // Three clusters A (127.0.0.1), B (127.0.0.2), C (127.0.0.3): all on page 0, A on 1, B on 2, C on 3.
 std::vector<TTestCluster> ThreeClusters();

@@ -12,6 +12,7 @@
 #include "settings/program_settings.h"
 #include "settings/settings_keys.h"
 #include "support/fake_icmp.h"
+#include "support/program_settings_reset.h"
 
 namespace tv {
 namespace {
@@ -42,18 +43,6 @@ class TPromptFake final : public IUserPrompt {
   bool AskYesNo(const std::string&) override { return false; }
   std::vector<std::string> errors;
 };
-
-void ResetSettings() {
-  TSettingsValues v;
-  v.LanguageIndex = kLanguageEnglish;
-  v.AutoStartEnable = false;
-  v.AutoCheckUpdate = false;
-  v.SendStatistics = false;
-  v.DownloadOnline = false;
-  StoreSettingsValues(v, ProgramSettings);
-  StoreProbeParameters(v, ProgramSettings);
-  LanguageIndex = kLanguageEnglish;
-}
 
 // Every value of a model as "key=value" lines, walking the settings' key table.
 class TKeyDump {
@@ -102,7 +91,7 @@ std::vector<std::string> KeyValues(const TSettingsModel& m) {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettings();
+    test::ResetProgramSettings();
     char name[] = "/tmp/tarvelin-program-XXXXXX";
     folder = mkdtemp(name);
     std::ofstream(folder + "/ClustersList.json")
@@ -123,7 +112,7 @@ class ProgramTest : public ::testing::Test {
     program.reset();
     dispatcher.DropAll();
     std::filesystem::remove_all(folder);
-    ResetSettings();
+    test::ResetProgramSettings();
   }
 
   TProgram& Open() {
@@ -302,7 +291,7 @@ TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   const TSettingsModel saved = first.CaptureModel(window);
   ASSERT_TRUE(first.SaveSettings(window));
   program.reset();
-  ResetSettings();
+  test::ResetProgramSettings();
 
   TProgram& second = Open();
   EXPECT_FALSE(second.CenterOnShow());
