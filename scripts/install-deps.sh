@@ -13,7 +13,7 @@ packages=(
   python3 openssl locales
   nlohmann-json3-dev
   fping mtr-tiny traceroute
-  p7zip-full
+  p7zip-full qt6-translations-l10n
 )
 
 missing=()

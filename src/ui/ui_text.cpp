@@ -1,5 +1,12 @@
 #include "ui/ui_text.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+
+#include "settings/language.h"
+
 namespace tv {
 
 QString QUtf8(std::string_view utf8) {
@@ -7,5 +14,24 @@ QString QUtf8(std::string_view utf8) {
 }
 
 QString UiText(TMsg m, unsigned language) { return QUtf8(MessageText(m, language)); }
+
+bool ApplyQtTranslation(unsigned language) {
+  static std::unique_ptr<QTranslator> installed;
+  static unsigned installedLanguage = kLanguageEnglish;
+  if (installed && installedLanguage == language) return true;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+  }
+  // Qt's source texts are English: only the other language needs a catalogue.
+  if (language != kLanguageRussian) return language == kLanguageEnglish;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  QCoreApplication::installTranslator(translator.get());
+  installed = std::move(translator);
+  installedLanguage = language;
+  return true;
+}
 
 }  // namespace tv

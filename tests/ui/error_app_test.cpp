@@ -17,6 +17,7 @@
 #include "platform/file_version.h"
 #include "platform/throw_hook.h"
 #include "support/test_folder.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 namespace {
@@ -144,10 +145,13 @@ TEST_F(ErrorApp, BoxSpeaksTheLanguageAndNoKeepsRunning) {
   struct Case {
     uint16_t language;
     const char* opening;
+    const char* yes;
   };
-  for (const Case c :
-       {Case{0, "Произошла непредвиденная ошибка"}, Case{1, "An unexpected error has occurred"}}) {
+  for (const Case c : {Case{0, "Произошла непредвиденная ошибка", "Да"},
+                       Case{1, "An unexpected error has occurred", "Yes"}}) {
     SCOPED_TRACE(c.language);
+    // The window sets Qt's own texts with the interface language; the buttons follow it.
+    ASSERT_TRUE(ApplyQtTranslation(c.language));
     TQtErrorPrompt prompt;
     TErrorHandler handler(program_, prompt, nullptr);
     handler.LanguageIndex = c.language;
@@ -155,6 +159,7 @@ TEST_F(ErrorApp, BoxSpeaksTheLanguageAndNoKeepsRunning) {
     App().SetErrorHandler(&handler);
     QString title;
     QString text;
+    QString yes;
     QTimer::singleShot(0, [] { throw std::logic_error("box test"); });
     // Answers the box once it is up.
     QTimer poll;
@@ -163,6 +168,7 @@ TEST_F(ErrorApp, BoxSpeaksTheLanguageAndNoKeepsRunning) {
       if (box == nullptr || box->objectName() != QStringLiteral("ErrorBox")) return;
       title = box->windowTitle();
       text = box->text();
+      yes = box->button(QMessageBox::Yes)->text();
       box->button(QMessageBox::No)->click();
     });
     poll.start(5);
@@ -172,6 +178,7 @@ TEST_F(ErrorApp, BoxSpeaksTheLanguageAndNoKeepsRunning) {
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.opening))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Message: box test"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"tarvelin_debug.log\""))) << text.toStdString();
+    EXPECT_TRUE(yes.contains(QString::fromUtf8(c.yes))) << yes.toStdString();
     handler.SetActive(false);
     App().SetErrorHandler(nullptr);
     fs::remove(program_ + "_debug.log");

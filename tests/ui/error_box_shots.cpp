@@ -7,6 +7,7 @@
 
 #include "platform/file_version.h"
 #include "ui/error_app.h"
+#include "ui/ui_text.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         folder + (language == 0 ? QStringLiteral("/error_box_ru.png") : QStringLiteral("/error_box_en.png"));
     TShotPrompt prompt(file);
     tv::TErrorHandler handler(program, prompt, nullptr);
+    tv::ApplyQtTranslation(language);
     handler.LanguageIndex = language;
     handler.SetActive(true);
     handler.HandleException({"!ABCDEFGList index out of bounds (7)", "std::out_of_range", 0x55d0c0de1234});

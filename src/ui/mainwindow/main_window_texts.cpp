@@ -63,6 +63,7 @@ class THopDelegate final : public QStyledItemDelegate {
 void TMain::ApplyLanguage(int index) {
   if (index < 0 || index > 1) return;
   const unsigned i = unsigned(index);
+  ApplyQtTranslation(i);
   auto T = [i](TMsg m) { return UiText(m, i); };
   const QStringList delays = T(TMsg::IntervalList).split(QStringLiteral("\r\n"));
   for (int p = 0; p < kPageCount; ++p) {
