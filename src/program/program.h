@@ -64,7 +64,9 @@ struct TProgramViews {
 class TProgram {
  public:
   TProgram(TProgramOptions options, TProgramViews views);
-  // Ends every thread first, then the logs, the poller and the tables.
+  // Ends every thread first under one time limit (the log writers with them, writing what is
+  // queued, and the services' own workers), then the logs, the poller and the tables; the
+  // services are disarmed last.
   ~TProgram();
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
