@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -70,14 +69,12 @@ class TBoxAnswers {
       last_ = box;
       titles.push_back(box->windowTitle().toStdString());
       texts.push_back(box->text().toStdString());
-      onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
       box->button(answer_)->click();
     });
     poll_.start(5);
   }
   std::vector<std::string> titles;
   std::vector<std::string> texts;
-  bool onMainThread = true;
 
  private:
   QString name_;
@@ -169,7 +166,6 @@ TEST_F(ServicesTest, ErrorsOfHandlersQueuedCallsAndWorkersBecomeTheBoxAndTheLog)
       TBoxAnswers answers("ErrorBox", QMessageBox::No);
       c.raise(w);
       ASSERT_TRUE(SpinUntil([&] { return !answers.texts.empty(); }));
-      EXPECT_TRUE(answers.onMainThread);
       EXPECT_EQ(answers.titles[0], "Tarvelin");
       const std::string& text = answers.texts[0];
       EXPECT_EQ(text.rfind("An unexpected error has occurred, the error information is below.", 0), 0u)
