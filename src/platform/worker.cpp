@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "caught_error.h"
+
 namespace tv {
 
 TWorkerThread::TWorkerThread(IDispatcher& dispatcher) : dispatcher_(dispatcher) {}
@@ -209,7 +211,9 @@ void TWorkerThread::Run() {
   try {
     if (CheckPoint()) Execute();
   } catch (...) {
-    // A body must not take the process down; it simply ends.
+    // A body must not take the process down, and its error must not vanish: it ends, and the
+    // error goes to the error handler (or to standard error when none is active).
+    HandOffCurrentException();
   }
   {
     std::lock_guard lock(mutex_);

@@ -142,8 +142,9 @@ TLog::~TLog() {
   writer_->SetFlushOnEnd(true);
   writer_->Terminate();
   // A writer told to end before its body began leaves the flush to us; once it has ended
-  // nothing else can reach its file.
-  if (writer_->WaitFor(std::chrono::milliseconds(1000))) writer_->Flush();
+  // nothing else can reach its file. One that was given up on at a joint close (detached) has
+  // had its time and flushes itself when it ends.
+  if (!writer_->IsDetached() && writer_->WaitFor(std::chrono::milliseconds(1000))) writer_->Flush();
   // A writer still busy after the wait keeps the queue alive through its own reference.
   writer_.reset();
 }

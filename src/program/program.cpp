@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "probe/cluster_factory.h"
 #include "program/status_texts.h"
@@ -31,10 +32,19 @@ TProgram::~TProgram() {
   for (auto& c : clusters_) {
     for (int p = 0; p < kPageCount; ++p) c->PingInfo[p]->OnLog = nullptr;
   }
-  // Every worker ends within one time limit, not one limit per owner.
+  // Every worker ends within one time limit, not one limit per owner: the log writers (which
+  // write what is still queued on their way out) and the services' workers too.
   std::vector<std::shared_ptr<TWorkerThread>> workers;
   for (auto& c : clusters_) c->CollectWorkers(workers);
   if (online_) workers.push_back(online_->Thread());
+  for (auto& log : logs_) {
+    if (!log) continue;
+    if (std::shared_ptr<TThreadLog> writer = log->Writer()) {
+      writer->SetFlushOnEnd(true);
+      workers.push_back(std::move(writer));
+    }
+  }
+  services_->BeginClose(std::chrono::steady_clock::now() + kWorkerJoinLimit, workers);
   JoinWorkers(workers, kWorkerJoinLimit, "main window");
   clusters_.clear();
   for (auto& log : logs_) log.reset();
@@ -80,6 +90,8 @@ void TProgram::CreateClusters() {
 void TProgram::OpenTables() {
   services_->SetLanguage(LanguageIndex.load());
   settings_.DebugMode = services_->SetDebugMode(settings_.DebugMode);
+  // Only now, with the settings read, is it known whether the user allows statistics.
+  services_->ReportStart(settings_.SendStatistics, LanguageIndex.load());
   metricInfo_ = std::make_unique<TMetricInfo>(
       views_.Metrics, settings_.SortField, int(clusters_.size()), [this](int i) {
         return i >= 0 && i < int(clusters_.size()) ? clusters_[size_t(i)]->Name : std::string();
@@ -454,6 +466,12 @@ TClusterList TProgram::CurrentClusterList() const {
     for (int p = 0; p < kPageCount; ++p) list[i].Visible[size_t(p)] = clusters_[i]->Series[p].Visible;
   }
   return list;
+}
+
+void TProgram::ReportClose() {
+  if (closeReported_) return;
+  closeReported_ = true;
+  services_->ReportClose(settings_.SendStatistics);
 }
 
 bool TProgram::SaveSettings(const TWindowState& window) {

@@ -16,8 +16,9 @@
 //   program.OpenTables();                                     // metric table, logs
 //   ... options and texts ...
 //   program.StartBackground();                                // online poller, update check
-// Closing: the window saves (SaveSettings with its own values), then destroys the program,
-// which ends the threads before the tables and logs they report to.
+// Closing: the window reports the close and saves (ReportClose, then SaveSettings with its own
+// values), then destroys the program, which ends the threads before the tables and logs they
+// report to.
 
 #include <array>
 #include <functional>
@@ -63,7 +64,9 @@ struct TProgramViews {
 class TProgram {
  public:
   TProgram(TProgramOptions options, TProgramViews views);
-  // Ends every thread first, then the logs, the poller and the tables.
+  // Ends every thread first under one time limit (the log writers with them, writing what is
+  // queued, and the services' own workers), then the logs, the poller and the tables; the
+  // services are disarmed last.
   ~TProgram();
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
@@ -127,6 +130,9 @@ class TProgram {
 
   // Settings: the program's values with the window's own, as they would be saved now.
   TSettingsModel CaptureModel(const TWindowState& window) const;
+  // The window closes: the time of use goes out (once, when allowed), before the settings are
+  // saved.
+  void ReportClose();
   // Writes the settings file; true when written.
   bool SaveSettings(const TWindowState& window);
   bool Saved() const { return saved_; }
@@ -159,6 +165,7 @@ class TProgram {
   std::string onlineUrl_;
   std::array<bool, kPageCount> running_{};
   bool saved_ = false;
+  bool closeReported_ = false;
 
   std::unique_ptr<TPanelsText> panelsText_;
   std::unique_ptr<TMessInfo> messInfo_;

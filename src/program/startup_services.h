@@ -3,7 +3,12 @@
 // mode, usage analytics, update check). The program calls them at their place in its start-up
 // and closing; the default does nothing and accepts the debug mode as asked.
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/worker.h"
 
 namespace tv {
 
@@ -16,7 +21,16 @@ class IStartupServices {
   virtual void SetLanguage(unsigned /*languageIndex*/) {}
   // A value of the settings file that was rejected and replaced by its default.
   virtual void LogFallback(const std::string& /*key*/) {}
+  // The settings are read: the start of a run is counted when the user allows statistics.
+  virtual void ReportStart(bool /*sendStatistics*/, unsigned /*languageIndex*/) {}
   virtual void StartUpdateCheck() {}
+  // The window closes, before the settings are saved: the time of use, when allowed then.
+  virtual void ReportClose(bool /*sendStatistics*/) {}
+  // Closing begins. The services add the workers that end with the program's own under its one
+  // time limit, and may go on sending what they have queued until the deadline.
+  virtual void BeginClose(std::chrono::steady_clock::time_point /*deadline*/,
+                          std::vector<std::shared_ptr<TWorkerThread>>& /*workers*/) {}
+  // Last of all, once the program's threads and logs have ended.
   virtual void Disarm() {}
 };
 

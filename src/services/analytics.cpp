@@ -192,13 +192,23 @@ TUsageAnalytics::TUsageAnalytics(IDispatcher& dispatcher, const TAnalyticsSettin
   sender_->Start();
 }
 
-TUsageAnalytics::~TUsageAnalytics() {
+TUsageAnalytics::~TUsageAnalytics() { Finish(std::chrono::steady_clock::now() + kDrainLimit); }
+
+void TUsageAnalytics::Drain() {
+  if (sender_) sender_->Drain();
+}
+
+void TUsageAnalytics::Finish(std::chrono::steady_clock::time_point deadline) {
   if (!sender_) return;
   sender_->Drain();
-  if (sender_->WaitFor(kDrainLimit)) return;
-  // A stalled collector must not hold up the exit: the transfer is cancelled and the sender,
-  // which owns a share of the queue, ends within a poll of its cancel.
-  sender_->TerminateAndWait(std::chrono::milliseconds(150));
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (!sender_->WaitFor(std::clamp(left, std::chrono::milliseconds(0), kDrainLimit))) {
+    // A stalled collector must not hold up the exit: the transfer is cancelled and the sender,
+    // which owns a share of the queue, ends within a poll of its cancel.
+    sender_->TerminateAndWait(std::chrono::milliseconds(150));
+  }
+  // Nothing more is queued; a sender still ending holds itself.
+  sender_.reset();
 }
 
 bool TUsageAnalytics::Enabled() const { return sender_ != nullptr && !settings_.tid.empty(); }

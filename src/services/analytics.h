@@ -143,6 +143,12 @@ class TUsageAnalytics {
   // Milliseconds since creation, on the monotonic clock; 0xFFFFFFFF past 49 days.
   uint32_t ElapsedMs() const;
 
+  // Closing, in two steps so that the sending overlaps the rest of the shutdown. Drain: no more
+  // pauses, what is queued goes out back to back. Finish: waits for that until the deadline (at
+  // most DrainLimit), then cancels what is in flight and drops the rest; nothing is sent after.
+  void Drain();
+  void Finish(std::chrono::steady_clock::time_point deadline);
+
   const TAnalyticsSettings& Settings() const { return settings_; }
   // The sender, for tests; none when nothing is sent.
   std::shared_ptr<TThreadSend> Sender() const { return sender_; }

@@ -256,8 +256,9 @@ void TWebUpdate::WaitForCheck(IUpdatePresenter& presenter, int limitMs) {
 TWebUpdate::~TWebUpdate() {
   shared_->Presenter = nullptr;
   worker_->Terminate();
-  // The transfer is cancelled, so the body returns within a poll of its cancel.
-  worker_->WaitFor(std::chrono::milliseconds(1000));
+  // The transfer is cancelled, so the body returns within a poll of its cancel. A worker that
+  // was given up on at a joint close (detached) has had its time.
+  if (!worker_->IsDetached()) worker_->WaitFor(std::chrono::milliseconds(1000));
 }
 
 }  // namespace tv

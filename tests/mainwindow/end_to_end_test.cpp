@@ -115,6 +115,9 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   env.insert(QStringLiteral("TARVELIN_DIR"), QString::fromStdString(folder.Path()));
   env.insert(QStringLiteral("TARVELIN_ONLINE_URL"), QString());
   env.insert(QStringLiteral("TARVELIN_CATALOGUE_URL"), QString());
+  // Nothing leaves the machine, whatever the saved options say about updates and statistics.
+  env.insert(QStringLiteral("TARVELIN_UPDATE_URL"), QString());
+  env.insert(QStringLiteral("TARVELIN_ANALYTICS_URL"), QString());
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(TARVELIN_BINARY_DIR "/src/app/tarvelin"), {});

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include "platform/caught_error.h"
 
 namespace tv {
 namespace {
@@ -114,6 +119,39 @@ TEST(Worker, TerminationWakesALongSleep) {
   w->Start();
   std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(w->TerminateAndWait(30s));
+}
+
+class TThrower final : public TWorkerThread {
+ public:
+  using TWorkerThread::TWorkerThread;
+
+ protected:
+  void Execute() override { throw std::out_of_range("probe index 7"); }
+};
+
+// A body that throws ends like one that returns, and its error reaches whoever takes errors
+// (the error handler, which posts it to the main thread), on the worker's own thread.
+TEST(Worker, ABodyThatThrowsHandsItsErrorOverAndEnds) {
+  std::mutex mutex;
+  std::vector<TCaughtError> caught;
+  std::vector<std::thread::id> threads;
+  SetCaughtErrorSink([&](TCaughtError error) {
+    std::lock_guard lock(mutex);
+    caught.push_back(std::move(error));
+    threads.push_back(std::this_thread::get_id());
+  });
+  TManualDispatcher d;
+  auto w = std::make_shared<TThrower>(d);
+  w->Start();
+  ASSERT_TRUE(w->WaitFor(30s));
+  EXPECT_EQ(JoinWorkers({w}, 30s, "test"), 0);
+  EXPECT_TRUE(w->IsFinished());
+  SetCaughtErrorSink({});
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(caught.size(), 1u);
+  EXPECT_EQ(caught[0].Message, "probe index 7");
+  EXPECT_EQ(caught[0].ClassName, "std::out_of_range");
+  EXPECT_NE(threads[0], std::this_thread::get_id());
 }
 
 }  // namespace

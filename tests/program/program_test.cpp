@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "probe/probe_fakes.h"
 #include "program/program.h"
@@ -124,6 +127,7 @@ class ProgramTest : public ::testing::Test {
     o.Prompt = &prompt;
     o.Icmp = FakeIcmpFactory(net);
     o.Resolver = &resolver;
+    o.Services = services;
     o.OnlineFetch = [](const std::string&, const std::shared_ptr<THttpCancel>&) { return std::string(); };
     o.Catalogues = [](const std::string& f) {
       return TCatalogueSources{[f] { return LoadLocalClustersList(f); }, [] { return TJsonParseResult(); },
@@ -151,6 +155,7 @@ class ProgramTest : public ::testing::Test {
   FakeHooks hooks;
   testing::FakeListView messages, metrics;
   testing::FakeStatusPanels panels;
+  IStartupServices* services = nullptr;
   std::unique_ptr<TProgram> program;
 };
 
@@ -307,6 +312,110 @@ TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   // Graph page 2 now follows A instead of B.
   EXPECT_EQ(second.FollowedCluster(2), 0);
   EXPECT_TRUE(prompt.errors.empty());
+}
+
+// Ends only when told to.
+class TIdleWorker final : public TWorkerThread {
+ public:
+  using TWorkerThread::TWorkerThread;
+
+ protected:
+  void Execute() override {
+    while (CheckPoint() && Sleep(60000)) {
+    }
+  }
+};
+
+// Writes down each call of the program, and what had ended by the time of the last one.
+class TRecordingServices final : public IStartupServices {
+ public:
+  explicit TRecordingServices(IDispatcher& dispatcher) : own(std::make_shared<TIdleWorker>(dispatcher)) {}
+  void Arm(unsigned language) override { calls.push_back("arm " + std::to_string(language)); }
+  bool SetDebugMode(bool wanted) override {
+    calls.push_back(std::string("debug ") + (wanted ? "on" : "off"));
+    return false;
+  }
+  void SetLanguage(unsigned language) override { calls.push_back("language " + std::to_string(language)); }
+  void ReportStart(bool send, unsigned language) override {
+    calls.push_back(std::string("start ") + (send ? "sent " : "not sent ") + std::to_string(language));
+  }
+  void StartUpdateCheck() override {
+    calls.push_back("update check");
+    own->Start();
+  }
+  void ReportClose(bool send) override {
+    calls.push_back(std::string("close ") + (send ? "sent" : "not sent"));
+  }
+  void BeginClose(std::chrono::steady_clock::time_point deadline,
+                  std::vector<std::shared_ptr<TWorkerThread>>& workers) override {
+    calls.push_back("begin close");
+    left = deadline - std::chrono::steady_clock::now();
+    workers.push_back(own);
+    joined = workers;
+  }
+  void Disarm() override {
+    calls.push_back("disarm");
+    for (const auto& w : joined) allEnded = allEnded && (w->IsFinished() || !w->HasStarted());
+  }
+  std::vector<std::string> calls;
+  std::shared_ptr<TIdleWorker> own;
+  std::vector<std::shared_ptr<TWorkerThread>> joined;
+  std::chrono::steady_clock::duration left{};
+  bool allEnded = true;
+};
+
+TEST_F(ProgramTest, ServicesComeAtTheirPlaceAndEndWithTheProgramsThreads) {
+  for (const bool statistics : {true, false}) {
+    SCOPED_TRACE(statistics);
+    ResetSettings();
+    // From the defaults each time, not from the file the previous round saved.
+    std::filesystem::remove(folder + "/Tarvelin.json");
+    ProgramSettings.SendStatistics = statistics;
+    ProgramSettings.AutoCheckUpdate = true;
+    ProgramSettings.DebugMode = true;
+    TRecordingServices recording(dispatcher);
+    services = &recording;
+    TProgram& p = Open();
+    // The debug mode follows what the handler takes.
+    EXPECT_FALSE(ProgramSettings.DebugMode);
+    p.StartPage(0);
+    std::vector<std::shared_ptr<TWorkerThread>> writers;
+    for (int page = 0; page < kPageCount; ++page) writers.push_back(p.Log(page)->Writer());
+    p.ReportClose();
+    p.ReportClose();
+    p.SaveSettings(TWindowState{});
+    program.reset();
+    services = nullptr;
+
+    const std::string sent = statistics ? "sent" : "not sent";
+    const std::vector<std::string> expected = {
+        "arm 1",        "language 1",    "debug on",    "start " + sent + " 1",
+        "update check", "close " + sent, "begin close", "disarm"};
+    EXPECT_EQ(recording.calls, expected);
+    // One limit for all: the clusters' threads, the log writers and the services' own worker.
+    EXPECT_GT(recording.left, std::chrono::steady_clock::duration::zero());
+    EXPECT_LE(recording.left, kWorkerJoinLimit);
+    for (const auto& writer : writers) {
+      EXPECT_NE(std::find(recording.joined.begin(), recording.joined.end(), writer), recording.joined.end());
+    }
+    EXPECT_TRUE(recording.own->IsFinished());
+    EXPECT_TRUE(recording.allEnded);
+  }
+}
+
+// Lines still queued when the program closes reach the file, though the writer batches them only
+// every second or every ten lines.
+TEST_F(ProgramTest, ClosingWritesTheQueuedLogLines) {
+  ProgramSettings.LoggingEnable = true;
+  TProgram& p = Open();
+  ASSERT_FALSE(p.Log(0)->IsSuspended());
+  p.Log(0)->Add("first;line");
+  p.Log(0)->Add("second;line");
+  const std::string file = p.LogFile(0);
+  program.reset();
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, std::string(kCsvLogHeader) + "\r\nfirst;line\r\nsecond;line\r\n");
 }
 
 }  // namespace

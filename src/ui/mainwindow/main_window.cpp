@@ -23,12 +23,14 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "platform/file_version.h"
 #include "probe/cluster_factory.h"
 #include "services/http_endpoints.h"
 #include "settings/language.h"
 #include "settings/settings_apply.h"
 #include "ui/mainwindow/chart_appearance.h"
 #include "ui/mainwindow/page_rules.h"
+#include "ui/mainwindow/window_services.h"
 #include "ui/ui_text.h"
 
 namespace tv {
@@ -56,12 +58,6 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
     ownShell_ = std::make_unique<TDesktopShell>();
     shell_ = ownShell_.get();
   }
-  if (options_.Services) {
-    services_ = options_.Services;
-  } else {
-    ownServices_ = std::make_unique<IStartupServices>();
-    services_ = ownServices_.get();
-  }
 
   setObjectName(Name("Main"));
   QFont font(QStringLiteral("Segoe UI"));
@@ -71,6 +67,17 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   BuildWidgets();
   BuildActions();
   InstallDelegates();
+
+  // The services show on the status bar, so they come once it exists; the program arms them
+  // first thing.
+  if (options_.Services) {
+    services_ = options_.Services;
+  } else {
+    ownServices_ = std::make_unique<TWindowServices>(
+        this, sBar_, options_.ProgramPath.empty() ? RunningProgramPath() : options_.ProgramPath,
+        [this](const QString& url) { shell_->OpenUrl(url); });
+    services_ = ownServices_.get();
+  }
 
   // The status bar's hints: on graph pages only where a panel has one.
   sBar_->OnShowHint = [this](TStatusBarPro&, const QPoint& pos, QString& text, QRect& rect) {
@@ -142,6 +149,7 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
 
 TMain::~TMain() {
   destroying_ = true;
+  program_->ReportClose();
   if (!program_->Saved()) SaveSettings();
   tmAutoStart_->stop();
   actionTimer_->stop();
@@ -609,6 +617,7 @@ void TMain::changeEvent(QEvent* event) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+  program_->ReportClose();
   SaveSettings();
   QMainWindow::closeEvent(event);
 }

@@ -62,11 +62,14 @@ inline constexpr int kAboutPage = 7;
 
 // Everything the window takes from outside; every member may stay empty.
 struct TMainOptions {
-  std::string ProgramFolder;      // empty: ProgramFolder()
-  IUserPrompt* Prompt = nullptr;  // empty: message boxes
-  IShell* Shell = nullptr;        // empty: the desktop
-  IStartupServices* Services = nullptr;
-  TIcmpFactory Icmp;  // empty: the real ICMP handle
+  std::string ProgramFolder;  // empty: ProgramFolder()
+  // The program's own file: the error log is written beside it as "<path>_debug.log" and the
+  // debug-information library is looked for in its folder. Empty: the running executable.
+  std::string ProgramPath;
+  IUserPrompt* Prompt = nullptr;         // empty: message boxes
+  IShell* Shell = nullptr;               // empty: the desktop
+  IStartupServices* Services = nullptr;  // empty: the error handler, statistics and update check
+  TIcmpFactory Icmp;                     // empty: the real ICMP handle
   // Why echoes cannot be sent, asked after each handle is opened; empty text: they can. Empty
   // function: IcmpUnavailableReason() with the real handle, never asked with an injected one.
   std::function<std::string()> IcmpReason;

@@ -8,6 +8,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/page_rules.h"
+#include "ui/mainwindow/window_services.h"
 #include "ui/ui_text.h"
 #include "ui/x_scale_settings.h"
 #include "ui/y_scale_settings.h"
@@ -140,8 +141,7 @@ void TMain::SetDebugMode(bool on) {
 }
 
 void TMain::ShowCaption() {
-  QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tarvelin")
-                                                                  : QCoreApplication::applicationName();
+  QString caption = QString::fromStdString(ApplicationTitle());
   if (ProgramSettings.DebugMode)
     caption += QStringLiteral(" [") + QUtf8(Msg(TMsg::DebugMode)) + QStringLiteral("]");
   setWindowTitle(caption);
