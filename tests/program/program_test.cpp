@@ -367,7 +367,7 @@ class TRecordingServices final : public IStartupServices {
 TEST_F(ProgramTest, ServicesComeAtTheirPlaceAndEndWithTheProgramsThreads) {
   for (const bool statistics : {true, false}) {
     SCOPED_TRACE(statistics);
-    ResetSettings();
+    test::ResetProgramSettings();
     // From the defaults each time, not from the file the previous round saved.
     std::filesystem::remove(folder + "/Tarvelin.json");
     ProgramSettings.SendStatistics = statistics;
