@@ -294,6 +294,16 @@ TEST_F(ServicesTest, TheWindowChecksForAnUpdateOnlyWhenAskedTo) {
 
 }  // namespace
 
+// Qt's GUI and widget modules are built without exception cleanups. When a click handler throws
+// and the application object catches the error where the event was delivered, the copy of the
+// mouse event that QApplication::notify made (its point data and the receiver's guard) is never
+// freed: a few hundred bytes per error, Qt's and not ours. The full stacks let the leak checker
+// tell those allocations from any other.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:QSinglePointEvent::QSinglePointEvent\nleak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
+}
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TErrorApplication app(argc, argv);
