@@ -384,6 +384,7 @@ std::string TProgram::PageStatusText(int page, int clusterIndex) const {
                             info.Uniformity, info.Density, info.Online});
   }
   std::vector<TOverallEntry> entries;
+  entries.reserve(clusters_.size());
   const TCluster* reporting = Cluster(clusterIndex);
   int window = reporting ? reporting->PingInfo[0]->WindowLength() : -1;
   for (auto& c : clusters_) {

@@ -28,10 +28,11 @@ std::string GraphStatusText(const TGraphStatus& s) {
 
 std::string OverallStatusText(const std::vector<TOverallEntry>& checked, int window) {
   struct Item {
-    const std::string* name;
+    std::string_view name;
     long rounded;
   };
   std::vector<Item> list;
+  list.reserve(checked.size());
   int left = window;
   for (const TOverallEntry& e : checked) {
     if (e.received > window) {
@@ -39,7 +40,7 @@ std::string OverallStatusText(const std::vector<TOverallEntry>& checked, int win
       // and equal values keep list order.
       auto at = std::find_if(list.begin(), list.end(),
                              [&](const Item& it) { return double(it.rounded) > e.average; });
-      list.insert(at, Item{&e.name, RoundEven(e.average)});
+      list.insert(at, Item{e.name, RoundEven(e.average)});
     } else {
       left = std::min(left, window - e.received);
     }
@@ -48,7 +49,7 @@ std::string OverallStatusText(const std::vector<TOverallEntry>& checked, int win
   std::string text;
   for (const Item& it : list) {
     if (!text.empty()) text += "; ";
-    text += *it.name + ": " + std::to_string(it.rounded) + " ms";
+    text.append(it.name).append(": ").append(std::to_string(it.rounded)).append(" ms");
   }
   return text;
 }

@@ -2,6 +2,7 @@
 // The texts of the third status panel, from a page's statistics.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tv {
@@ -18,9 +19,10 @@ struct TGraphStatus {
 };
 std::string GraphStatusText(const TGraphStatus& s);
 
-// Status panel 2 of the overall page: the checked clusters in list order.
+// Status panel 2 of the overall page: the checked clusters in list order. The names are viewed,
+// not copied: the text is built at every result from names that outlive the call.
 struct TOverallEntry {
-  std::string name;
+  std::string_view name;
   int received = 0;
   double average = 0;
 };

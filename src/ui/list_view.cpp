@@ -105,12 +105,14 @@ void TListView::ClearRowHint() {
   QToolTip::hideText();
 }
 
+// Only the rows are held back: re-enabling the whole list would repaint its header, frame and
+// scroll bars at every batch of rows, though those repaint themselves when they change.
 void TListView::BeginUpdate() {
-  if (updateDepth_++ == 0) setUpdatesEnabled(false);
+  if (updateDepth_++ == 0) viewport()->setUpdatesEnabled(false);
 }
 
 void TListView::EndUpdate() {
-  if (updateDepth_ > 0 && --updateDepth_ == 0) setUpdatesEnabled(true);
+  if (updateDepth_ > 0 && --updateDepth_ == 0) viewport()->setUpdatesEnabled(true);
 }
 
 void TListView::AddItem(const std::string& caption, const std::vector<std::string>& cells, int imageIndex) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <map>
 #include <stdexcept>
 
 namespace tv {
@@ -136,6 +137,40 @@ TEST_F(ListViewTest, EngineRowsAddChangeReorderAndDelete) {
   rows.DeleteItem(1);
   EXPECT_EQ(list_.HotItem, nullptr) << "the hovered row was deleted";
   EXPECT_EQ(rows.Count(), 2);
+}
+
+// Counts the paint events each watched widget receives.
+class TPaintCount : public QObject {
+ public:
+  void Watch(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count[watched];
+    return false;
+  }
+  std::map<QObject*, int> count;
+};
+
+TEST_F(ListViewTest, ABatchOfEngineRowsRepaintsTheRowsOnlyNotTheHeaderOrScrollBars) {
+  Show(200);  // three columns of 100 and 60 rows: both scroll bars are shown
+  ASSERT_TRUE(list_.horizontalScrollBar()->isVisible());
+  ASSERT_TRUE(list_.verticalScrollBar()->isVisible());
+  TPaintCount paints;
+  const std::vector<QWidget*> still{list_.horizontalScrollBar(), list_.verticalScrollBar(),
+                                    list_.header()->viewport()};
+  for (QWidget* w : still) paints.Watch(w);
+  paints.Watch(list_.viewport());
+  QTest::qWait(50);  // the first paint after showing
+  paints.count.clear();
+  IListView& rows = list_;
+  rows.BeginUpdate();
+  rows.SetCell(0, 1, "z");
+  rows.SetCell(1, 1, "z");
+  rows.EndUpdate();
+  EXPECT_TRUE(list_.updatesEnabled());
+  EXPECT_TRUE(list_.viewport()->updatesEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count[list_.viewport()] > 0; }));
+  QTest::qWait(50);
+  for (QWidget* w : still) EXPECT_EQ(paints.count[w], 0) << w->metaObject()->className();
 }
 
 }  // namespace

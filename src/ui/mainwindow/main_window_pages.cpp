@@ -185,6 +185,7 @@ void TMain::OnPingResult(int clusterIndex, int page) {
       if (info.HasData) SetAutoYMax(page, AutoYMaxGraph(info.FastAverage, info.LastPing));
     } else {
       std::vector<TAutoYSample> samples;
+      samples.reserve(Clusters().size());
       for (auto& c : Clusters()) {
         const TPingInfo& info = *c->PingInfo[0];
         // A cluster whose statistics were just reset has no sample to scale by: its last
