@@ -36,7 +36,7 @@ struct TWindowState {
   // Overall page.
   bool ShowLegend = true;
   int32_t MetricListWidth = 520;
-  TColumnWidths MetricColumnsWidth{60, 125, 100, 135, 100};
+  TColumnWidths MetricColumnsWidth{60, 125, 95, 135, 95};
   int32_t ErrorListHeight = 130;
   TColumnWidths ErrorColumnsWidth{100, 150, 120, 60, 300};
   TColor LegendColor = kDefaultLegendColor;

@@ -216,6 +216,13 @@ TEST_F(MainWindowTest, DefaultColumnsShowHeaderAndTypicalContent) {
       }
     }
   }
+  // The metric list at its default width holds its columns without a horizontal scroll bar.
+  auto* metric = Find<TListView>(&w, "lvAllMetric");
+  QApplication::processEvents();
+  int total = 0;
+  for (int c = 0; c < metric->columnCount(); ++c) total += metric->columnWidth(c);
+  EXPECT_LE(total, metric->viewport()->width());
+  EXPECT_FALSE(metric->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, LanguageComboSwitchesTheWholeInterface) {
