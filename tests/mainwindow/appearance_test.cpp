@@ -23,18 +23,14 @@ namespace {
 const QColor kDefaultLeft(255, 255, 200);
 const QColor kWhite(255, 255, 255);
 
-class AppearanceTest : public ::testing::Test {
+class AppearanceTest : public WindowTest {
  protected:
   void SetUp() override {
-    ResetProgramSettings();
+    WindowTest::SetUp();
     folder = std::make_unique<TProgramFolder>(ThreeClusters());
     window = std::make_unique<TMain>(folder->Options());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  }
-  void TearDown() override {
-    window.reset();
-    ResetProgramSettings();
   }
   void OpenPage(int page) {
     Find<QTabWidget>(window.get(), "Pages")->setCurrentIndex(page);
@@ -55,9 +51,6 @@ class AppearanceTest : public ::testing::Test {
   bool LabelShown(int cluster, int page) {
     return window->Clusters()[size_t(cluster)]->Series[page].LabelSeries->Active();
   }
-
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TMain> window;
 };
 
 // Within the rounding of a gradient's first and last pixels.

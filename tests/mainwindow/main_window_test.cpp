@@ -27,13 +27,8 @@ using namespace tv::test;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
  protected:
-  void SetUp() override { ResetProgramSettings(); }
-  void TearDown() override {
-    window.reset();
-    ResetProgramSettings();
-  }
   TMain& Open(const std::vector<TTestCluster>& clusters = ThreeClusters()) {
     folder = std::make_unique<TProgramFolder>(clusters);
     window = std::make_unique<TMain>(folder->Options());
@@ -52,8 +47,6 @@ class MainWindowTest : public ::testing::Test {
   bool TracerRunning(int cluster, int page) {
     return !window->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
   }
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TMain> window;
 };
 
 TEST_F(MainWindowTest, CaptionsFollowTheLanguageAndRunningState) {

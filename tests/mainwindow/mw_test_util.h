@@ -2,6 +2,8 @@
 // Helpers of the main window's tests: a program folder in a temporary directory with a small
 // catalogue, fake echo and resolver so that no test needs the network, and a scripted prompt.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -59,11 +61,21 @@ class TProgramFolder {
   QTemporaryDir dir_;
 };
 
-// The program-wide settings back at their built-in values, the interface in English and no
-// automatic start, so that every test starts from the same state.
-
 // Three clusters A (127.0.0.1), B (127.0.0.2), C (127.0.0.3): all on page 0, A on 1, B on 2, C on 3.
 std::vector<TTestCluster> ThreeClusters();
+
+// A test of a window over a fresh program folder. The live settings are reset around it, and
+// the window goes before they are, so its close does not write the next test's start.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProgramSettings(); }
+  void TearDown() override {
+    window.reset();
+    ResetProgramSettings();
+  }
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TMain> window;
+};
 
 template <typename T>
 T* Find(QObject* root, const char* name) {

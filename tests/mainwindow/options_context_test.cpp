@@ -58,13 +58,8 @@ class TScriptedChooser final : public ISaveFileChooser {
   std::vector<TSaveFileRequest> requests;
 };
 
-class OptionsContextTest : public ::testing::Test {
+class OptionsContextTest : public WindowTest {
  protected:
-  void SetUp() override { ResetProgramSettings(); }
-  void TearDown() override {
-    window.reset();
-    ResetProgramSettings();
-  }
   TMain& Open(const std::vector<TTestCluster>& clusters = ThreeClusters()) {
     folder = std::make_unique<TProgramFolder>(clusters);
     TMainOptions o = folder->Options();
@@ -117,8 +112,6 @@ class OptionsContextTest : public ::testing::Test {
   TRecordingShell shell;
   TDebugServices services;
   TScriptedChooser chooser;
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TMain> window;
 };
 
 // ---------------------------------------------------------------------------------------------
