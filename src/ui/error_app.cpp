@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "services/systeminfo.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
@@ -27,9 +28,8 @@ bool TErrorApplication::notify(QObject* receiver, QEvent* event) {
 
 std::unique_ptr<QMessageBox> MakeErrorBox(QMessageBox::Icon icon, const std::string& text,
                                           QMessageBox::StandardButtons buttons, QWidget* parent) {
-  auto box = std::make_unique<QMessageBox>(
-      icon, QCoreApplication::applicationName(),
-      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), buttons, parent);
+  auto box =
+      std::make_unique<QMessageBox>(icon, QCoreApplication::applicationName(), QUtf8(text), buttons, parent);
   box->setObjectName(QStringLiteral("ErrorBox"));
   return box;
 }

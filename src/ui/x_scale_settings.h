@@ -16,8 +16,9 @@ class TXScaleSettings : public TAxisScaleDialog {
   // Captions in language 0 (Russian) or 1 (English); throws std::out_of_range above 1.
   void SetLanguage(unsigned index);
   void LoadPage(int page);
-  // Stores the span shown into the page. A span of no length, or one whose seconds do not fit
-  // in 32 bits, is refused: false, and nothing is stored.
+  // Stores the span shown into the page. Seconds below the minimum are raised to it; a span of
+  // no minutes or hours, or one whose seconds do not fit in 32 bits, is refused: false, and
+  // nothing is stored.
   bool StorePage(int page);
   // What StorePage would store; nullopt when it would refuse.
   std::optional<TUserXScale> Entered() const;

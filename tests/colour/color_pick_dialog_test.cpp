@@ -202,6 +202,12 @@ TEST_F(ColourDialogForm, EyedropperReadsThePixelAndPickersCatchUpOnRelease) {
   EXPECT_EQ(form.hsvPicker()->hue(), GetHSVHue(RGB(200, 10, 20)));
   EXPECT_EQ(form.hsvPicker()->saturation(), GetHSVSaturation(RGB(200, 10, 20)));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // Closed in the middle of a drag, the dialog gives the cursor back.
+  QTest::mousePress(pipette, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  form.reject();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // Drives the modal dialog: `act` runs once the dialog is up.

@@ -401,7 +401,7 @@ void TColorPick::pvNewColorChange() {
 }
 
 void TColorPick::setResultFormat(int format) {
-  cbColorResult_->setCurrentIndex(format >= 0 && format <= 4 && format != 2 ? format : 2);
+  cbColorResult_->setCurrentIndex(format >= 0 && format <= 4 ? format : 2);
   updateResultText();
 }
 
@@ -470,6 +470,16 @@ void TColorPick::pipetteMove(const QPointF& globalPos) {
   }
   if (pixel.isNull() || pixel.width() < 1) return;  // nothing readable: the colour stays
   setSwatch(FromQColor(QColor(pixel.pixel(0, 0))));
+}
+
+// A dialog closed while the eyedropper is held (Escape, the window's close) never sees the
+// release; the application's cursor must not stay the eyedropper's.
+void TColorPick::hideEvent(QHideEvent* event) {
+  if (flags_[gPipette]) {
+    flags_[gPipette] = flags_[gHexa] = flags_[gHS] = flags_[gHSV] = false;
+    QApplication::restoreOverrideCursor();
+  }
+  QDialog::hideEvent(event);
 }
 
 bool TColorPick::eventFilter(QObject* watched, QEvent* event) {

@@ -59,7 +59,7 @@ TAboutPage::TAboutPage(std::function<void(const QString& url)> openLink) {
 
 void TAboutPage::ApplyLanguage(unsigned i) {
   if (i > 1) i = 1;
-  auto T = [i](TMsg m) { return QUtf8(MessageText(m, i)); };
+  auto T = [i](TMsg m) { return UiText(m, i); };
   lAboutClusters->SetUrl(Name(kClustersUrl[i]));
   lAboutVersion->setText(T(TMsg::Version) + QString::fromStdString(ProgramVersion()));
   lAboutSite->setText(T(TMsg::Site) + lAboutSite->Url());

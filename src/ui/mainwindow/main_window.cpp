@@ -266,9 +266,8 @@ void TMain::BuildOptionsPage() {
   });
   for (auto [box, bit] : {std::pair{cbBold_, 0}, std::pair{cbItalic_, 1}, std::pair{cbUnderline_, 2}}) {
     connect(box, &QCheckBox::clicked, this, [this, b = bit](bool on) {
-      ProgramSettings.FontStyle =
-          uint8_t(on ? ProgramSettings.FontStyle | (1 << b) : ProgramSettings.FontStyle & ~(1 << b));
-      SetChartsFontStyle(ProgramSettings.FontStyle);
+      const uint8_t style = ProgramSettings.FontStyle;
+      SetChartsFontStyle(uint8_t(on ? style | (1 << b) : style & ~(1 << b)));
     });
   }
   WireOptionsPage();

@@ -99,8 +99,8 @@ void TMain::ApplyLanguage(int index) {
   gbGraphsFont_->setTitle(T(TMsg::GraphFont));
   lFont_->setText(T(TMsg::FontFace));
   lFontSize_->setText(T(TMsg::FontSize));
-  lvLog_->SetLanguage(i > 1 ? 1 : i);
-  lvOptions_->SetLanguage(i > 1 ? 1 : i);
+  lvLog_->SetLanguage(i);
+  lvOptions_->SetLanguage(i);
   // The captions are read whole; the values and paths take what is left.
   lvOptions_->resizeColumnToContents(0);
   lvLog_->resizeColumnToContents(0);
