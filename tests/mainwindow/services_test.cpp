@@ -22,6 +22,7 @@
 #include "services/analytics.h"
 #include "services/systeminfo.h"
 #include "support/http_server.h"
+#include "support/spin_events.h"
 #include "ui/error_app.h"
 
 using namespace tv;
@@ -46,17 +47,6 @@ class TFailingProbe final : public TWorkerThread {
  protected:
   void Execute() override { throw std::out_of_range("probe failed"); }
 };
-
-// Runs the event loop until pred() holds or a generous time has passed.
-template <typename Pred>
-bool SpinUntil(Pred pred, int seconds = 20) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!pred() && std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ::usleep(1000);
-  }
-  return pred();
-}
 
 // Answers the message boxes named `name` with `answer`, keeping what they said.
 class TBoxAnswers {

@@ -16,6 +16,7 @@
 
 #include "platform/file_version.h"
 #include "platform/throw_hook.h"
+#include "support/spin_events.h"
 #include "support/test_folder.h"
 #include "ui/ui_text.h"
 
@@ -23,6 +24,7 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SpinUntil;
 
 class TRecordingPrompt : public IErrorPrompt {
  public:
@@ -78,16 +80,6 @@ int g_throwLine = 0;
 }
 
 [[gnu::noinline]] void HaltFromTimer() { throw std::runtime_error(kHaltMessage); }
-
-// Runs the event loop until pred() holds (or a generous time passes).
-template <typename Pred>
-bool SpinUntil(Pred pred) {
-  for (int i = 0; i < 2000 && !pred(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ::usleep(1000);
-  }
-  return pred();
-}
 
 TEST_F(ErrorApp, TimerSlotThrowBecomesALogBlockThatNamesItsLine) {
   if (!ThrowHookBuiltIn()) GTEST_SKIP() << "built without the throw hook";

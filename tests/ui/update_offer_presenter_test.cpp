@@ -11,6 +11,7 @@
 
 #include "modal_script.h"
 #include "support/http_server.h"
+#include "support/spin_events.h"
 #include "ui/qt_dispatcher.h"
 
 namespace tv {
@@ -32,13 +33,6 @@ test::TModalScript Answer(std::vector<TBoxSeen>& seen, QMessageBox::StandardButt
     box->button(button)->click();
     return true;
   });
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
 }
 
 TEST(UpdateOfferPresenter, ShowsInformationAndQuestionsWithTheCaption) {
@@ -104,7 +98,7 @@ TEST(UpdateOfferPresenter, ANewerBuildIsOfferedInRussianAndYesOpensTheDownloadAn
   std::vector<TBoxSeen> seen;
   auto script = Answer(seen, QMessageBox::Yes);
   TWebUpdate update(dispatcher, presenter, settings);
-  ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); }));
+  ASSERT_TRUE(test::SpinUntil([&] { return !window.isVisible(); }));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Icon, QMessageBox::Question);
   EXPECT_EQ(seen[0].ObjectName, QStringLiteral("mbUpdateOffer"));

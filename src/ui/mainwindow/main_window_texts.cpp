@@ -210,29 +210,13 @@ void TMain::MetricRowHover(const QPoint& pos) {
     list->setToolTip(QString());
     QToolTip::hideText();
   }
-  QTreeWidgetItem* item = list->itemAt(QPoint(2, pos.y()));
-  if (!item) {
-    MetricLeave();
-    return;
-  }
-  if (item == list->HotItem) return;
-  list->HotItem = item;
-  const int column = list->header()->logicalIndexAt(pos.x());
-  const TMetricRow* row = MetricInfo() ? MetricInfo()->Row(item->data(0, Qt::UserRole).toInt()) : nullptr;
-  if (column == 1 && row && row->Online >= 1000) {
-    const QString hint = QString::number(row->Online);
-    list->setToolTip(hint);
-    QToolTip::showText(list->viewport()->mapToGlobal(pos), hint, list->viewport());
-  } else {
-    MetricLeave();
-  }
+  list->ShowRowHint(pos, [this](QTreeWidgetItem* item, int column) {
+    const TMetricRow* row = MetricInfo() ? MetricInfo()->Row(item->data(0, Qt::UserRole).toInt()) : nullptr;
+    return column == 1 && row && row->Online >= 1000 ? QString::number(row->Online) : QString();
+  });
 }
 
-void TMain::MetricLeave() {
-  lvAllMetric_->HotItem = nullptr;
-  lvAllMetric_->setToolTip(QString());
-  QToolTip::hideText();
-}
+void TMain::MetricLeave() { lvAllMetric_->ClearRowHint(); }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
   if (lvAllMetric_ && watched == lvAllMetric_->viewport()) {
