@@ -15,7 +15,8 @@ namespace tv {
 
 namespace {
 
-std::mutex g_sinkMutex;
+// Recursive: a sink that itself hands an error off on its own thread must not deadlock.
+std::recursive_mutex g_sinkMutex;
 TCaughtErrorSink g_sink;
 
 std::string Demangle(const char* name) {
@@ -50,13 +51,11 @@ void SetCaughtErrorSink(TCaughtErrorSink sink) {
 void HandOffCurrentException() noexcept {
   try {
     TCaughtError error = CaptureCurrentException();
-    TCaughtErrorSink sink;
-    {
-      std::lock_guard lock(g_sinkMutex);
-      sink = g_sink;
-    }
-    if (sink) {
-      sink(std::move(error));
+    // The sink runs under the lock, so that removing it waits for a hand-off in progress and
+    // nothing is posted to a dispatcher its owner is about to destroy.
+    std::lock_guard lock(g_sinkMutex);
+    if (g_sink) {
+      g_sink(std::move(error));
     } else {
       std::fprintf(stderr, "Unhandled %s: %s\n", error.ClassName.c_str(), error.Message.c_str());
     }

@@ -249,8 +249,9 @@ bool TIcmpSocket::Open(TIcmpSocketMode mode) {
   }
   int on = 1;
   // Receive stamps from the kernel, so that a busy machine's late wake-up is not counted as
-  // network time.
-  bool ok = setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+  // network time. Only a gain in accuracy: without them the time is read on waking.
+  (void)setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  bool ok = true;
   if (mode_ == TIcmpSocketMode::Datagram) {
     // Without IP_RECVERR the kernel drops time-exceeded and unreachable messages for this
     // socket instead of queueing them; IP_RECVTTL hands us the answering packet's TTL.

@@ -462,6 +462,8 @@ bool TErrorHandler::DownloadDebugInfo() {
     reader->OpenFile(archive);
     {
       auto out = T7zStream::CreateNew(temporary, 0755);
+      // The library is never larger than the archive a download may bring.
+      out->LimitSize(kHttpDownloadSizeLimit);
       reader->ExtractItem(0, *out, false);
       out->Sync();
     }

@@ -168,12 +168,20 @@ class TFdInStream final : public TRefCounted<IInStream> {
 
 class TFdOutStream final : public TRefCounted<ISequentialOutStream> {
  public:
-  explicit TFdOutStream(int fd) : fd_(fd) {}
+  // maxBytes negative: no limit. *oversized is set when a write would pass the limit.
+  TFdOutStream(int fd, int64_t maxBytes, bool* oversized) : fd_(fd), left_(maxBytes), oversized_(oversized) {}
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
     return Answer(iid == kIID_IUnknown || iid == kIID_ISequentialOutStream, object);
   }
   HRESULT Write(const void* data, uint32_t size, uint32_t* processed) override {
     if (processed != nullptr) *processed = 0;
+    if (left_ >= 0) {
+      if (int64_t{size} > left_) {
+        *oversized_ = true;
+        return E_FAIL;
+      }
+      left_ -= size;
+    }
     const char* p = static_cast<const char*>(data);
     uint32_t done = 0;
     while (done < size) {
@@ -188,6 +196,8 @@ class TFdOutStream final : public TRefCounted<ISequentialOutStream> {
 
  private:
   int fd_;
+  int64_t left_;
+  bool* oversized_;
 };
 
 class TOpenCallback final : public TRefCounted<IArchiveOpenCallback> {
@@ -201,7 +211,7 @@ class TOpenCallback final : public TRefCounted<IArchiveOpenCallback> {
 
 class TExtractCallback final : public TRefCounted<IArchiveExtractCallback> {
  public:
-  explicit TExtractCallback(int outFd) : outFd_(outFd) {}
+  TExtractCallback(int outFd, int64_t maxBytes) : outFd_(outFd), maxBytes_(maxBytes) {}
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
     return Answer(iid == kIID_IUnknown || iid == kIID_IProgress || iid == kIID_IArchiveExtractCallback,
                   object);
@@ -212,7 +222,7 @@ class TExtractCallback final : public TRefCounted<IArchiveExtractCallback> {
     *stream = nullptr;
     // Only extraction gets a stream; testing and skipping write nothing.
     if (askExtractMode != kAskExtract || outFd_ < 0) return S_OK;
-    *stream = new TFdOutStream(outFd_);
+    *stream = new TFdOutStream(outFd_, maxBytes_, &oversized_);
     return S_OK;
   }
   HRESULT PrepareOperation(int32_t) override { return S_OK; }
@@ -221,9 +231,12 @@ class TExtractCallback final : public TRefCounted<IArchiveExtractCallback> {
     return S_OK;
   }
   int32_t OperationResult() const { return operationResult_; }
+  bool Oversized() const { return oversized_; }
 
  private:
   int outFd_;
+  int64_t maxBytes_;
+  bool oversized_ = false;
   int32_t operationResult_ = 0;
 };
 
@@ -294,8 +307,11 @@ class T7zInArchive final : public I7zInArchive {
   }
 
   TV_LIBRARY_CALL void ExtractItem(uint32_t index, T7zStream& stream, bool test) override {
-    TRef<TExtractCallback> callback(new TExtractCallback(stream.Fd()));
-    Check(InArchive().Extract(&index, 1, test ? 1 : 0, callback.get()));
+    TRef<TExtractCallback> callback(new TExtractCallback(stream.Fd(), stream.MaxBytes()));
+    const HRESULT code = InArchive().Extract(&index, 1, test ? 1 : 0, callback.get());
+    if (callback->Oversized())
+      throw E7zError("The archive's item is longer than " + std::to_string(stream.MaxBytes()) + " bytes");
+    Check(code);
     if (callback->OperationResult() != 0) throw E7zError(OperationResultText(callback->OperationResult()));
   }
 

@@ -54,10 +54,15 @@ class T7zStream {
   int Fd() const { return fd_; }
   // Flushes written data to disk; throws E7zError on failure.
   void Sync();
+  // An item written into this stream may be at most this long; a longer one ends the extraction
+  // with an E7zError, so a small archive cannot fill the disk. Negative: no limit.
+  void LimitSize(int64_t maxBytes) { maxBytes_ = maxBytes; }
+  int64_t MaxBytes() const { return maxBytes_; }
 
  private:
   explicit T7zStream(int fd) : fd_(fd) {}
   int fd_;
+  int64_t maxBytes_ = -1;
 };
 
 // One archive opened for reading.

@@ -53,6 +53,33 @@ TEST_F(SevenZip, ExtractsTheFirstItemByteForByte) {
   EXPECT_EQ(Read(out), first);
 }
 
+TEST_F(SevenZip, AnItemLongerThanTheStreamsLimitIsRefused) {
+  RequireLibrary();
+  const std::string item(70000, 'z');
+  const std::string zip = Write("big.zip", test::MakeStoredZip({{"DebugInfo.so", item}}));
+  for (const int64_t limit : {int64_t{70000}, int64_t{69999}}) {
+    SCOPED_TRACE(limit);
+    auto archive = CreateInArchive(kCLSID_CFormatZip, kSystemSevenZipLibrary);
+    archive->OpenFile(zip);
+    const std::string out = (dir_ / ("out" + std::to_string(limit))).string();
+    auto stream = T7zStream::CreateNew(out);
+    stream->LimitSize(limit);
+    if (limit >= int64_t(item.size())) {
+      archive->ExtractItem(0, *stream, false);
+      EXPECT_EQ(Read(out), item);
+    } else {
+      try {
+        archive->ExtractItem(0, *stream, false);
+        FAIL() << "wrote past the limit";
+      } catch (const E7zError& e) {
+        EXPECT_STREQ(e.what(), "The archive's item is longer than 69999 bytes");
+      }
+      EXPECT_LE(Read(out).size(), size_t(limit));
+    }
+    archive->Close();
+  }
+}
+
 TEST_F(SevenZip, RefusesWhatIsNotAZipArchive) {
   RequireLibrary();
   const std::string notZip = Write("b.zip", std::string(5000, 'x'));
