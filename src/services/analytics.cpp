@@ -22,7 +22,10 @@ constexpr size_t kLimitCategory = 150;
 
 bool DefaultPost(const THttpFormPost& post) {
   const THttpOutcome outcome = HttpFormPost(post);
-  return outcome.CurlCode == 0 && outcome.HttpCode >= 200 && outcome.HttpCode < 300;
+  // The collector's answer is thrown away: one too long to read still took the hit, and
+  // posting it again would count it twice.
+  const bool answered = outcome.CurlCode == 0 || outcome.CurlCode == kCurlFileSizeExceeded;
+  return answered && outcome.HttpCode >= 200 && outcome.HttpCode < 300;
 }
 
 }  // namespace

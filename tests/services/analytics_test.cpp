@@ -207,6 +207,19 @@ TEST_F(Analytics, TriesAFailingHitThreeTimesThenSendsTheNext) {
   }
 }
 
+TEST_F(Analytics, AHitTakenWithAnAnswerTooLongToReadIsNotSentAgain) {
+  server_.SetRoute("/collect", {.Body = std::string(200000, 'x')});
+  {
+    TUsageAnalytics analytics(dispatcher_, Installation(), Url());
+    analytics.SendScreenView("First");
+    analytics.SendScreenView("Second");
+  }
+  const auto posts = Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].Body, std::string(kHead) + "&t=screenview&cd=First");
+  EXPECT_EQ(posts[1].Body, std::string(kHead) + "&t=screenview&cd=Second");
+}
+
 TEST_F(Analytics, AStalledCollectorDoesNotHoldUpTheDestructor) {
   server_.SetRoute("/collect", {.StallBeforeHeadersMs = 60000});
   std::shared_ptr<TThreadSend> sender;
