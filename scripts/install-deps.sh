@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang-format
+  build-essential cmake pkg-config clang-format git
   qt6-base-dev libqcustomplot-dev libgl-dev
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

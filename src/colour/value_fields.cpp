@@ -170,8 +170,8 @@ std::optional<Colour> ParseHexField(std::string_view text) {
 }
 
 std::optional<std::string> ArrowStep(TFieldId id, std::string_view text, bool up) {
-  const TValueFieldDescription& spec = ValueFieldDescription(id);
-  if (spec.range == R::Hex) {
+  const TValueFieldDescription& description = ValueFieldDescription(id);
+  if (description.range == R::Hex) {
     const Colour value = ParseHexField(text).value_or(0);
     if (up && value < 0xFFFFFF) return ColorToHex(value + 1);
     if (!up && value != 0) return ColorToHex(value - 1);
@@ -179,21 +179,21 @@ std::optional<std::string> ArrowStep(TFieldId id, std::string_view text, bool up
   }
   const int value = ParseFieldInt(text).value_or(0);
   if (up) {
-    if (value < RangeMax(spec.range)) return std::to_string(value + 1);
+    if (value < RangeMax(description.range)) return std::to_string(value + 1);
     return std::nullopt;
   }
-  const bool above = spec.range == R::RMinus128_127 ? value >= -127 : value > 0;
+  const bool above = description.range == R::RMinus128_127 ? value >= -127 : value > 0;
   if (above) return std::to_string(value - 1);
   return std::nullopt;
 }
 
 std::optional<std::string> ClampField(TFieldId id, std::string_view text) {
   if (text.empty()) return std::string("0");
-  const TValueFieldDescription& spec = ValueFieldDescription(id);
-  if (spec.range == R::Hex) return std::nullopt;
+  const TValueFieldDescription& description = ValueFieldDescription(id);
+  if (description.range == R::Hex) return std::nullopt;
   const auto value = ParseFieldInt(text);
   if (!value) return std::nullopt;
-  switch (spec.range) {
+  switch (description.range) {
     case R::R0_255:
       if (*value >= 256) return std::string("255");
       break;
@@ -217,8 +217,8 @@ std::optional<Colour> FieldsToColour(TFieldGroup group, const TFieldTexts& texts
   if (group == G::Hex) return ParseHexField(texts[Index(F::elHex)]);
   int v[4] = {0, 0, 0, 0};
   int n = 0;
-  for (const TValueFieldDescription& spec : GroupFields(group)) {
-    const auto value = ParseFieldInt(texts[Index(spec.id)]);
+  for (const TValueFieldDescription& description : GroupFields(group)) {
+    const auto value = ParseFieldInt(texts[Index(description.id)]);
     if (!value) return std::nullopt;
     v[n++] = *value;
   }

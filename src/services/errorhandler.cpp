@@ -297,7 +297,7 @@ void TErrorHandler::HandleException(const TCaughtError& error) {
   errorOccurred_ = true;
   try {
     if (error.Message != kHaltMessage) {
-      const uintptr_t address = exceptionAddress_ != 0 ? exceptionAddress_ : error.Address;
+      const uintptr_t address = error.Address;
       const TLookup found = address != 0 ? Lookup(address) : TLookup{};
       std::string id;
       std::string message;
@@ -352,7 +352,6 @@ void TErrorHandler::HandleException(const TCaughtError& error) {
     } catch (...) {
     }
   }
-  exceptionAddress_ = 0;
   if (halt) prompt_.Quit();
 }
 

@@ -110,7 +110,6 @@ class TErrorHandler {
   bool debugMode_ = false;
   bool busy_ = false;
   std::string logFileName_;
-  uintptr_t exceptionAddress_ = 0;
   std::vector<std::string> report_;
   size_t written_ = 0;  // report lines already in the log file
   bool errorOccurred_ = false;

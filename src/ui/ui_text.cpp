@@ -15,6 +15,11 @@ QString QUtf8(std::string_view utf8) {
 
 QString UiText(TMsg m, unsigned language) { return QUtf8(MessageText(m, language)); }
 
+std::string ApplicationTitle() {
+  const QString name = QCoreApplication::applicationName();
+  return name.isEmpty() ? std::string("Tarvelin") : name.toStdString();
+}
+
 bool ApplyQtTranslation(unsigned language) {
   static std::unique_ptr<QTranslator> installed;
   static unsigned installedLanguage = kLanguageEnglish;

@@ -2,9 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
+
+#include "ui/ui_text.h"
 
 namespace tv {
 
@@ -21,11 +22,7 @@ QString UpdateBoxText(const std::string& text) {
   return out;
 }
 
-std::string TUpdateOfferPresenter::DefaultCaption() {
-  const QString name = QCoreApplication::applicationName();
-  if (!name.isEmpty()) return name.toStdString();
-  return QGuiApplication::applicationDisplayName().toStdString();
-}
+std::string TUpdateOfferPresenter::DefaultCaption() { return ApplicationTitle(); }
 
 void TUpdateOfferPresenter::Inform(const std::string& caption, const std::string& text) {
   QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), UpdateBoxText(text),

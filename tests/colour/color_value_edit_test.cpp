@@ -60,12 +60,12 @@ class ColourFieldsWidget : public ::testing::Test {
 };
 
 TEST_F(ColourFieldsWidget, FieldsCarryTheirNamesHintsAndLengths) {
-  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
-    SCOPED_TRACE(spec.name);
-    auto* edit = window.findChild<ColorValueEdit*>(QString::fromLatin1(spec.name));
+  for (const TValueFieldDescription& description : ValueFieldDescriptions()) {
+    SCOPED_TRACE(description.name);
+    auto* edit = window.findChild<ColorValueEdit*>(QString::fromLatin1(description.name));
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->toolTip(), QString::fromLatin1(spec.hint));
-    EXPECT_EQ(edit->maxLength(), spec.maxLength);
+    EXPECT_EQ(edit->toolTip(), QString::fromLatin1(description.hint));
+    EXPECT_EQ(edit->maxLength(), description.maxLength);
     EXPECT_FALSE(edit->acceptDrops());
   }
 }
@@ -121,8 +121,8 @@ TEST_F(ColourFieldsWidget, KeyReleasesThatChangeNothingKeepTheColour) {
   const Qt::Key keys[] = {Qt::Key_Tab,   Qt::Key_Shift, Qt::Key_Control, Qt::Key_Left,
                           Qt::Key_Right, Qt::Key_Home,  Qt::Key_End};
   fields->showColour(RGB(255, 255, 255));
-  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
-    ColorValueEdit* edit = fields->field(spec.id);
+  for (const TValueFieldDescription& description : ValueFieldDescriptions()) {
+    ColorValueEdit* edit = fields->field(description.id);
     for (Qt::Key key : keys) QTest::keyRelease(edit, key);
   }
   EXPECT_EQ(spy->size(), 0);

@@ -19,9 +19,9 @@ std::string Channels(Colour c) {
 
 TEST(ColourFieldTable, DescribesTheTwentyFields) {
   std::set<std::string> names;
-  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
-    names.insert(spec.name);
-    EXPECT_EQ(&ValueFieldDescription(spec.id), &spec);
+  for (const TValueFieldDescription& description : ValueFieldDescriptions()) {
+    names.insert(description.name);
+    EXPECT_EQ(&ValueFieldDescription(description.id), &description);
   }
   EXPECT_EQ(names.size(), 20u);
   EXPECT_STREQ(ValueFieldDescription(F::elK).hint, "BlacK, %");

@@ -21,10 +21,10 @@ class ColorValueEdit::UserInput {
 };
 
 ColorValueEdit::ColorValueEdit(TFieldId id, QWidget* parent) : QLineEdit(parent), id_(id) {
-  const TValueFieldDescription& spec = ValueFieldDescription(id);
-  setObjectName(QString::fromLatin1(spec.name));
-  setToolTip(QString::fromLatin1(spec.hint));
-  setMaxLength(spec.maxLength);
+  const TValueFieldDescription& description = ValueFieldDescription(id);
+  setObjectName(QString::fromLatin1(description.name));
+  setToolTip(QString::fromLatin1(description.hint));
+  setMaxLength(description.maxLength);
   // a drop would bypass the paste filter
   setAcceptDrops(false);
   setDragEnabled(false);
@@ -40,9 +40,9 @@ void ColorValueEdit::setOwnText(const std::string& text) {
 
 void ColorValueEdit::pasteFiltered(QClipboard::Mode mode) {
   if (isReadOnly()) return;
-  const TValueFieldDescription& spec = ValueFieldDescription(id_);
+  const TValueFieldDescription& description = ValueFieldDescription(id_);
   const QString clip = QGuiApplication::clipboard()->text(mode);
-  const std::string filtered = FilterPaste(spec.paste, spec.pasteLength, clip.toStdString());
+  const std::string filtered = FilterPaste(description.paste, description.pasteLength, clip.toStdString());
   UserInput input(this);
   insert(QString::fromStdString(filtered));
 }
@@ -78,14 +78,14 @@ void ColorValueEdit::keyPressEvent(QKeyEvent* event) {
   const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
   const QString typed = event->text();
   if (!command && !typed.isEmpty() && typed.front().isPrint()) {
-    const TValueFieldDescription& spec = ValueFieldDescription(id_);
+    const TValueFieldDescription& description = ValueFieldDescription(id_);
     for (char32_t ch : typed.toUcs4()) {
-      if (!TypingAccepts(spec.typing, ch)) {
+      if (!TypingAccepts(description.typing, ch)) {
         event->accept();
         return;
       }
     }
-    if (spec.typing == TTypingFilter::Hex && typed != typed.toUpper()) {
+    if (description.typing == TTypingFilter::Hex && typed != typed.toUpper()) {
       QKeyEvent upper(event->type(), event->key(), event->modifiers(), typed.toUpper(), event->isAutoRepeat(),
                       event->count());
       UserInput input(this);
@@ -173,15 +173,15 @@ void ColorValueEdit::mouseReleaseEvent(QMouseEvent* event) {
 void ColorValueEdit::inputMethodEvent(QInputMethodEvent* event) {
   // composed text passes the same filter as typed text
   const QString commit = event->commitString();
-  const TValueFieldDescription& spec = ValueFieldDescription(id_);
+  const TValueFieldDescription& description = ValueFieldDescription(id_);
   for (char32_t ch : commit.toUcs4()) {
-    if (!TypingAccepts(spec.typing, ch)) {
+    if (!TypingAccepts(description.typing, ch)) {
       event->accept();
       return;
     }
   }
   UserInput input(this);
-  if (spec.typing == TTypingFilter::Hex && commit != commit.toUpper()) {
+  if (description.typing == TTypingFilter::Hex && commit != commit.toUpper()) {
     // the hex field shows upper-case digits whichever way they arrive
     QInputMethodEvent upper(event->preeditString(), event->attributes());
     upper.setCommitString(commit.toUpper(), event->replacementStart(), event->replacementLength());

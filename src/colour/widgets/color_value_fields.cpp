@@ -3,9 +3,9 @@
 namespace tv::colour {
 
 ColorValueFields::ColorValueFields(QWidget* parent) : QObject(parent) {
-  for (const TValueFieldDescription& spec : ValueFieldDescriptions()) {
-    auto* edit = new ColorValueEdit(spec.id, parent);
-    fields_[static_cast<int>(spec.id)] = edit;
+  for (const TValueFieldDescription& description : ValueFieldDescriptions()) {
+    auto* edit = new ColorValueEdit(description.id, parent);
+    fields_[static_cast<int>(description.id)] = edit;
     connect(edit, &ColorValueEdit::valueEdited, this, &ColorValueFields::convert);
   }
 }
@@ -13,8 +13,8 @@ ColorValueFields::ColorValueFields(QWidget* parent) : QObject(parent) {
 void ColorValueFields::showColour(TFieldGroup group, Colour colour) {
   TFieldTexts texts;
   ColourToFieldTexts(group, colour, texts);
-  for (const TValueFieldDescription& spec : GroupFields(group))
-    field(spec.id)->setText(QString::fromStdString(texts[static_cast<int>(spec.id)]));
+  for (const TValueFieldDescription& description : GroupFields(group))
+    field(description.id)->setText(QString::fromStdString(texts[static_cast<int>(description.id)]));
 }
 
 void ColorValueFields::showColour(Colour colour, std::optional<TFieldGroup> except) {
@@ -26,12 +26,12 @@ void ColorValueFields::showColour(Colour colour, std::optional<TFieldGroup> exce
 void ColorValueFields::convert(TFieldId id) {
   const TFieldGroup group = ValueFieldDescription(id).group;
   TFieldTexts texts;
-  for (const TValueFieldDescription& spec : GroupFields(group))
-    texts[static_cast<int>(spec.id)] = field(spec.id)->text().toStdString();
+  for (const TValueFieldDescription& description : GroupFields(group))
+    texts[static_cast<int>(description.id)] = field(description.id)->text().toStdString();
   // a text that does not parse (a lone "-" while a negative value is typed) waits for more
   const auto colour = FieldsToColour(group, texts);
   if (!colour) return;
-  for (const TValueFieldDescription& spec : GroupFields(group)) field(spec.id)->markConverted();
+  for (const TValueFieldDescription& description : GroupFields(group)) field(description.id)->markConverted();
   emit colourEdited(*colour, group);
 }
 

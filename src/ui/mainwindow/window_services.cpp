@@ -1,10 +1,10 @@
 #include "ui/mainwindow/window_services.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 #include "services/systeminfo.h"
 #include "ui/status_bar_pro.h"
+#include "ui/ui_text.h"
 
 namespace tv {
 
@@ -14,11 +14,6 @@ namespace {
 constexpr int kProgressPanel = 2;
 
 }  // namespace
-
-std::string ApplicationTitle() {
-  const QString name = QCoreApplication::applicationName();
-  return name.isEmpty() ? std::string("Tarvelin") : name.toStdString();
-}
 
 TWindowServices::TWindowServices(QWidget* window, TStatusBarPro* statusBar, std::string programPath,
                                  TUpdateOfferPresenter::TOpenUrl openUrl)

@@ -70,7 +70,4 @@ class TWindowServices final : public IStartupServices {
   std::optional<std::chrono::steady_clock::time_point> closeDeadline_;
 };
 
-// The application's title as captions and statistics give it.
-std::string ApplicationTitle();
-
 }  // namespace tv
