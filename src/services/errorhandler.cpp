@@ -16,6 +16,7 @@
 #include "platform/dynamic_library.h"
 #include "sevenzip.h"
 #include "systeminfo.h"
+#include "webupdate.h"
 
 namespace tv {
 
@@ -100,22 +101,6 @@ class TPrivateTempDir {
  private:
   std::string path_;
 };
-
-std::vector<std::string> SplitLines(const std::string& body) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= body.size()) {
-    size_t end = body.find('\n', start);
-    if (end == std::string::npos) end = body.size();
-    std::string line = body.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  // A final line break ends the last line; it does not start another.
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
 
 }  // namespace
 
