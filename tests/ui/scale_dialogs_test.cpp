@@ -45,13 +45,18 @@ class TFakePages final : public IAxisScalePages {
   }
 };
 
-// Runs `act` on the modal dialog once exec() has shown it.
+// Runs `act` on the modal dialog once exec() has shown it; until then it keeps looking, so a
+// dialog that comes up late is still answered instead of blocking the test.
 void OnModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
     QWidget* w = QApplication::activeModalWidget();
-    ASSERT_NE(w, nullptr);
+    if (w == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
     act(w);
   });
+  poll->start(0);
 }
 
 void Type(QLineEdit* edit, const QString& text) {
