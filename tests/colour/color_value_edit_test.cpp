@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "channels.h"
 #include "colour/conversions.h"
 #include "colour/widgets/color_value_fields.h"
 #include "colour/widgets/named_color_box.h"
@@ -19,11 +20,6 @@ namespace tv::colour {
 namespace {
 
 using F = TFieldId;
-
-std::string Channels(Colour c) {
-  return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
-         std::to_string(GetBValue(c));
-}
 
 class ColourFieldsWidget : public ::testing::Test {
  protected:

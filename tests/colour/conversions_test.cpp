@@ -1,4 +1,5 @@
 #include "colour/conversions.h"
+#include "channels.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@ constexpr Colour kGreen = RGB(0, 255, 0);
 constexpr Colour kBlue = RGB(0, 0, 255);
 constexpr Colour kMagenta = RGB(255, 0, 255);
 constexpr Colour kOrange = RGB(255, 165, 0);
-
-std::string Channels(Colour c) {
-  return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
-         std::to_string(GetBValue(c));
-}
 
 TEST(ColourHex, WritesRedGreenBlueInUpperCase) {
   EXPECT_EQ(ColorToHex(0), "000000");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channels.h"
 #include "colour/conversions.h"
 #include "colour/widgets/color_preview.h"
 #include "colour/widgets/hexa_color_picker.h"
@@ -23,11 +24,6 @@ Colour PixelAt(QWidget& w, int x, int y) {
   const QImage image = w.grab().toImage();
   const QRgb px = image.pixel(x, y);
   return RGB(qRed(px), qGreen(px), qBlue(px));
-}
-
-std::string Channels(Colour c) {
-  return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
-         std::to_string(GetBValue(c));
 }
 
 void Wheel(QWidget* w, int delta) {

@@ -5,17 +5,13 @@
 #include <set>
 #include <string>
 
+#include "channels.h"
 #include "colour/conversions.h"
 
 namespace tv::colour {
 namespace {
 
 using F = TFieldId;
-
-std::string Channels(Colour c) {
-  return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
-         std::to_string(GetBValue(c));
-}
 
 TEST(ColourFieldTable, DescribesTheTwentyFields) {
   std::set<std::string> names;
