@@ -41,12 +41,6 @@ class MainWindowTest : public WindowTest {
     }
     return nullptr;
   }
-  bool PingRunning(int cluster, int page) {
-    return !window->Clusters()[size_t(cluster)]->PingThreads[page]->IsSuspended();
-  }
-  bool TracerRunning(int cluster, int page) {
-    return !window->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
-  }
 };
 
 TEST_F(MainWindowTest, CaptionsFollowTheLanguageAndRunningState) {

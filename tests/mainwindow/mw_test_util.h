@@ -73,6 +73,12 @@ class WindowTest : public ::testing::Test {
     window.reset();
     ResetProgramSettings();
   }
+  bool PingRunning(int cluster, int page) const {
+    return !window->Clusters()[size_t(cluster)]->PingThreads[page]->IsSuspended();
+  }
+  bool TracerRunning(int cluster, int page) const {
+    return !window->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
+  }
   std::unique_ptr<TProgramFolder> folder;
   std::unique_ptr<TMain> window;
 };

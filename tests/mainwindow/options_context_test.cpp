@@ -99,12 +99,6 @@ class OptionsContextTest : public WindowTest {
     emit tree->customContextMenuRequested(pos);
     Find<QMenu>(window.get(), "pmServerList")->hide();
   }
-  bool PingRunning(int cluster, int page) {
-    return !window->Clusters()[size_t(cluster)]->PingThreads[page]->IsSuspended();
-  }
-  bool TracerRunning(int cluster, int page) {
-    return !window->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
-  }
   bool DnsRunning(int cluster, int page) {
     return !window->Clusters()[size_t(cluster)]->DnsThreads[page]->IsSuspended();
   }
