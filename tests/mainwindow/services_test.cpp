@@ -186,13 +186,16 @@ TEST_F(ServicesTest, AnsweringYesEndsTheProgramThroughTheWindowsClose) {
   TMain w(Options());
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // What the start wrote goes, so that only the close can write the file again.
+  const std::string settings = folder_->Path() + "/Tarvelin.json";
+  fs::remove(settings);
   TBoxAnswers answers("ErrorBox", QMessageBox::Yes);
   QMetaObject::invokeMethod(
       &w, [] { throw std::runtime_error("fatal"); }, Qt::QueuedConnection);
   ASSERT_TRUE(SpinUntil([&] { return !answers.texts.empty(); }));
   EXPECT_TRUE(SpinUntil([&] { return !w.isVisible(); }));
   // The close saved the settings, as a user's close does.
-  EXPECT_TRUE(fs::exists(folder_->Path() + "/Tarvelin.json"));
+  EXPECT_TRUE(fs::exists(settings));
 }
 
 // The fields every hit of this installation carries, as the collector receives them.
