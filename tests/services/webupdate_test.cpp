@@ -173,19 +173,29 @@ TEST_F(WebUpdate, TheSameOrAnOlderBuildOffersNothing) {
   }
 }
 
-TEST_F(WebUpdate, OneLineOffersTheNewVersionWithoutAName) {
-  Serve("999");
-  EXPECT_EQ(Check(Settings(1)),
-            std::vector<std::string>{"info:" + ComposeUpdateOffer(1, "", false, "").Text});
-  EXPECT_EQ(presenter_.Captions, std::vector<std::string>{"Tarvelin"});
-}
-
-TEST_F(WebUpdate, TwoLinesNameTheVersionAndShowTheChangeList) {
-  Serve("999\r\n2.0.0.999\r\n");
-  const TUpdateOffer offer = ComposeUpdateOffer(1, "2.0.0.999", false, kChangesEn);
-  EXPECT_NE(offer.Text.find("2.0.0.999.\r\n\r\n- faster charts\r\n- fewer bugs\r\n\r\nYou can download"),
+// Without a download address the offer is only information: its text follows the lines the
+// version file has (a name, a change list).
+TEST_F(WebUpdate, AnOfferWithoutADownloadIsOnlyInformation) {
+  struct Case {
+    const char* versionFile;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"999", ComposeUpdateOffer(1, "", false, "").Text},
+      {"999\r\n2.0.0.999\r\n", ComposeUpdateOffer(1, "2.0.0.999", false, kChangesEn).Text},
+      {"999\n2.0\nbad name.zip", ComposeUpdateOffer(1, "2.0", false, kChangesEn).Text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.versionFile);
+    Serve(c.versionFile);
+    presenter_.Calls.clear();
+    presenter_.Captions.clear();
+    EXPECT_EQ(Check(Settings(1)), std::vector<std::string>{"info:" + c.expected});
+    EXPECT_EQ(presenter_.Captions, std::vector<std::string>{"Tarvelin"});
+  }
+  EXPECT_NE(ComposeUpdateOffer(1, "2.0.0.999", false, kChangesEn)
+                .Text.find("2.0.0.999.\r\n\r\n- faster charts\r\n- fewer bugs\r\n\r\nYou can download"),
             std::string::npos);
-  EXPECT_EQ(Check(Settings(1)), std::vector<std::string>{"info:" + offer.Text});
 }
 
 TEST_F(WebUpdate, AcceptingTheOfferOpensTheDownloadAndClosesTheWindowLater) {
@@ -222,12 +232,6 @@ TEST_F(WebUpdate, AChangeListThatCannotBeFetchedLeavesItsParagraphOut) {
   server_.SetRoute("/pub/QXV/UpdateInfo_en.upd", {.Status = 404, .Body = "<html>Not here</html>"});
   EXPECT_EQ(Check(Settings(1)),
             std::vector<std::string>{"ask:" + ComposeUpdateOffer(1, "2.0", true, "").Text});
-}
-
-TEST_F(WebUpdate, ADownloadNameThatMakesNoWebAddressIsNotOffered) {
-  Serve("999\n2.0\nbad name.zip");
-  EXPECT_EQ(Check(Settings(1)),
-            std::vector<std::string>{"info:" + ComposeUpdateOffer(1, "2.0", false, kChangesEn).Text});
 }
 
 TEST_F(WebUpdate, AMissingOrUnreachableServerIsReportedOnlyWhenAsked) {
