@@ -135,8 +135,12 @@ TEST(SevenZipText, NamesResultCodes) {
   EXPECT_EQ(SevenZipErrorText(static_cast<int32_t>(0x80001234)), "Error 0x80001234");
 }
 
-TEST(SevenZipText, PrefersTheLibraryBesideTheProgram) {
+TEST_F(SevenZip, PrefersTheLibraryBesideTheProgram) {
   EXPECT_EQ(SevenZipLibraryPath("/nonexistent-folder"), kSystemSevenZipLibrary);
+  EXPECT_EQ(SevenZipLibraryPath(dir_.string()), kSystemSevenZipLibrary);
+  const std::string beside = Write("7z.so", "");
+  EXPECT_EQ(SevenZipLibraryPath(dir_.string()), beside);
+  EXPECT_EQ(SevenZipLibraryPath(dir_.string() + "/"), beside);
 }
 
 }  // namespace
