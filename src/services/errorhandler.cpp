@@ -258,8 +258,8 @@ TErrorHandler::TLookup TErrorHandler::Lookup(uintptr_t address) const {
   found.MapAddress = address - reinterpret_cast<uintptr_t>(program.dli_fbase);
   const std::string library = (fs::path(ProgramFolder()) / kDebugInfoLibrary).string();
   if (found.MapAddress == 0 || found.MapAddress > UINT32_MAX || !FileExistsEx(library)) return found;
-  TDynamicLibrary debugInfo;
-  if (!debugInfo.Open(fs::absolute(library).string())) return found;
+  if (!debugInfo_.IsOpen() && !debugInfo_.Open(fs::absolute(library).string())) return found;
+  const TDynamicLibrary& debugInfo = debugInfo_;
   const auto map = static_cast<uint32_t>(found.MapAddress);
   if (auto fn = reinterpret_cast<TNameFn>(debugInfo.Symbol("GetExceptModuleName"))) {
     if (const char* s = fn(map)) found.Module = s;
@@ -467,6 +467,8 @@ bool TErrorHandler::DownloadDebugInfo() {
     prompt_.ShowError(Text(7));
     return false;
   }
+  // The next lookup loads the library just unpacked, not one loaded before it.
+  debugInfo_.Close();
   if (active_) AppendMark("Unpacked " + archiveName + " [" + libraryVersion + "]");
   return DebugInfoMatches();
 }

@@ -21,6 +21,7 @@
 
 #include "platform/caught_error.h"
 #include "platform/dispatcher.h"
+#include "platform/dynamic_library.h"
 
 namespace tv {
 
@@ -114,6 +115,9 @@ class TErrorHandler {
   size_t written_ = 0;  // report lines already in the log file
   bool errorOccurred_ = false;
   int64_t totalSize_ = 0;
+  // Loaded at the first lookup and kept: the library parses the program's debug data once and
+  // holds it, so loading it for every error would parse (and keep) it again each time.
+  mutable TDynamicLibrary debugInfo_;
   // Worker errors posted to the main thread check this before they run.
   std::shared_ptr<TErrorHandler*> alive_;
 };

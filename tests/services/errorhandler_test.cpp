@@ -232,6 +232,12 @@ TEST_F(ErrorHandler, NamesProcedureAndLineThroughTheDebugLibrary) {
   EXPECT_NE(log.find("  Line: " + std::to_string(kThrowerLine) + "\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("  MAP-Address: "), std::string::npos);
   EXPECT_NE(prompt_.Log.back().find("Procedure: tv::(anonymous namespace)::thrower()\n"), std::string::npos);
+
+  // A second error is named through the library loaded for the first.
+  const size_t boxes = prompt_.Log.size();
+  handler.HandleException(error);
+  ASSERT_EQ(prompt_.Log.size(), boxes + 1);
+  EXPECT_NE(prompt_.Log.back().find("Procedure: tv::(anonymous namespace)::thrower()\n"), std::string::npos);
 }
 
 TEST_F(ErrorHandler, TakesWorkerErrorsOnTheMainThreadWhileActive) {
