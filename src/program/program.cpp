@@ -478,7 +478,14 @@ void TProgram::ReportClose() {
 bool TProgram::SaveSettings(const TWindowState& window) {
   if (!file_) return false;
   const TSaveResult r = file_->Save(CaptureModel(window), settings_.ClustersDate, CurrentClusterList());
-  if (!r.Written && !r.Error.empty()) services_->LogFallback("save: " + r.Error);
+  if (!r.Written && !r.Error.empty()) {
+    services_->LogFallback("save: " + r.Error);
+    // The user is told once, at the save that failed: the next start would otherwise silently
+    // come up with the settings before this run.
+    const bool russian = LanguageIndex.load() == kLanguageRussian;
+    options_.Prompt->Error(
+        (russian ? "Не удалось сохранить настройки: " : "The settings could not be saved: ") + r.Error);
+  }
   saved_ = true;
   return r.Written;
 }

@@ -272,6 +272,26 @@ TEST_F(ProgramTest, ChosenLogFileIsSavedAndTracingSwitchWaitsForTheStart) {
   EXPECT_TRUE(ProgramSettings.TracerListEnable[0]);
 }
 
+TEST_F(ProgramTest, ASaveThatFailsIsToldToTheUserInTheirLanguage) {
+  for (const uint16_t language : {kLanguageEnglish, kLanguageRussian}) {
+    SCOPED_TRACE(language);
+    TProgram& p = Open();
+    p.SetLanguage(language);
+    // A folder where the file belongs: not even root can replace it with a file.
+    std::filesystem::remove(folder + "/" + kSettingsFileName);
+    std::filesystem::create_directory(folder + "/" + kSettingsFileName);
+    prompt.errors.clear();
+    EXPECT_FALSE(p.SaveSettings({}));
+    ASSERT_EQ(prompt.errors.size(), 1u);
+    EXPECT_EQ(prompt.errors[0].rfind(language == kLanguageRussian ? "Не удалось сохранить настройки: "
+                                                                  : "The settings could not be saved: ",
+                                     0),
+              0u)
+        << prompt.errors[0];
+    std::filesystem::remove(folder + "/" + kSettingsFileName);
+  }
+}
+
 TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   TProgram& first = Open();
   ProgramSettings.Delays[3] = 250;
