@@ -6,11 +6,20 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "channels.h"
 
 #include "colour/conversions.h"
 #include "colour/widgets/color_pick_dialog.h"
@@ -148,6 +157,78 @@ TEST_F(ColourDialogForm, HubKeepsGroupsInStepWithoutRewritingTheTypedField) {
   form.hsPicker()->repaint();
   EXPECT_EQ(form.newColour(), 0);
   EXPECT_EQ(Text(F::eR), "0");
+}
+
+// The third-coordinate sliders beside the square and the wheel: moving one to an end and back
+// must give the colour it started from, and the two-dimensional picker must keep its hue and
+// saturation meanwhile, even where the colour passes through black, white or grey.
+TEST_F(ColourDialogForm, ThirdCoordinateSlidersComeBackToTheColourTheyLeft) {
+  struct TPage {
+    const char* name;
+    int index;
+    TColorSliderPicker* slider;
+    std::function<std::pair<int, int>()> hueSaturation;
+  };
+  const TPage pages[] = {
+      {"HSL Color", 1, form.lPicker(),
+       [this] {
+         return std::pair{form.hsPicker()->hueValue(), form.hsPicker()->saturationValue()};
+       }},
+      {"HSB Color", 2, form.vPicker(),
+       [this] {
+         return std::pair{form.hsvPicker()->hue(), form.hsvPicker()->saturation()};
+       }},
+  };
+  // (250, 196, 200) has luminance 223 and (223, 100, 50) value 223: positions a slider with
+  // fewer pixels than values cannot reach by mouse
+  const Colour colours[] = {RGB(200, 60, 30),   RGB(250, 240, 10),  RGB(90, 200, 120),  RGB(10, 20, 30),
+                            RGB(240, 250, 245), RGB(128, 128, 128), RGB(250, 196, 200), RGB(223, 100, 50)};
+  Open(colours[0]);
+  auto* tabs = Child<QTabWidget>(form, "pcScheme");
+  // keys: Ctrl to the nearer end, then single steps; the mouse: straight to the point
+  auto byKeys = [](TColorSliderPicker* s, int target) {
+    if (target == 0 || target == 1) QTest::keyClick(s, Qt::Key_Down, Qt::ControlModifier);
+    if (target == 255 || target == 254) QTest::keyClick(s, Qt::Key_Up, Qt::ControlModifier);
+    while (s->position() < target) QTest::keyClick(s, Qt::Key_Up);
+    while (s->position() > target) QTest::keyClick(s, Qt::Key_Down);
+  };
+  auto byMouse = [](TColorSliderPicker* s, int target) {
+    const int y = target == 0 ? s->height() + 20 : target == 255 ? -20 : s->inset() + s->valueToPos(target);
+    QTest::mousePress(s, Qt::LeftButton, {}, QPoint(5, y));
+    QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(5, y));
+  };
+  const std::pair<const char*, std::function<void(TColorSliderPicker*, int)>> means[] = {{"keys", byKeys},
+                                                                                         {"mouse", byMouse}};
+  for (const TPage& page : pages) {
+    tabs->setCurrentIndex(page.index);
+    QApplication::processEvents();
+    ASSERT_TRUE(page.slider->parentWidget()->rect().contains(page.slider->geometry())) << page.name;
+    for (const Colour start : colours) {
+      for (const auto& [how, move] : means) {
+        SCOPED_TRACE(std::string(page.name) + " " + Channels(start) + " by " + how);
+        form.setStartColour(start);
+        QApplication::processEvents();
+        const int home = page.slider->position();
+        const auto hueSaturation = page.hueSaturation();
+        for (const int end : {0, 255, 1, 254}) {
+          SCOPED_TRACE("via " + std::to_string(end));
+          move(page.slider, end);
+          EXPECT_EQ(page.slider->position(), end);
+          page.slider->repaint();
+          form.hsPicker()->repaint();
+          form.hsvPicker()->repaint();
+          move(page.slider, home);
+          ASSERT_EQ(page.slider->position(), home);
+          const Colour back = form.newColour();
+          const int worst = std::max({std::abs(GetRValue(back) - GetRValue(start)),
+                                      std::abs(GetGValue(back) - GetGValue(start)),
+                                      std::abs(GetBValue(back) - GetBValue(start))});
+          EXPECT_LE(worst, 1) << Channels(back);
+          EXPECT_EQ(page.hueSaturation(), hueSaturation);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ColourDialogForm, LanguageCaptionsAndNamedColours) {

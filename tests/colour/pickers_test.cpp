@@ -173,6 +173,26 @@ TEST(ColourSlider, SettersClampAndReportRealChangesOnce) {
   EXPECT_EQ(l.saturation(), 255);
 }
 
+// Integer hue and saturation miss some colours by two or three per channel: (250, 240, 10)
+// comes back from them as (250, 242, 10) on both sliders.
+TEST(ColourSlider, GivesBackTheColourItWasGivenUntilHueOrSaturationChange) {
+  TVColorPicker v;
+  TLColorPicker l;
+  const Colour given = RGB(250, 240, 10);
+  for (TColorSliderPicker* s : {static_cast<TColorSliderPicker*>(&v), static_cast<TColorSliderPicker*>(&l)}) {
+    SCOPED_TRACE(s == &v ? "value" : "luminance");
+    s->setSelectedColor(given);
+    const int home = s->position();
+    s->setPosition(0);
+    EXPECT_EQ(s->selectedColor(), 0);
+    s->setPosition(home);
+    EXPECT_EQ(Channels(s->selectedColor()), Channels(given));
+    s->setSaturation(s->saturation() - 1);
+    s->setSaturation(s->saturation() + 1);
+    EXPECT_EQ(Channels(s->selectedColor()), "250,242,10");
+  }
+}
+
 TEST(ColourSlider, KeysFollowTheLayoutAndCtrlJumpsToTheEnds) {
   TLColorPicker l;
   QSignalSpy spy(&l, &TTrackBarPicker::changed);

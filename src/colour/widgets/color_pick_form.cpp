@@ -158,22 +158,24 @@ TColorPick::TColorPick(QWidget* parent) : QDialog(parent) {
   hs_ = new THSColorPicker(tsHSLColor);
   hs_->setObjectName(QStringLiteral("HSColorPicker"));
   hs_->setHintFormat("H: %h S: %hslS\rHex: %hex");
-  hs_->setGeometry(4, 4, 255, 255);
+  // the sliders get one pixel per step: 255 steps plus the 12 their mapping keeps free, so
+  // that the mouse reaches every luminance and value; the square lines up with their track
+  hs_->setGeometry(4, 6, 255, 255);
   l_ = new TLColorPicker(tsHSLColor);
   l_->setObjectName(QStringLiteral("LColorPicker"));
   l_->setHintFormat("Luminance: %value");
-  l_->setGeometry(264, 0, 22, 263);
+  l_->setGeometry(264, 0, 22, 267);
   hsv_ = new THSVColorPicker(tsHSVColor);
   hsv_->setObjectName(QStringLiteral("HSVColorPicker"));
   hsv_->setHintFormat(
       "Hex #%hex\n\rRGB[%r, %g, %b]\n\rHSL[%hslH, %hslS, %hslL]\n\rHSV[%hsvH, %hsvS, %hsvV]\n\rCMYK[%c, %m, "
       "%y, "
       "%k]\n\rL*a*b*[%cieL, %cieA, %cieB]\n\rXYZ[%cieX, %cieY, %cieZ]");
-  hsv_->setGeometry(4, 4, 255, 255);
+  hsv_->setGeometry(4, 6, 255, 255);
   v_ = new TVColorPicker(tsHSVColor);
   v_->setObjectName(QStringLiteral("VColorPicker"));
   v_->setHintFormat("Value: %value");
-  v_->setGeometry(264, 0, 22, 263);
+  v_->setGeometry(264, 0, 22, 267);
 
   pvNewColor_ = new TColorPreview(this);
   pvNewColor_->setObjectName(QStringLiteral("pvNewColor"));
@@ -276,21 +278,20 @@ TColorPick::TColorPick(QWidget* parent) : QDialog(parent) {
   });
   connect(hexa_, &THexaColorPicker::changed, this,
           [this] { guarded(gHexa, [&] { setSwatch(hexa_->selectedColor()); }); });
-  connect(hs_, &TCustomPicker::changed, this, [this] {
+  // Only the user's picks on the square count: it also reports every repaint, which would
+  // put its own colour back over a luminance just chosen on the slider.
+  connect(hs_, &THSColorPicker::picked, this, [this] {
     guarded(gHS, [&] {
-      // the slider takes the whole colour, its luminance too
+      // a pick sets hue and saturation; the slider takes the pick's luminance too, so that
+      // slider and swatch agree
       l_->setSelectedColor(hs_->selectedColor());
       setSwatch(hs_->selectedColor());
     });
   });
-  connect(l_, &TTrackBarPicker::changed, this, [this] {
-    guarded(gHS, [&] {
-      const Colour c = l_->selectedColor();
-      // the square keeps the colour too, or its next paint would report its old one
-      hs_->setSelectedColor(c);
-      setSwatch(c);
-    });
-  });
+  // The square keeps its hue and saturation: taken back from a black, white or rounded dark
+  // colour they would be lost or drift.
+  connect(l_, &TTrackBarPicker::changed, this,
+          [this] { guarded(gHS, [&] { setSwatch(l_->selectedColor()); }); });
   connect(hsv_, &TCustomPicker::changed, this, [this] {
     guarded(gHSV, [&] {
       v_->setHue(hsv_->hue());

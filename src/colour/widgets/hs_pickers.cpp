@@ -117,12 +117,14 @@ void THSColorPicker::resizeEvent(QResizeEvent* event) {
 void THSColorPicker::mousePressEvent(QMouseEvent* event) {
   TCustomPicker::mousePressEvent(event);
   markerPos_ = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
+  const bool read = event->button() == Qt::LeftButton;
+  if (read) {
     markerPos_ = clampPoint(markerPos_);
     readAtMarker();
   }
   update();
   setFocus(Qt::MouseFocusReason);
+  if (read) emit picked();
 }
 
 void THSColorPicker::mouseMoveEvent(QMouseEvent* event) {
@@ -131,6 +133,7 @@ void THSColorPicker::mouseMoveEvent(QMouseEvent* event) {
   markerPos_ = clampPoint(event->position().toPoint());
   readAtMarker();
   update();
+  emit picked();
 }
 
 void THSColorPicker::mouseReleaseEvent(QMouseEvent* event) {
@@ -138,6 +141,7 @@ void THSColorPicker::mouseReleaseEvent(QMouseEvent* event) {
   markerPos_ = clampPoint(event->position().toPoint());
   readAtMarker();
   update();
+  emit picked();
 }
 
 void THSColorPicker::keyPressEvent(QKeyEvent* event) {
@@ -165,6 +169,7 @@ void THSColorPicker::keyPressEvent(QKeyEvent* event) {
   readAtMarker();
   update();
   event->accept();
+  emit picked();
 }
 
 // ---- HSV wheel ----

@@ -34,6 +34,11 @@ class THSColorPicker : public TCustomPicker {
   // The gradient before stretching: hue over the columns, saturation over the rows.
   const QImage& gradient() const { return gradient_; }
 
+ signals:
+  // The user moved the marker and a colour was read there; raised at once, whereas changed()
+  // follows every paint.
+  void picked();
+
  protected:
   void webSafeChanged() override;
   void paintEvent(QPaintEvent* event) override;

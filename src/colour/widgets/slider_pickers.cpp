@@ -54,6 +54,7 @@ void TColorSliderPicker::setGradientCoordinate(int& coordinate, int value, int t
   value = std::clamp(value, 0, top);
   if (value == coordinate) return;
   coordinate = value;
+  given_ = kColourNone;
   buildGradient();
   update();
   if (notifyEnabled()) emit changed();
@@ -74,13 +75,19 @@ void TColorSliderPicker::setPosition(int value) {
   if (notifyEnabled()) emit changed();
 }
 
-void TColorSliderPicker::setAll(int h, int s, int v) {
+void TColorSliderPicker::setAll(int h, int s, int v, Colour given) {
   setNotifyEnabled(false);
   setHue(h);
   setSaturation(s);
   setPosition(v);
+  given_ = given;
+  givenAt_ = value_;
   setNotifyEnabled(true);
   emit changed();
+}
+
+Colour TColorSliderPicker::colourHere() const {
+  return given_ != kColourNone && value_ == givenAt_ ? given_ : colourAt(value_);
 }
 
 void TColorSliderPicker::applyAction(int code, QPainter* p) {
@@ -130,14 +137,14 @@ TVColorPicker::TVColorPicker(QWidget* parent) : TColorSliderPicker(360, 255, 255
 Colour TVColorPicker::colourAt(int value) const { return HSVToColor(hue_, saturation_, value); }
 
 Colour TVColorPicker::selectedColor() const {
-  const Colour c = HSVToColor(hue_, saturation_, value_);
+  const Colour c = colourHere();
   return webSafe() ? GetWebSafe(c) : c;
 }
 
 void TVColorPicker::setSelectedColor(Colour c) {
   if (webSafe()) c = GetWebSafe(c);
   const THsv hsv = RGBToHSV(GetRValue(c), GetGValue(c), GetBValue(c));
-  setAll(hsv.h, hsv.s, hsv.v);
+  setAll(hsv.h, hsv.s, hsv.v, c);
 }
 
 TLColorPicker::TLColorPicker(QWidget* parent)
@@ -152,14 +159,14 @@ TLColorPicker::TLColorPicker(QWidget* parent)
 Colour TLColorPicker::colourAt(int value) const { return HSLRangeToColor(hue_, saturation_, value); }
 
 Colour TLColorPicker::selectedColor() const {
-  const Colour c = HSLRangeToColor(hue_, saturation_, value_);
+  const Colour c = colourHere();
   return webSafe() ? GetWebSafe(c) : c;
 }
 
 void TLColorPicker::setSelectedColor(Colour c) {
   if (webSafe()) c = GetWebSafe(c);
   const THsl hsl = ColorToHSLRange(c);
-  setAll(hsl.h, hsl.s, hsl.l);
+  setAll(hsl.h, hsl.s, hsl.l, c);
 }
 
 }  // namespace tv::colour

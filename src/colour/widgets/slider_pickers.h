@@ -33,7 +33,11 @@ class TColorSliderPicker : public TTrackBarPicker {
   // The colour of the gradient at one value, before web-safe snapping.
   virtual Colour colourAt(int value) const = 0;
   void buildGradient();
-  void setAll(int h, int s, int v);
+  // Takes the three coordinates of `given` and reports once.
+  void setAll(int h, int s, int v, Colour given);
+  // The colour at the current position, before web-safe snapping: the colour last given
+  // while the slider stands where that colour put it, else the gradient's.
+  Colour colourHere() const;
   // Hue or saturation, clamped to 0..top; the gradient follows.
   void setGradientCoordinate(int& coordinate, int value, int top);
 
@@ -43,6 +47,10 @@ class TColorSliderPicker : public TTrackBarPicker {
 
   int hueRange_, saturationRange_, range_;
   int hue_ = 0, saturation_ = 0, value_ = 0;
+  // Integer hue and saturation cannot hold every colour: the one last given comes back
+  // unchanged when the slider returns to it, until hue or saturation change.
+  Colour given_ = kColourNone;
+  int givenAt_ = -1;
   QImage gradient_;
 };
 
