@@ -42,6 +42,11 @@ T* Child(QWidget& form, const char* name) {
   return w;
 }
 
+Colour PixelOf(QWidget& w, QPoint at) {
+  const QRgb px = w.grab().toImage().pixel(at);
+  return RGB(qRed(px), qGreen(px), qBlue(px));
+}
+
 class ColourDialogForm : public ::testing::Test {
  protected:
   void Open(Colour c, int language = 1) {
@@ -157,6 +162,92 @@ TEST_F(ColourDialogForm, HubKeepsGroupsInStepWithoutRewritingTheTypedField) {
   form.hsPicker()->repaint();
   EXPECT_EQ(form.newColour(), 0);
   EXPECT_EQ(Text(F::eR), "0");
+}
+
+// Each picker drives the dialog: the swatch takes its colour, the fields, track bars and the
+// pickers of the other pages follow, and the picker's partner takes hue and saturation.
+TEST_F(ColourDialogForm, PickersDriveTheDialog) {
+  Open(RGB(255, 255, 255));
+  auto* tabs = Child<QTabWidget>(form, "pcScheme");
+  Colour squarePixel = 0;
+  const struct {
+    const char* name;
+    int page;
+    std::function<void()> act;
+    std::function<Colour()> expected;
+    std::function<void(Colour)> partnerFollows;
+  } cases[] = {
+      {"hexagon cell", 0,
+       [&] {
+         QTest::mouseClick(form.hexaPicker(), Qt::LeftButton, {}, form.hexaPicker()->colorCellCentre(16));
+       },
+       [] { return RGB(255, 0, 255); },  // the magenta corner around a white centre
+       [&](Colour) { EXPECT_EQ(form.hexaPicker()->selectedCell(), 17); }},
+      {"wheel", 2,
+       [&] {
+         const int r = form.hsvPicker()->radius();
+         QTest::mouseClick(form.hsvPicker(), Qt::LeftButton, {}, QPoint(r + 64, r));
+       },
+       // right of the centre: hue 360, saturation 64 x 255 / r; at value 255 the other two
+       // channels are 255 - saturation
+       [&] {
+         const int s = static_cast<int>(std::lround(64 * 255.0 / form.hsvPicker()->radius()));
+         return RGB(255, 255 - s, 255 - s);
+       },
+       [&](Colour) {
+         EXPECT_EQ(form.vPicker()->hue(), 360);
+         EXPECT_EQ(form.vPicker()->saturation(), form.hsvPicker()->saturation());
+         EXPECT_EQ(form.vPicker()->value(), 255);
+       }},
+      {"value slider", 2, [&] { QTest::keyClick(form.vPicker(), Qt::Key_Down, Qt::ControlModifier); },
+       [] { return RGB(0, 0, 0); },
+       [&](Colour) {
+         EXPECT_EQ(form.hsvPicker()->value(), 0);
+         EXPECT_EQ(form.hsvPicker()->hue(), 0);
+       }},
+      {"square", 1,
+       [&] {
+         squarePixel = PixelOf(*form.hsPicker(), QPoint(128, 64));
+         QTest::mouseClick(form.hsPicker(), Qt::LeftButton, {}, QPoint(128, 64));
+       },
+       [&] { return squarePixel; },  // the colour shown under the pointer
+       [&](Colour c) {
+         const THsl hsl = ColorToHSLRange(c);
+         EXPECT_EQ(
+             (std::array{form.lPicker()->hue(), form.lPicker()->saturation(), form.lPicker()->luminance()}),
+             (std::array{hsl.h, hsl.s, hsl.l}));
+         EXPECT_EQ(form.hsPicker()->markerPoint(), QPoint(128, 64));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.setStartColour(RGB(255, 255, 255));
+    tabs->setCurrentIndex(c.page);
+    QApplication::processEvents();
+    c.act();
+    const Colour expected = c.expected();
+    EXPECT_EQ(Channels(form.newColour()), Channels(expected));
+    EXPECT_EQ(Text(F::eR) + "," + Text(F::eG) + "," + Text(F::eB), Channels(expected));
+    EXPECT_EQ(Text(F::elHex), ColorToHex(expected));
+    EXPECT_EQ(Track("tbG"), GetGValue(expected));
+    if (c.page != 0) {
+      EXPECT_EQ(Channels(form.hexaPicker()->selectedColor()), Channels(expected));
+    }
+    if (c.page != 1) {
+      EXPECT_EQ(Channels(form.hsPicker()->selectedColor()), Channels(expected));
+    }
+    if (c.page != 2) {
+      EXPECT_EQ(
+          (std::array{form.hsvPicker()->hue(), form.hsvPicker()->saturation(), form.hsvPicker()->value()}),
+          (std::array{GetHSVHue(expected), GetHSVSaturation(expected), GetHSVValue(expected)}));
+    }
+    c.partnerFollows(expected);
+    // a repaint of any picker changes nothing
+    for (QWidget* w : std::initializer_list<QWidget*>{form.hexaPicker(), form.hsPicker(), form.lPicker(),
+                                                      form.hsvPicker(), form.vPicker()})
+      w->repaint();
+    EXPECT_EQ(Channels(form.newColour()), Channels(expected));
+  }
 }
 
 // The third-coordinate sliders beside the square and the wheel: moving one to an end and back

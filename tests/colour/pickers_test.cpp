@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+
 #include "channels.h"
 #include "colour/conversions.h"
 #include "colour/widgets/color_preview.h"
@@ -39,6 +44,20 @@ QString TooltipAt(QWidget* w, QPoint pos) {
   QApplication::sendEvent(w, &help);
   return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
+
+// Whether `actual` is a nearest integer to `exact` (either one at a tie).
+bool Nearest(int actual, double exact) { return std::fabs(actual - exact) <= 0.5 + 1e-6; }
+
+bool NearestColour(Colour actual, const std::array<double, 3>& exact) {
+  return Nearest(GetRValue(actual), exact[0]) && Nearest(GetGValue(actual), exact[1]) &&
+         Nearest(GetBValue(actual), exact[2]);
+}
+
+std::string Triple(const std::array<double, 3>& c) {
+  return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+
+bool WebSafeChannels(QRgb px) { return qRed(px) % 51 == 0 && qGreen(px) % 51 == 0 && qBlue(px) % 51 == 0; }
 
 // ---- markers ----
 
@@ -255,6 +274,97 @@ TEST(ColourSlider, PaintsGradientArrowsAndNoBevelAtWidthZero) {
   EXPECT_NE(Channels(PixelAt(s, 3, 5)), Channels(background));
 }
 
+TEST(ColourSlider, HorizontalLayoutRunsLeftToRight) {
+  // one pixel per luminance step: the track is 255 wide and starts at the inset
+  TLColorPicker l;
+  l.setLayout(TTrackBarPicker::lyHorizontal);
+  l.resize(267, 22);
+  l.setHue(0);
+  l.setSaturation(255);
+  // pure red hue at full saturation: luminance i is (2i, 0, 0) up to half, then
+  // (255, 2i - 255, 2i - 255)
+  const QImage image = l.grab().toImage();
+  for (const int i : {0, 1, 60, 127, 128, 200, 254}) {
+    SCOPED_TRACE(i);
+    const int r = i <= 127 ? 2 * i : 255, gb = i <= 127 ? 0 : 2 * i - 255;
+    const QRgb px = image.pixel(6 + i, 5);
+    EXPECT_EQ((std::array{qRed(px), qGreen(px), qBlue(px)}), (std::array{r, gb, gb}));
+  }
+  l.setLuminance(100);
+  EXPECT_EQ(l.arrowPos(), 100);
+  // the arrow stands below the track with its tip on the value's column
+  const QImage arrow = l.grab().toImage();
+  EXPECT_EQ(Channels(FromQColor(QColor(arrow.pixel(106, 15)))), "128,128,128");
+  EXPECT_NE(Channels(FromQColor(QColor(arrow.pixel(106, 14)))), "128,128,128");
+
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int luminance;
+  } keys[] = {{Qt::Key_Right, Qt::NoModifier, 101},      {Qt::Key_Left, Qt::NoModifier, 100},
+              {Qt::Key_Right, Qt::ControlModifier, 255}, {Qt::Key_Left, Qt::ControlModifier, 0},
+              {Qt::Key_Up, Qt::NoModifier, 0},           {Qt::Key_Down, Qt::ControlModifier, 0}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(QTest::toString(k.key));
+    QTest::keyClick(&l, k.key, k.modifiers);
+    EXPECT_EQ(l.luminance(), k.luminance);
+  }
+  QTest::mouseClick(&l, Qt::LeftButton, {}, QPoint(6 + 77, 3));
+  EXPECT_EQ(l.luminance(), 77);
+  QTest::mouseClick(&l, Qt::LeftButton, {}, QPoint(400, 3));
+  EXPECT_EQ(l.luminance(), 255);
+}
+
+// Web-safe mode: every colour a picker paints or hands out lies on the 51-step grid.
+TEST(ColourPickers, WebSafeModeSnapsGradientAndSelection) {
+  THSColorPicker square;
+  THSVColorPicker wheel;
+  TVColorPicker value;
+  TLColorPicker luminance;
+  // 200 -> 204, 60 -> 51, 30 -> 51: each channel to the nearest of 0, 51, ..., 255
+  const Colour given = RGB(200, 60, 30), snapped = RGB(204, 51, 51);
+  const int r = wheel.radius();
+  const struct {
+    const char* name;
+    std::function<void(bool)> setWebSafe;
+    std::function<void(Colour)> select;
+    std::function<Colour()> selected;
+    std::function<const QImage&()> gradient;
+    std::function<bool(int, int)> painted;  // the pixels of the gradient that are shown
+  } pickers[] = {
+      {"square", [&](bool on) { square.setWebSafe(on); }, [&](Colour c) { square.setSelectedColor(c); },
+       [&] { return square.selectedColor(); }, [&]() -> const QImage& { return square.gradient(); },
+       [](int, int) { return true; }},
+      {"wheel", [&](bool on) { wheel.setWebSafe(on); }, [&](Colour c) { wheel.setSelectedColor(c); },
+       [&] { return wheel.selectedColor(); }, [&]() -> const QImage& { return wheel.gradient(); },
+       [r](int x, int y) { return (x - r) * (x - r) + (y - r) * (y - r) <= r * r; }},
+      {"value slider", [&](bool on) { value.setWebSafe(on); }, [&](Colour c) { value.setSelectedColor(c); },
+       [&] { return value.selectedColor(); }, [&]() -> const QImage& { return value.gradient(); },
+       [](int, int) { return true; }},
+      {"luminance slider", [&](bool on) { luminance.setWebSafe(on); },
+       [&](Colour c) { luminance.setSelectedColor(c); }, [&] { return luminance.selectedColor(); },
+       [&]() -> const QImage& { return luminance.gradient(); }, [](int, int) { return true; }},
+  };
+  for (const auto& picker : pickers) {
+    SCOPED_TRACE(picker.name);
+    auto offGrid = [&] {
+      const QImage& g = picker.gradient();
+      int n = 0;
+      for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x) n += picker.painted(x, y) && !WebSafeChannels(g.pixel(x, y));
+      return n;
+    };
+    picker.select(given);
+    EXPECT_GT(offGrid(), 0);
+    picker.setWebSafe(true);
+    EXPECT_EQ(offGrid(), 0);
+    picker.select(given);
+    EXPECT_EQ(Channels(picker.selected()), Channels(snapped));
+    picker.setWebSafe(false);
+    EXPECT_GT(offGrid(), 0);
+  }
+}
+
 // ---- hue-saturation square ----
 
 TEST(ColourSquare, SpansEveryHueAndSaturation) {
@@ -274,6 +384,71 @@ TEST(ColourSquare, SpansEveryHueAndSaturation) {
   const THsl hsl = ColorToHSLRange(sq.selectedColor());
   EXPECT_NEAR(hsl.h, 300, 2);
   EXPECT_GT(hsl.s, 240);
+}
+
+// The square at its own size, pixel for pixel: column i holds hue i x 360 / 239 and row 240 - j
+// saturation j x 255 / 240 (both rounded, as the HSL ranges are integers), at half luminance.
+TEST(ColourSquare, ColoursFollowHueAcrossAndSaturationUpward) {
+  THSColorPicker sq;
+  sq.resize(240, 241);
+  sq.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sq));
+  // at luminance one half: chroma s, the middle channel by the hexcone rule, all lifted by
+  // (1 - s) / 2
+  auto expected = [](int hue, int saturation) {
+    const double s = saturation / 255.0, h = hue == 360 ? 0 : hue / 60.0;
+    const double x = s * (1 - std::fabs(std::fmod(h, 2) - 1)), m = (1 - s) / 2;
+    std::array<double, 3> c{};
+    switch (static_cast<int>(h)) {
+      case 0:
+        c = {s, x, 0};
+        break;
+      case 1:
+        c = {x, s, 0};
+        break;
+      case 2:
+        c = {0, s, x};
+        break;
+      case 3:
+        c = {0, x, s};
+        break;
+      case 4:
+        c = {x, 0, s};
+        break;
+      default:
+        c = {s, 0, x};
+        break;
+    }
+    for (double& v : c) v = (v + m) * 255;
+    return c;
+  };
+  for (const int i : {0, 40, 80, 119, 160, 200, 239})
+    for (const int row : {0, 37, 120, 200, 240}) {
+      const int j = 240 - row;
+      const int hue = static_cast<int>(std::nearbyint(i * 360.0 / 239));
+      const int saturation = static_cast<int>(std::nearbyint(j * 255.0 / 240));
+      SCOPED_TRACE(std::to_string(i) + "," + std::to_string(row));
+      const Colour at = sq.colorAtPoint(i, row);
+      EXPECT_TRUE(NearestColour(at, expected(hue, saturation)))
+          << Channels(at) << " vs " << Triple(expected(hue, saturation));
+    }
+  // the corners by hand: red at the top on both sides, mid grey along the bottom
+  EXPECT_EQ(Channels(sq.colorAtPoint(0, 0)), "255,0,0");
+  EXPECT_EQ(Channels(sq.colorAtPoint(239, 0)), "255,0,0");
+  EXPECT_EQ(Channels(sq.colorAtPoint(100, 240)), "128,128,128");
+  // a colour puts the marker on its hue and saturation
+  const struct {
+    Colour colour;
+    QPoint marker;
+  } markers[] = {
+      {RGB(0, 255, 0), {std::lround(120 * 239 / 360.0), 0}},
+      {RGB(64, 128, 191), {std::lround(210 * 239 / 360.0), std::lround((255 - 128) * 240 / 255.0)}},
+      {RGB(90, 90, 90), {0, 240}}};
+  for (const auto& m : markers) {
+    SCOPED_TRACE(Channels(m.colour));
+    sq.setSelectedColor(m.colour);
+    EXPECT_EQ(sq.markerPoint(), m.marker);
+  }
 }
 
 TEST(ColourSquare, ReadsTheDisplayedPixelAndReportsEveryPaint) {
@@ -391,6 +566,74 @@ TEST(ColourHexagon, LayoutForRadiusAndSize) {
   EXPECT_EQ(hex.radius(), 66);
   EXPECT_EQ(hex.combSize(), 12);
   EXPECT_EQ(hex.minimumSize(), QSize(93, 85));
+}
+
+// Every colour cell against the closed form of its sector j, ring k and step i: position
+// (k corner_j + i (corner_j+1 - corner_j)) / 6 and colour base + (k (colour_j - base) + i (colour_j+1 -
+// colour_j)) / 6, with corner_j = cos 30 x 2R x (sin a_j, cos a_j) / 2 for a_j = 90, 30, ..., -210 degrees.
+TEST(ColourHexagon, CellsLieAndBlendAsTheirSectorRingAndStepSay) {
+  const double pi = std::acos(-1.0);
+  const std::array<double, 3> cornerColours[6] = {{1, 0, 1}, {1, 0, 0}, {1, 1, 0},
+                                                  {0, 1, 0}, {0, 1, 1}, {0, 0, 1}};
+  const struct {
+    int radius;
+    Colour centre;  // white, or a colour no cell holds, which becomes the centre
+  } cases[] = {{90, RGB(255, 255, 255)}, {66, RGB(255, 255, 255)}, {90, RGB(10, 20, 30)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.radius) + " around " + Channels(c.centre));
+    THexaColorPicker hex;
+    hex.resize(300, 300);
+    hex.show();  // a size of its own first, which would set the radius too
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hex));
+    hex.setRadius(c.radius);
+    hex.setSelectedColor(c.centre);
+    const auto& cells = hex.colorCells();
+    ASSERT_EQ(cells.size(), 127u);
+    const std::array<double, 3> base = {GetRValue(c.centre) / 255.0, GetGValue(c.centre) / 255.0,
+                                        GetBValue(c.centre) / 255.0};
+    const double m = std::cos(pi / 6) * 2 * c.radius;
+    auto corner = [&](int j) {
+      const double a = (90 - 60 * (j % 6)) * pi / 180;
+      return std::array<double, 2>{m * 0.5 * std::sin(a), m * 0.5 * std::cos(a)};
+    };
+    EXPECT_EQ(cells[0].x, 0);
+    EXPECT_EQ(cells[0].y, 0);
+    EXPECT_EQ(cells[0].color, c.centre);
+    for (int j = 0; j < 6; ++j)
+      for (int k = 1; k <= 6; ++k)
+        for (int i = 0; i < k; ++i) {
+          const int index = 1 + 21 * j + k * (k - 1) / 2 + i;
+          SCOPED_TRACE("cell " + std::to_string(index));
+          const auto p = corner(j), q = corner(j + 1);
+          const double x = (k * p[0] + i * (q[0] - p[0])) / 6, y = (k * p[1] + i * (q[1] - p[1])) / 6;
+          EXPECT_TRUE(Nearest(cells[index].x, x) && Nearest(cells[index].y, y))
+              << cells[index].x << "," << cells[index].y << " vs " << x << "," << y;
+          std::array<double, 3> colour{};
+          for (int ch = 0; ch < 3; ++ch)
+            colour[ch] = 255 * (base[ch] + (k * (cornerColours[j][ch] - base[ch]) +
+                                            i * (cornerColours[(j + 1) % 6][ch] - cornerColours[j][ch])) /
+                                               6);
+          EXPECT_TRUE(NearestColour(cells[index].color, colour))
+              << Channels(cells[index].color) << " vs " << Triple(colour);
+        }
+    // each cell is painted where its centre says: the box's top is R div 8 above the client
+    const QImage image = hex.grab().toImage();
+    for (const int index : {0, 5, 16, 40, 77, 126}) {
+      const QPoint at(cells[index].x + c.radius, cells[index].y + c.radius - c.radius / 8);
+      EXPECT_EQ(Channels(FromQColor(QColor(image.pixel(at)))), Channels(cells[index].color)) << index;
+    }
+  }
+  // the grey row with a cell size of 16: white and black at double size at the ends, between
+  // them a zig-zag 7 apart across (cos 30 x 8) and 12 apart down (1.5 x 8)
+  THexaColorPicker hex;
+  hex.setRadius(90);
+  const auto& greys = hex.greyCells();
+  const std::array<int, 3> expectedGreys[] = {{0, 16, 16},   {1, 48, 12},   {2, 55, 24},
+                                              {14, 139, 24}, {15, 146, 12}, {16, 176, 16}};
+  for (const auto& [index, x, y] : expectedGreys) {
+    EXPECT_EQ(greys[index].x, x) << index;
+    EXPECT_EQ(greys[index].y, y) << index;
+  }
 }
 
 TEST(ColourHexagon, CellsNumbersAndColours) {
