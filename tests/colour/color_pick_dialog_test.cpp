@@ -382,6 +382,42 @@ TEST_F(ColourDialogForm, EyedropperReadsThePixelAndPickersCatchUpOnRelease) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Where the platform keeps the screen to itself (Wayland), the other windows' places on the
+// screen are unknown too: the eyedropper reads the dialog's own pixels and nothing else.
+TEST(ColourDialogEyedropper, WithoutScreenPixelsReadsOnlyTheDialog) {
+  class TNoScreenPick : public TColorPick {
+   protected:
+    QImage grabScreenPixel(const QPoint&) const override { return {}; }
+  };
+  TNoScreenPick form;
+  form.applyLanguage(1);
+  form.setStartColour(RGB(0, 0, 255));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // another window of the program just left of the dialog
+  QWidget target;
+  target.setAutoFillBackground(true);
+  QPalette palette = target.palette();
+  palette.setColor(QPalette::Window, QColor(200, 10, 20));
+  target.setPalette(palette);
+  target.setGeometry(form.geometry().left() - 70, form.geometry().top() + 10, 60, 60);
+  target.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+  auto* pipette = Child<QToolButton>(form, "sbPipetka");
+  auto* current = Child(form, "pvCurrentColor");
+  auto moveTo = [&](QPoint inDialog) { QTest::mouseMove(pipette, pipette->mapFrom(&form, inDialog)); };
+  QTest::mousePress(pipette, Qt::LeftButton, {}, QPoint(5, 5));
+  Child<QToolButton>(form, "sbLighter")->click();  // the new colour moves off the current one
+  const Colour lighter = form.newColour();
+  // outside the dialog, over the other window: nothing readable, the colour stays
+  moveTo(QPoint(-40, 40));
+  EXPECT_EQ(Channels(form.newColour()), Channels(lighter));
+  moveTo(current->mapTo(&form, current->rect().center()));
+  EXPECT_EQ(Channels(form.newColour()), Channels(RGB(0, 0, 255)));
+  QTest::mouseRelease(pipette, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(form.hexaPicker()->selectedColor(), RGB(0, 0, 255));
+}
+
 // Drives the modal dialog: `act` runs once the dialog is up.
 template <typename Act>
 bool ExecuteWith(TColorPickDialog& dialog, int language, Act act) {

@@ -455,19 +455,21 @@ void TColorPick::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TColorPick::pipetteMove(const QPointF& globalPos) {
-  const QPoint at = globalPos.toPoint();
-  QImage pixel;
-  if (QScreen* screen = QGuiApplication::screenAt(at)) {
-    const QPoint local = at - screen->geometry().topLeft();
-    pixel = screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage();
-  }
+QImage TColorPick::grabScreenPixel(const QPoint& global) const {
+  QScreen* screen = QGuiApplication::screenAt(global);
+  if (!screen) return {};
+  const QPoint local = global - screen->geometry().topLeft();
+  return screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage();
+}
+
+void TColorPick::pipetteMove(const QMouseEvent& event) {
+  QImage pixel = grabScreenPixel(event.globalPosition().toPoint());
   if (pixel.isNull() || pixel.width() < 1) {
-    // where the platform keeps other windows' pixels to itself, the program's own still show
-    if (QWidget* under = QApplication::widgetAt(at)) {
-      QWidget* top = under->window();
-      pixel = top->grab(QRect(top->mapFromGlobal(at), QSize(1, 1))).toImage();
-    }
+    // A platform that keeps the screen's pixels to itself does not say where the other windows
+    // are either: global positions would find the wrong window or the wrong place in it. The
+    // dialog's own pixels are found from the button's local position alone.
+    const QPoint inDialog = sbPipetka_->mapTo(this, event.position().toPoint());
+    if (rect().contains(inDialog)) pixel = grab(QRect(inDialog, QSize(1, 1))).toImage();
   }
   if (pixel.isNull() || pixel.width() < 1) return;  // nothing readable: the colour stays
   setSwatch(FromQColor(QColor(pixel.pixel(0, 0))));
@@ -499,7 +501,7 @@ bool TColorPick::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       case QEvent::MouseMove:
-        if (flags_[gPipette]) pipetteMove(static_cast<QMouseEvent*>(event)->globalPosition());
+        if (flags_[gPipette]) pipetteMove(*static_cast<QMouseEvent*>(event));
         break;
       case QEvent::MouseButtonRelease:
         if (flags_[gPipette] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -12,6 +12,8 @@
 #include "colour/value_fields.h"
 
 class QComboBox;
+class QImage;
+class QMouseEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -78,6 +80,9 @@ class TColorPick : public QDialog {
   ColorValueFields* fields() const { return fields_; }
 
  protected:
+  // One pixel of the screen at a global position; a null image where the platform does not
+  // hand out the screen's pixels (Wayland).
+  virtual QImage grabScreenPixel(const QPoint& global) const;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,7 +94,7 @@ class TColorPick : public QDialog {
   template <typename F>
   void guarded(TGroup group, F f);
   void updateResultText();
-  void pipetteMove(const QPointF& globalPos);
+  void pipetteMove(const QMouseEvent& event);
   void namedLanguageSwitch(int language);
 
   std::array<bool, kGroupCount> flags_{};
