@@ -218,6 +218,16 @@ TEST_F(ColourDialogForm, PickersDriveTheDialog) {
              (std::array{hsl.h, hsl.s, hsl.l}));
          EXPECT_EQ(form.hsPicker()->markerPoint(), QPoint(128, 64));
        }},
+      {"square key", 1,
+       [&] {
+         form.hsPicker()->repaint();  // keys move from where the marker was last drawn
+         const QPoint next = form.hsPicker()->markerPoint() + QPoint(10, 0);
+         squarePixel = PixelOf(*form.hsPicker(), next);  // clear of the marker's bars
+         QTest::keyClick(form.hsPicker(), Qt::Key_Right, Qt::ControlModifier);
+         EXPECT_EQ(form.hsPicker()->markerPoint(), next);
+       },
+       [&] { return squarePixel; },
+       [&](Colour c) { EXPECT_EQ(form.lPicker()->luminance(), ColorToHSLRange(c).l); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
