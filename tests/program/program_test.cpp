@@ -334,6 +334,48 @@ TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   EXPECT_TRUE(prompt.errors.empty());
 }
 
+// A name chosen in the save dialog is a file name as it is, whatever characters it holds; only
+// the folder template of the defaults expands, in either separator.
+TEST_F(ProgramTest, LogFileNamesComeBackAsChosenAndTheWritersUseThem) {
+  const std::string chosen[] = {folder + "/Log/100%sure.csv", folder + "/Log/a\\b.csv",
+                                folder + "/Журнал/Пинг.csv", folder + "/%s/c.csv"};
+  ProgramSettings.Logs[4].FileName = "%s\\Log\\Graph4.csv";
+  ProgramSettings.Logs[5].FileName = "%s/Log/Graph5.csv";
+  {
+    TProgram& first = Open();
+    first.SetLoggingEnabled(true);
+    for (int page = 0; page < 4; ++page) {
+      first.SetLogFileName(page, chosen[page]);
+      first.Log(page)->SetFileName(chosen[page]);
+    }
+    ASSERT_TRUE(first.SaveSettings({}));
+  }
+  program.reset();
+  test::ResetProgramSettings();
+
+  TProgram& second = Open();
+  const std::string expected[] = {
+      chosen[0], chosen[1], chosen[2], chosen[3], folder + "/Log/Graph4.csv", folder + "/Log/Graph5.csv"};
+  for (int page = 0; page < kPageCount; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(second.LogFile(page), expected[page]);
+    EXPECT_EQ(second.Log(page)->FileName(), expected[page]);
+  }
+  // The templates themselves are saved again as they were read.
+  EXPECT_EQ(second.CaptureModel({}).Values.Logs[4].FileName, "%s\\Log\\Graph4.csv");
+  EXPECT_EQ(second.CaptureModel({}).Values.Logs[5].FileName, "%s/Log/Graph5.csv");
+  for (int page = 0; page < kPageCount; ++page) second.Log(page)->Add("line;" + std::to_string(page));
+  program.reset();
+  for (int page = 0; page < kPageCount; ++page) {
+    SCOPED_TRACE(expected[page]);
+    std::ifstream in(expected[page], std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::string(kCsvLogHeader) + "\r\nline;" + std::to_string(page) + "\r\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Log/a/b.csv"));
+  EXPECT_TRUE(prompt.errors.empty());
+}
+
 // Ends only when told to.
 class TIdleWorker final : public TWorkerThread {
  public:
