@@ -115,14 +115,21 @@ void TThreadLog::WriteBatch(const std::vector<std::string>& lines, Clock::time_p
   }
   size_t whole = 0;
   std::string reason;
+  // The flag turns only after the notice is posted: whoever sees it turned finds the notice queued.
   if (Append(lines, whole, reason)) {
-    if (failed_.exchange(false)) Notify({TLogNotice::TKind::Resumed, fileName_, {}, lost_});
+    if (failed_.load()) {
+      Notify({TLogNotice::TKind::Resumed, fileName_, {}, lost_});
+      failed_ = false;
+    }
     lost_ = 0;
     return;
   }
   lost_ += int64_t(lines.size() - whole);
   nextAttempt_ = now + retryDelay_;
-  if (!failed_.exchange(true)) Notify({TLogNotice::TKind::Failed, fileName_, reason, 0});
+  if (!failed_.load()) {
+    Notify({TLogNotice::TKind::Failed, fileName_, reason, 0});
+    failed_ = true;
+  }
 }
 
 bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, std::string& reason) {

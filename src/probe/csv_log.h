@@ -79,7 +79,8 @@ class TThreadLog final : public TWorkerThread {
   void SetWrite(TWriteFn write) { write_ = std::move(write); }
   void SetRetryDelay(Clock::duration delay) { retryDelay_ = delay; }
 
-  // True from a failed batch until a later one reaches the file.
+  // True from a failed batch until a later one reaches the file; it turns after the notice of the
+  // change is posted.
   bool Failed() const { return failed_.load(); }
   const std::string& FileName() const { return fileName_; }
 
