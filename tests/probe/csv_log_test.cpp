@@ -41,6 +41,11 @@ std::string ReadFile(const fs::path& p) {
   return ss.str();
 }
 
+// "<stem>0", "<stem>1", ...
+void AddLines(TBuffer& buffer, const std::string& stem, int count) {
+  for (int i = 0; i < count; ++i) buffer.Add(std::string(stem).append(std::to_string(i)));
+}
+
 TEST(CsvBuffer, TakeFollowsTheQueueRules) {
   struct Case {
     std::vector<std::string> lines;
@@ -71,7 +76,7 @@ TEST(CsvWriter, BatchesFewLinesAfterOneSecondAndManyLinesAtOnce) {
   const auto t0 = TThreadLog::Clock::now();
   TThreadLog writer(buffer, "H", file.string());
 
-  for (int i = 0; i < 3; ++i) buffer->Add("s" + std::to_string(i));
+  AddLines(*buffer, "s", 3);
   EXPECT_FALSE(writer.ProcessOnce(t0 + 250ms));
   EXPECT_FALSE(writer.ProcessOnce(t0 + 1000ms));
   EXPECT_FALSE(fs::exists(file));
@@ -79,7 +84,7 @@ TEST(CsvWriter, BatchesFewLinesAfterOneSecondAndManyLinesAtOnce) {
   EXPECT_EQ(ReadFile(file), "H\r\ns0\r\ns1\r\ns2\r\n");
 
   // Twelve lines do not wait for the second to pass.
-  for (int i = 0; i < 12; ++i) buffer->Add("m" + std::to_string(i));
+  AddLines(*buffer, "m", 12);
   EXPECT_TRUE(writer.ProcessOnce(t0 + 1500ms));
   EXPECT_EQ(buffer->Count(), 0);
   const std::string text = ReadFile(file);
@@ -118,10 +123,6 @@ struct TBudgetWrite {
     };
   }
 };
-
-void AddLines(TBuffer& buffer, const std::string& stem, int count) {
-  for (int i = 0; i < count; ++i) buffer.Add(stem + std::to_string(i));
-}
 
 // Wherever a batch breaks off, the file keeps its whole lines only, the header and the empty line
 // between runs go in once, and the lost lines are counted when the file takes lines again.
@@ -375,7 +376,7 @@ TEST(CsvLog, WritesHeaderOnceSeparatesRunsAndFlushesAtDestroy) {
     log.Add("dropped while off");
     log.Resume();
     EXPECT_FALSE(log.IsSuspended());
-    for (int i = 0; i < 5; ++i) log.Add("a" + std::to_string(i));
+    for (int i = 0; i < 5; ++i) log.Add(std::string("a").append(std::to_string(i)));
     log.Add("");  // empty lines are never queued
   }               // destroyed within a second of the samples: they must still reach the file
   EXPECT_EQ(ReadFile(file), std::string(kCsvLogHeader) + "\r\na0\r\na1\r\na2\r\na3\r\na4\r\n");
