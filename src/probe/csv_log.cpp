@@ -1,8 +1,14 @@
 #include "csv_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "platform/fd.h"
 
 namespace tv {
 
@@ -13,7 +19,7 @@ constexpr int kPollMs = 250;
 constexpr int kBatchLines = 10;
 constexpr auto kBatchAge = std::chrono::seconds(1);
 
-// The writers never hand anything to the main thread; their runtime still wants a dispatcher.
+// A writer without an owner to tell still wants a dispatcher for its runtime.
 class TNoDispatcher final : public IDispatcher {
  public:
   void Post(std::function<void()>) override {}
@@ -22,6 +28,12 @@ class TNoDispatcher final : public IDispatcher {
 IDispatcher& NoDispatcher() {
   static TNoDispatcher dispatcher;
   return dispatcher;
+}
+
+std::string SystemText(int err) { return std::generic_category().message(err); }
+
+int OpenForAppend(const std::string& name) {
+  return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
 }
 
 }  // namespace
@@ -51,6 +63,13 @@ std::string TBuffer::Take(bool all) {
   return first;
 }
 
+std::vector<std::string> TBuffer::TakeLines() {
+  std::lock_guard lock(lock_);
+  std::vector<std::string> lines;
+  lines.swap(lines_);
+  return lines;
+}
+
 int TBuffer::Count() const {
   std::lock_guard lock(lock_);
   return static_cast<int>(lines_.size());
@@ -61,64 +80,157 @@ void TBuffer::Clear() {
   lines_.clear();
 }
 
-TThreadLog::TThreadLog(std::shared_ptr<TBuffer> buffer, std::string header, std::string fileName)
-    : TWorkerThread(NoDispatcher()),
+TThreadLog::TThreadLog(std::shared_ptr<TBuffer> buffer, std::string header, std::string fileName,
+                       IDispatcher* dispatcher, std::weak_ptr<const TLogNoticeHandler> onNotice)
+    : TWorkerThread(dispatcher ? *dispatcher : NoDispatcher()),
       lastWrite_(Clock::now()),
       fileName_(std::move(fileName)),
       header_(std::move(header)),
-      buffer_(std::move(buffer)) {}
+      buffer_(std::move(buffer)),
+      notifies_(dispatcher != nullptr),
+      onNotice_(std::move(onNotice)),
+      write_([](int fd, const void* data, size_t size) { return ::write(fd, data, size); }) {}
 
 bool TThreadLog::ProcessOnce(Clock::time_point now) {
   const int n = buffer_->Count();
   if (n == 0) return false;
   if (n < kBatchLines && now - lastWrite_ <= kBatchAge) return false;
   lastWrite_ = now;
-  WriteBatch(buffer_->Take(true));
+  WriteBatch(buffer_->TakeLines(), now, false);
   return true;
 }
 
 void TThreadLog::Flush() {
   if (buffer_->Count() == 0) return;
   lastWrite_ = Clock::now();
-  WriteBatch(buffer_->Take(true));
+  // The last chance for these lines: the file is tried even before the retry is due.
+  WriteBatch(buffer_->TakeLines(), lastWrite_, true);
 }
 
-void TThreadLog::WriteBatch(std::string text) {
-  if (failed_.load()) return;  // a writer that failed once discards silently
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path path(fileName_);
-  const bool exists = fs::exists(path, ec);
-  if (ec) {
-    failed_ = true;
+void TThreadLog::WriteBatch(const std::vector<std::string>& lines, Clock::time_point now, bool force) {
+  if (lines.empty()) return;
+  if (failed_.load() && now < nextAttempt_ && !force) {
+    lost_ += int64_t(lines.size());
     return;
   }
-  if (exists) {
-    if (firstWrite_) {
-      // An empty line separates this run from what earlier runs wrote.
-      text.insert(0, kCrLf);
-      firstWrite_ = false;
+  size_t whole = 0;
+  std::string reason;
+  // The flag turns only after the notice is posted: whoever sees it turned finds the notice queued.
+  if (Append(lines, whole, reason)) {
+    if (failed_.load()) {
+      Notify({TLogNotice::TKind::Resumed, fileName_, {}, lost_});
+      failed_ = false;
     }
-  } else {
-    firstWrite_ = false;
-    if (path.has_parent_path()) {
-      fs::create_directories(path.parent_path(), ec);
-      if (ec) {
-        failed_ = true;
-        return;
+    lost_ = 0;
+    return;
+  }
+  lost_ += int64_t(lines.size() - whole);
+  nextAttempt_ = now + retryDelay_;
+  if (!failed_.load()) {
+    Notify({TLogNotice::TKind::Failed, fileName_, reason, 0});
+    failed_ = true;
+  }
+}
+
+bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, std::string& reason) {
+  whole = 0;
+  int fd = OpenForAppend(fileName_);
+  if (fd < 0 && errno == ENOENT) {
+    const std::filesystem::path folder = std::filesystem::path(fileName_).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      reason = ec.message();
+      return false;
+    }
+    fd = OpenForAppend(fileName_);
+  }
+  if (fd < 0) {
+    reason = SystemText(errno);
+    return false;
+  }
+  TFd file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    reason = SystemText(errno);
+    return false;
+  }
+  off_t size = st.st_size;
+  if (cut_) {
+    // Only our own torn line is cut; a file changed since is left as it is.
+    if (size == cut_->Torn) {
+      if (::ftruncate(fd, cut_->Whole) != 0) {
+        reason = SystemText(errno);
+        return false;
       }
+      size = cut_->Whole;
     }
-    if (!header_.empty()) text.insert(0, header_ + kCrLf);
+    cut_.reset();
   }
-  text += kCrLf;
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) {
-    failed_ = true;
-    return;
+
+  // An empty file is as good as a new one (a failed first batch may have left it so): it gets the
+  // header. An existing one gets an empty line first, which separates the runs.
+  std::string text;
+  if (size == 0) {
+    if (!header_.empty()) text = header_ + kCrLf;
+  } else if (firstWrite_) {
+    text = kCrLf;
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) failed_ = true;
+  const size_t prefix = text.size();
+  std::vector<size_t> ends;  // where each line ends in text
+  ends.reserve(lines.size());
+  for (const auto& line : lines) {
+    text += line;
+    text += kCrLf;
+    ends.push_back(text.size());
+  }
+
+  size_t written = 0;
+  int err = 0;
+  while (written < text.size()) {
+    const ssize_t n = write_(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    written += size_t(n);
+  }
+  if (err == 0) {
+    if (file.Close() == 0 || errno == EINTR) {
+      firstWrite_ = false;
+      whole = lines.size();
+      return true;
+    }
+    // A delayed write error shows only here, and what reached the file is then unknown: the whole
+    // batch is taken back.
+    reason = SystemText(errno);
+    if (::truncate(fileName_.c_str(), size) != 0) cut_ = TPendingCut{size, size + off_t(text.size())};
+    return false;
+  }
+  reason = SystemText(err);
+  // The whole lines that made it stay; a line cut short is cut off again.
+  size_t keep = 0;
+  if (written >= prefix) {
+    keep = prefix;
+    firstWrite_ = false;
+    for (const size_t end : ends) {
+      if (end > written) break;
+      keep = end;
+      ++whole;
+    }
+  }
+  if (keep < written && ::ftruncate(fd, size + off_t(keep)) != 0)
+    cut_ = TPendingCut{size + off_t(keep), size + off_t(written)};
+  return false;
+}
+
+void TThreadLog::Notify(TLogNotice notice) {
+  // After termination a worker never reaches the main thread again.
+  if (!notifies_ || onNotice_.expired() || Terminated()) return;
+  Dispatcher().Post([handler = onNotice_, notice = std::move(notice)] {
+    if (const auto h = handler.lock()) (*h)(notice);
+  });
 }
 
 void TThreadLog::Execute() {
@@ -130,13 +242,17 @@ void TThreadLog::Execute() {
   if (flushOnEnd_.load()) Flush();
 }
 
-TLog::TLog(std::string fileName, std::string header)
+TLog::TLog(std::string fileName, std::string header, IDispatcher* dispatcher, TLogNoticeHandler onNotice)
     : header_(std::move(header)),
       fileName_(std::move(fileName)),
       buffer_(std::make_shared<TBuffer>()),
-      writer_(std::make_shared<TThreadLog>(buffer_, header_, fileName_)) {}
+      dispatcher_(dispatcher),
+      onNotice_(onNotice ? std::make_shared<const TLogNoticeHandler>(std::move(onNotice)) : nullptr),
+      writer_(std::make_shared<TThreadLog>(buffer_, header_, fileName_, dispatcher_, onNotice_)) {}
 
 TLog::~TLog() {
+  // Notices still on their way find nobody to tell.
+  onNotice_.reset();
   if (!writer_) return;
   // Lines queued while logging was on are written even when it was switched off since.
   writer_->SetFlushOnEnd(true);
@@ -182,7 +298,7 @@ void TLog::SetFileName(const std::string& name) {
   writer_->Terminate();
   if (suspended) buffer_->Clear();
   // The old writer is not waited for; its body holds it until it ends.
-  writer_ = std::make_shared<TThreadLog>(buffer_, header_, fileName_);
+  writer_ = std::make_shared<TThreadLog>(buffer_, header_, fileName_, dispatcher_, onNotice_);
   if (!suspended) writer_->Start();
 }
 

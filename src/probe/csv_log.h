@@ -1,11 +1,21 @@
 #pragma once
 // The CSV sample log of one chart page: the main thread queues lines, a writer thread appends
 // them to the file in batches, so the main thread never touches the disk.
+//
+// A file that cannot be written (full disk, read-only folder) is no reason to stop for the rest
+// of the run: a line reaches the file whole or not at all, the owner is told once when the file
+// fails and once when lines reach it again (with how many were lost in between), and the writer
+// tries again with a later batch, at most every few seconds.
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +30,8 @@ class TBuffer {
   // Empty with no lines; the one line whatever `all` says; with several lines either all of them
   // joined by CR LF (all) or the oldest one alone.
   std::string Take(bool all);
+  // Every queued line, oldest first; the queue is emptied.
+  std::vector<std::string> TakeLines();
   int Count() const;
   void Clear();
 
@@ -28,13 +40,33 @@ class TBuffer {
   std::vector<std::string> lines_;
 };
 
+// What a writer tells its owner about the file.
+struct TLogNotice {
+  enum class TKind { Failed, Resumed };
+  TKind Kind = TKind::Failed;
+  std::string FileName;
+  std::string Reason;     // Failed: the system's text for the error
+  int64_t LostLines = 0;  // Resumed: lines that never reached the file since it failed
+};
+// Runs on the main thread.
+using TLogNoticeHandler = std::function<void(const TLogNotice&)>;
+
+// How a writer hands bytes to an open file: ::write, unless a test makes it fail.
+using TWriteFn = std::function<ssize_t(int fd, const void* data, size_t size)>;
+
+// How long a writer whose file failed waits before it tries the file again.
+inline constexpr std::chrono::seconds kLogRetryDelay{5};
+
 // The writer. It polls the queue every 250 ms and appends a batch when ten or more lines wait or
-// more than a second has passed since its last batch.
+// more than a second has passed since its last batch. Its notices go to the main thread through
+// the dispatcher; they hold the handler only weakly, so a notice that arrives after its log is
+// gone does nothing.
 class TThreadLog final : public TWorkerThread {
  public:
   using Clock = std::chrono::steady_clock;
 
-  TThreadLog(std::shared_ptr<TBuffer> buffer, std::string header, std::string fileName);
+  TThreadLog(std::shared_ptr<TBuffer> buffer, std::string header, std::string fileName,
+             IDispatcher* dispatcher = nullptr, std::weak_ptr<const TLogNoticeHandler> onNotice = {});
 
   // One poll at the given moment; true when a batch was taken from the queue.
   bool ProcessOnce(Clock::time_point now);
@@ -43,6 +75,12 @@ class TThreadLog final : public TWorkerThread {
   // When set, the lines still queued when termination is requested are written before the end.
   void SetFlushOnEnd(bool flush) { flushOnEnd_ = flush; }
 
+  // Before the first Start only.
+  void SetWrite(TWriteFn write) { write_ = std::move(write); }
+  void SetRetryDelay(Clock::duration delay) { retryDelay_ = delay; }
+
+  // True from a failed batch until a later one reaches the file; it turns after the notice of the
+  // change is posted.
   bool Failed() const { return failed_.load(); }
   const std::string& FileName() const { return fileName_; }
 
@@ -50,21 +88,41 @@ class TThreadLog final : public TWorkerThread {
   void Execute() override;
 
  private:
-  void WriteBatch(std::string text);
+  // A line cut short that could not be cut off at once: the file is cut back to Whole before the
+  // next batch, when it still has the length Torn.
+  struct TPendingCut {
+    off_t Whole = 0;
+    off_t Torn = 0;
+  };
+
+  void WriteBatch(const std::vector<std::string>& lines, Clock::time_point now, bool force);
+  // Appends the lines; false on a failure, with the lines that reached the file whole and the
+  // reason.
+  bool Append(const std::vector<std::string>& lines, size_t& whole, std::string& reason);
+  void Notify(TLogNotice notice);
 
   bool firstWrite_ = true;
   std::atomic<bool> failed_{false};
+  int64_t lost_ = 0;
+  Clock::time_point nextAttempt_;
+  std::optional<TPendingCut> cut_;
   Clock::time_point lastWrite_;
   const std::string fileName_;
   const std::string header_;
   const std::shared_ptr<TBuffer> buffer_;
   std::atomic<bool> flushOnEnd_{false};
+  const bool notifies_;
+  const std::weak_ptr<const TLogNoticeHandler> onNotice_;
+  TWriteFn write_;
+  Clock::duration retryDelay_ = kLogRetryDelay;
 };
 
-// The facade the program holds, one per chart page. Created with logging off.
+// The facade the program holds, one per chart page. Created with logging off. With a dispatcher
+// and a handler, the handler hears on the main thread when the file fails and when it resumes.
 class TLog {
  public:
-  TLog(std::string fileName, std::string header);
+  TLog(std::string fileName, std::string header, IDispatcher* dispatcher = nullptr,
+       TLogNoticeHandler onNotice = {});
   ~TLog();
   TLog(const TLog&) = delete;
   TLog& operator=(const TLog&) = delete;
@@ -85,6 +143,8 @@ class TLog {
   std::string header_;
   std::string fileName_;
   std::shared_ptr<TBuffer> buffer_;
+  IDispatcher* dispatcher_;
+  std::shared_ptr<const TLogNoticeHandler> onNotice_;  // writers hold it weakly
   std::shared_ptr<TThreadLog> writer_;
 };
 

@@ -107,10 +107,66 @@ void TProgram::StartBackground() {
 void TProgram::CreateLogs() {
   for (int p = 0; p < kPageCount; ++p) {
     logFiles_[size_t(p)] = ExpandLogFileName(settings_.Logs[size_t(p)].FileName, Folder());
-    logs_[size_t(p)] = std::make_unique<TLog>(logFiles_[size_t(p)], kCsvLogHeader);
+    // The writers hold this handler only weakly and call it only through the dispatcher, on the
+    // main thread, while the log (and so the program) exists.
+    logs_[size_t(p)] = std::make_unique<TLog>(logFiles_[size_t(p)], kCsvLogHeader, options_.Dispatcher,
+                                              [this](const TLogNotice& n) { TellLogNotice(n); });
     if (settings_.LoggingEnable && settings_.Logs[size_t(p)].Enable) logs_[size_t(p)]->Resume();
     TLog* log = logs_[size_t(p)].get();
     for (auto& c : clusters_) c->PingInfo[p]->OnLog = [log](const std::string& line) { log->Add(line); };
+  }
+}
+
+namespace {
+
+std::string LogNoticeText(const TLogNotice& n, unsigned language) {
+  const bool russian = language == kLanguageRussian;
+  switch (n.Kind) {
+    case TLogNotice::TKind::Failed:
+      return russian ? "Не удается записать CSV-лог \"" + n.FileName + "\": " + n.Reason +
+                           ".\r\nЗапись продолжится сама, как только файл снова можно будет записать; "
+                           "строки до этого момента будут потеряны."
+                     : "The CSV log \"" + n.FileName + "\" cannot be written: " + n.Reason +
+                           ".\r\nLogging goes on by itself as soon as the file can be written again; the "
+                           "lines until then are lost.";
+    case TLogNotice::TKind::Resumed:
+      return russian ? "Запись CSV-лога \"" + n.FileName +
+                           "\" возобновлена. Потеряно строк, пока файл нельзя было записать: " +
+                           std::to_string(n.LostLines) + "."
+                     : "Logging to the CSV log \"" + n.FileName +
+                           "\" has resumed. Lines lost while the file could not be written: " +
+                           std::to_string(n.LostLines) + ".";
+  }
+  return {};
+}
+
+}  // namespace
+
+void TProgram::TellLogNotice(const TLogNotice& notice) {
+  logNotices_.push_back(notice);
+  // A box on screen runs its own event loop, which brings further notices here; they go together
+  // in the next box, so a full disk under several logs does not stack a box for each.
+  if (tellingLogNotices_) return;
+  tellingLogNotices_ = true;
+  struct TDone {
+    bool& telling;
+    ~TDone() { telling = false; }
+  } done{tellingLogNotices_};
+  while (!logNotices_.empty()) {
+    const TLogNotice::TKind kind = logNotices_.front().Kind;
+    std::string text;
+    while (!logNotices_.empty() && logNotices_.front().Kind == kind) {
+      if (!text.empty()) text += "\r\n\r\n";
+      // In the language of the moment the box opens.
+      text += LogNoticeText(logNotices_.front(), LanguageIndex.load());
+      logNotices_.pop_front();
+    }
+    // A failure needs the user (a full disk, a folder they cannot write); the resumption only
+    // closes the story, with what is missing from the file.
+    if (kind == TLogNotice::TKind::Failed)
+      options_.Prompt->Error(text);
+    else
+      options_.Prompt->Inform(text);
   }
 }
 

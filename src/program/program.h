@@ -21,6 +21,7 @@
 // report to.
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +157,8 @@ class TProgram {
   void StartClusterOnPage(TCluster& c, int page);
   void StopClusterOnPage(TCluster& c, int page);
   void CreateLogs();
+  // A log's file failed, or takes lines again: the user is told, in the language of the moment.
+  void TellLogNotice(const TLogNotice& notice);
 
   TProgramOptions options_;
   TProgramViews views_;
@@ -177,6 +180,8 @@ class TProgram {
   std::vector<std::unique_ptr<TCluster>> clusters_;
   std::array<std::unique_ptr<TLog>, kPageCount> logs_;
   std::array<std::string, kPageCount> logFiles_;
+  std::deque<TLogNotice> logNotices_;  // waiting for the box on screen to close
+  bool tellingLogNotices_ = false;
 };
 
 }  // namespace tv

@@ -19,12 +19,15 @@ void StoreSettingsValues(const TSettingsValues& v, TProgramSettings& s) {
 }
 
 std::string ExpandLogFileName(const std::string& stored, const std::string& programFolder) {
-  std::string result = stored;
-  // Older settings files hold Windows names such as "%s\\Log\\Graph1.csv"; the stored text stays
-  // as it was, only the name in use takes "/" (before the folder goes in, which keeps its own).
-  std::replace(result.begin(), result.end(), '\\', '/');
-  if (auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, programFolder);
-  return result;
+  // Only the defaults' own form, "%s" and a separator in front, is a template. Any other name was
+  // chosen in the save dialog, and there "%s" and "\\" are ordinary characters of a file name.
+  if (stored.size() < 3 || stored.compare(0, 2, "%s") != 0 || (stored[2] != '/' && stored[2] != '\\'))
+    return stored;
+  std::string rest = stored.substr(2);
+  // Older settings files hold Windows templates such as "%s\\Log\\Graph1.csv"; the folder goes in
+  // after the separators are turned, so that it keeps its own.
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  return programFolder + rest;
 }
 
 }  // namespace tv

@@ -78,8 +78,9 @@ inline constexpr int32_t kDefaultDelay = 500;
 inline constexpr int32_t kMaxTimeSpanPreset = 9;  // -1 is the custom span
 inline constexpr uint8_t kMaxSpanUnit = 2;        // 0 seconds, 1 minutes, 2 hours
 
-// The log file name with its "%s" placeholder replaced by the program folder (first one only)
-// and every "\\" of the stored name read as a folder separator.
+// The log file name in use for a stored one. Only a template, a leading "%s" and a separator
+// ("%s/Log/Graph1.csv", "%s\\Log\\Graph1.csv"), expands: "%s" becomes the program folder and
+// each "\\" of the rest a separator. Any other name is used exactly as stored.
 std::string ExpandLogFileName(const std::string& stored, const std::string& programFolder);
 
 }  // namespace tv

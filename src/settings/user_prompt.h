@@ -1,6 +1,6 @@
 #pragma once
-// The two questions the settings code may put to the user. The main window binds them to message
-// boxes captioned with the application title; tests script them.
+// What the core may put to the user: errors, questions and plain information. The main window
+// binds them to message boxes captioned with the application title; tests script them.
 
 #include <string>
 
@@ -13,6 +13,8 @@ class IUserPrompt {
   virtual void Error(const std::string& text) = 0;
   // A Yes/No question with a question icon; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
+  // A message with an information icon. Prompts that only record errors may leave it out.
+  virtual void Inform(const std::string& /*text*/) {}
 };
 
 }  // namespace tv

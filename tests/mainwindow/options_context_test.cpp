@@ -309,6 +309,34 @@ TEST_F(OptionsContextTest, ChoosingALogFileForcesCsvEverywhere) {
   EXPECT_EQ(list->topLevelItem(3)->text(1), csv);
 }
 
+// A log whose folder cannot be made (a file stands in its place) is told once in a box while the
+// page pings on; once the folder can be made, the samples reach the file again.
+TEST_F(OptionsContextTest, AnUnwritableLogIsToldOnceAndLoggingComesBack) {
+  ProgramSettings.Delays[0] = 100;
+  TMain& w = Open();
+  w.show();
+  const std::string blocker = folder->Path() + "/blocker";
+  {
+    QFile f(QString::fromStdString(blocker));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const std::string file = blocker + "/OverallGraph.csv";
+  w.Program().SetLogFileName(0, file);
+  w.Log(0)->SetFileName(file);
+  w.Log(0)->Writer()->SetRetryDelay(std::chrono::milliseconds(300));
+  ShowPage(kOptionsPage);
+  Find<QCheckBox>(&w, "cbLog")->click();
+  w.TogglePagePinging(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !folder->prompt.errors.empty(); }, 20000)) << "nothing was told";
+  EXPECT_NE(folder->prompt.errors[0].find("\"" + file + "\""), std::string::npos) << folder->prompt.errors[0];
+  EXPECT_NE(folder->prompt.errors[0].find(std::generic_category().message(ENOTDIR)), std::string::npos);
+  QFile::remove(QString::fromStdString(blocker));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(file)); }, 20000))
+      << "logging did not come back";
+  w.TogglePagePinging(0);
+  EXPECT_EQ(folder->prompt.errors.size(), 1u);
+}
+
 TEST_F(OptionsContextTest, DoubleClickOnAPathOpensAnExistingFolder) {
   TMain& w = Open();
   w.show();

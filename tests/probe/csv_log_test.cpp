@@ -1,8 +1,13 @@
 #include "probe/csv_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +41,11 @@ std::string ReadFile(const fs::path& p) {
   return ss.str();
 }
 
+// "<stem>0", "<stem>1", ...
+void AddLines(TBuffer& buffer, const std::string& stem, int count) {
+  for (int i = 0; i < count; ++i) buffer.Add(std::string(stem).append(std::to_string(i)));
+}
+
 TEST(CsvBuffer, TakeFollowsTheQueueRules) {
   struct Case {
     std::vector<std::string> lines;
@@ -66,7 +76,7 @@ TEST(CsvWriter, BatchesFewLinesAfterOneSecondAndManyLinesAtOnce) {
   const auto t0 = TThreadLog::Clock::now();
   TThreadLog writer(buffer, "H", file.string());
 
-  for (int i = 0; i < 3; ++i) buffer->Add("s" + std::to_string(i));
+  AddLines(*buffer, "s", 3);
   EXPECT_FALSE(writer.ProcessOnce(t0 + 250ms));
   EXPECT_FALSE(writer.ProcessOnce(t0 + 1000ms));
   EXPECT_FALSE(fs::exists(file));
@@ -74,7 +84,7 @@ TEST(CsvWriter, BatchesFewLinesAfterOneSecondAndManyLinesAtOnce) {
   EXPECT_EQ(ReadFile(file), "H\r\ns0\r\ns1\r\ns2\r\n");
 
   // Twelve lines do not wait for the second to pass.
-  for (int i = 0; i < 12; ++i) buffer->Add("m" + std::to_string(i));
+  AddLines(*buffer, "m", 12);
   EXPECT_TRUE(writer.ProcessOnce(t0 + 1500ms));
   EXPECT_EQ(buffer->Count(), 0);
   const std::string text = ReadFile(file);
@@ -83,19 +93,278 @@ TEST(CsvWriter, BatchesFewLinesAfterOneSecondAndManyLinesAtOnce) {
   EXPECT_EQ(text.substr(text.size() - 5), "m11\r\n");
 }
 
-TEST(CsvWriter, DiscardsSilentlyOnceAnOutputErrorHappened) {
+// Notices as the main thread receives them, through a dispatcher the test pumps.
+struct TNoticeLog {
+  TNoticeLog()
+      : handler(std::make_shared<const TLogNoticeHandler>(
+            [this](const TLogNotice& n) { notices.push_back(n); })) {}
+  std::vector<TLogNotice> Pump() {
+    dispatcher.PumpOnce();
+    return notices;
+  }
+  TManualDispatcher dispatcher;
+  std::vector<TLogNotice> notices;
+  std::shared_ptr<const TLogNoticeHandler> handler;
+};
+
+// A write that lets `budget` bytes through in all and then fails as a full disk does: first a
+// short write, then an error.
+struct TBudgetWrite {
+  std::shared_ptr<size_t> budget = std::make_shared<size_t>(0);
+  TWriteFn Fn() const {
+    return [budget = budget](int fd, const void* data, size_t size) -> ssize_t {
+      if (*budget == 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      const size_t n = std::min(size, *budget);
+      *budget -= n;
+      return ::write(fd, data, n);
+    };
+  }
+};
+
+// Wherever a batch breaks off, the file keeps its whole lines only, the header and the empty line
+// between runs go in once, and the lost lines are counted when the file takes lines again.
+TEST(CsvWriter, ABatchCutShortKeepsOnlyItsWholeLines) {
+  struct Case {
+    const char* name;
+    const char* before;  // the file's text before the run; null: no file
+    size_t budget;       // bytes the full disk lets through
+    const char* afterFailure;
+    const char* afterResume;
+    int64_t lost;
+  };
+  const Case cases[] = {
+      {"inside the header", nullptr, 2, "", "Head\r\nb0\r\n", 2},
+      {"after the header", nullptr, 6, "Head\r\n", "Head\r\nb0\r\n", 2},
+      {"inside a line", nullptr, 9, "Head\r\n", "Head\r\nb0\r\n", 2},
+      {"before a line end", nullptr, 13, "Head\r\na0\r\n", "Head\r\na0\r\nb0\r\n", 1},
+      {"after a line", nullptr, 10, "Head\r\na0\r\n", "Head\r\na0\r\nb0\r\n", 1},
+      {"inside the empty line", "old\r\n", 1, "old\r\n", "old\r\n\r\nb0\r\n", 2},
+      {"after the empty line", "old\r\n", 2, "old\r\n\r\n", "old\r\n\r\nb0\r\n", 2},
+      {"inside the last line", "old\r\n", 9, "old\r\n\r\na0\r\n", "old\r\n\r\na0\r\nb0\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir / "Graph1.csv";
+    if (c.before) std::ofstream(file, std::ios::binary) << c.before;
+    TNoticeLog notices;
+    auto buffer = std::make_shared<TBuffer>();
+    TThreadLog writer(buffer, "Head", file.string(), &notices.dispatcher, notices.handler);
+    TBudgetWrite write;
+    *write.budget = c.budget;
+    writer.SetWrite(write.Fn());
+    const auto t0 = TThreadLog::Clock::now() + 2s;
+
+    AddLines(*buffer, "a", 2);
+    EXPECT_TRUE(writer.ProcessOnce(t0));
+    EXPECT_TRUE(writer.Failed());
+    EXPECT_EQ(ReadFile(file), c.afterFailure);
+    ASSERT_EQ(notices.Pump().size(), 1u);
+    EXPECT_EQ(notices.notices[0].Kind, TLogNotice::TKind::Failed);
+    EXPECT_EQ(notices.notices[0].FileName, file.string());
+    EXPECT_EQ(notices.notices[0].Reason, std::generic_category().message(ENOSPC));
+
+    *write.budget = SIZE_MAX;
+    buffer->Add("b0");
+    EXPECT_TRUE(writer.ProcessOnce(t0 + kLogRetryDelay));
+    EXPECT_FALSE(writer.Failed());
+    EXPECT_EQ(ReadFile(file), c.afterResume);
+    ASSERT_EQ(notices.Pump().size(), 2u);
+    EXPECT_EQ(notices.notices[1].Kind, TLogNotice::TKind::Resumed);
+    EXPECT_EQ(notices.notices[1].FileName, file.string());
+    EXPECT_EQ(notices.notices[1].LostLines, c.lost);
+  }
+}
+
+// A file that cannot be opened (here a file stands where its folder should be) is told once;
+// batches within the retry delay are dropped without touching the disk, even when the cause is
+// gone, and the first one after it reaches the file.
+TEST(CsvWriter, TellsOnceAndTriesAgainOnlyAfterTheRetryDelay) {
   TempDir dir;
-  std::ofstream(dir / "blocker") << "x";  // a file where a folder should be
+  std::ofstream(dir / "blocker") << "x";
+  const auto file = dir / "blocker/Log/Graph1.csv";
+  TNoticeLog notices;
   auto buffer = std::make_shared<TBuffer>();
-  TThreadLog writer(buffer, "H", (dir / "blocker/sub/Graph1.csv").string());
+  TThreadLog writer(buffer, "H", file.string(), &notices.dispatcher, notices.handler);
   const auto t0 = TThreadLog::Clock::now();
-  for (int i = 0; i < 12; ++i) buffer->Add("x");
+
+  AddLines(*buffer, "x", 12);
   EXPECT_TRUE(writer.ProcessOnce(t0));
-  EXPECT_TRUE(writer.Failed());
-  for (int i = 0; i < 12; ++i) buffer->Add("y");
+  AddLines(*buffer, "y", 12);
   EXPECT_TRUE(writer.ProcessOnce(t0 + 250ms));
+  ASSERT_EQ(notices.Pump().size(), 1u);
+  EXPECT_EQ(notices.notices[0].Kind, TLogNotice::TKind::Failed);
+  EXPECT_EQ(notices.notices[0].Reason, std::generic_category().message(ENOTDIR));
+
+  fs::remove(dir / "blocker");
+  AddLines(*buffer, "z", 12);
+  EXPECT_TRUE(writer.ProcessOnce(t0 + kLogRetryDelay - 1ms));
   EXPECT_EQ(buffer->Count(), 0) << "batches are taken and dropped";
-  EXPECT_FALSE(fs::exists(dir / "blocker/sub"));
+  EXPECT_FALSE(fs::exists(dir / "blocker"));
+  EXPECT_EQ(notices.Pump().size(), 1u);
+
+  buffer->Add("w0");
+  EXPECT_TRUE(writer.ProcessOnce(t0 + kLogRetryDelay + 1250ms));
+  EXPECT_EQ(ReadFile(file), "H\r\nw0\r\n");
+  ASSERT_EQ(notices.Pump().size(), 2u);
+  EXPECT_EQ(notices.notices[1].Kind, TLogNotice::TKind::Resumed);
+  EXPECT_EQ(notices.notices[1].LostLines, 36);
+
+  // A second failure is a new episode, told again.
+  fs::remove(file);
+  fs::remove(dir / "blocker/Log");
+  fs::remove(dir / "blocker");
+  std::ofstream(dir / "blocker") << "x";
+  AddLines(*buffer, "v", 12);
+  EXPECT_TRUE(writer.ProcessOnce(t0 + kLogRetryDelay + 1500ms));
+  ASSERT_EQ(notices.Pump().size(), 3u);
+  EXPECT_EQ(notices.notices[2].Kind, TLogNotice::TKind::Failed);
+}
+
+// Mounts a small tmpfs for the life of the object; Mounted() is false where that is not allowed.
+class TSmallTmpfs {
+ public:
+  TSmallTmpfs(const fs::path& at, const char* size) : at_(at) {
+    fs::create_directories(at_);
+    mounted_ = ::geteuid() == 0 && ::mount("tarvelin-test", at_.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~TSmallTmpfs() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// Fills the file system with one file; returns its name.
+fs::path FillUp(const fs::path& folder) {
+  const fs::path filler = folder / "filler";
+  std::ofstream out(filler, std::ios::binary);
+  const std::string block(4096, 'f');
+  while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+  }
+  return filler;
+}
+
+TEST(CsvWriter, AFullFileSystemLeavesNoTornLineAndLoggingResumes) {
+  TempDir dir;
+  TSmallTmpfs disk(dir / "disk", "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+  const fs::path file = dir / "disk/Log/Graph1.csv";
+  TNoticeLog notices;
+  auto buffer = std::make_shared<TBuffer>();
+  TThreadLog writer(buffer, "H", file.string(), &notices.dispatcher, notices.handler);
+  auto t = TThreadLog::Clock::now();
+  // Lines long enough that a batch runs past the free end of the file's last page.
+  const std::string pad(90, 'p');
+  std::vector<std::string> added;
+  auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      added.push_back("line" + std::to_string(added.size()) + ";" + pad);
+      buffer->Add(added.back());
+    }
+  };
+
+  add(10);
+  EXPECT_TRUE(writer.ProcessOnce(t += 250ms));
+  const fs::path filler = FillUp(dir / "disk");
+  add(100);
+  EXPECT_TRUE(writer.ProcessOnce(t += 250ms));
+  EXPECT_TRUE(writer.Failed());
+  add(10);
+  EXPECT_TRUE(writer.ProcessOnce(t += 250ms));
+  ASSERT_EQ(notices.Pump().size(), 1u);
+  EXPECT_EQ(notices.notices[0].Kind, TLogNotice::TKind::Failed);
+  EXPECT_EQ(notices.notices[0].Reason, std::generic_category().message(ENOSPC));
+  EXPECT_EQ(notices.notices[0].FileName, file.string());
+
+  fs::remove(filler);
+  add(10);
+  EXPECT_TRUE(writer.ProcessOnce(t += kLogRetryDelay));
+  EXPECT_FALSE(writer.Failed());
+  ASSERT_EQ(notices.Pump().size(), 2u);
+  EXPECT_EQ(notices.notices[1].Kind, TLogNotice::TKind::Resumed);
+
+  // Every line of the file is one of ours, whole, in order; the lost ones are the rest.
+  const std::string text = ReadFile(file);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "a line without its end at " << at;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "H");
+  size_t next = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    while (next < added.size() && added[next] != lines[i]) ++next;
+    ASSERT_LT(next, added.size()) << "not a whole line of ours, or out of order: " << lines[i];
+    ++next;
+  }
+  EXPECT_GT(lines.size() - 1, 20u) << "the lines before the disk filled and after it was freed";
+  EXPECT_EQ(lines.back(), added.back());
+  EXPECT_EQ(int64_t(lines.size() - 1) + notices.notices[1].LostLines, int64_t(added.size()));
+}
+
+// Holds posted calls until the test runs them, and lets the test wait for the first one.
+class THeldDispatcher final : public IDispatcher {
+ public:
+  void Post(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(mutex_);
+      held_.push_back(std::move(fn));
+    }
+    cv_.notify_all();
+  }
+  bool WaitForPost(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, [&] { return !held_.empty(); });
+  }
+  void RunHeld() {
+    std::vector<std::function<void()>> calls;
+    {
+      std::lock_guard lock(mutex_);
+      calls.swap(held_);
+    }
+    for (auto& fn : calls) fn();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::function<void()>> held_;
+};
+
+// A notice travels to the main thread as a queued call; a log closed before it runs is not told.
+TEST(CsvLog, NoticesReachTheMainThreadOnlyWhileTheLogLives) {
+  TempDir dir;
+  std::ofstream(dir / "blocker") << "x";
+  for (const bool closeFirst : {false, true}) {
+    SCOPED_TRACE(closeFirst);
+    THeldDispatcher dispatcher;
+    auto told = std::make_shared<std::vector<TLogNotice>>();
+    auto log = std::make_unique<TLog>((dir / "blocker/g.csv").string(), "H", &dispatcher,
+                                      [told](const TLogNotice& n) { told->push_back(n); });
+    log->Resume();
+    for (int i = 0; i < 10; ++i) log->Add("x");
+    ASSERT_TRUE(dispatcher.WaitForPost(20s)) << "no notice was posted";
+    EXPECT_TRUE(told->empty()) << "a notice ran off the main thread";
+    if (closeFirst) log.reset();
+    dispatcher.RunHeld();
+    ASSERT_EQ(told->size(), closeFirst ? 0u : 1u);
+    if (!closeFirst) {
+      EXPECT_EQ((*told)[0].FileName, (dir / "blocker/g.csv").string());
+    }
+    log.reset();
+  }
 }
 
 TEST(CsvLog, WritesHeaderOnceSeparatesRunsAndFlushesAtDestroy) {
@@ -107,7 +376,7 @@ TEST(CsvLog, WritesHeaderOnceSeparatesRunsAndFlushesAtDestroy) {
     log.Add("dropped while off");
     log.Resume();
     EXPECT_FALSE(log.IsSuspended());
-    for (int i = 0; i < 5; ++i) log.Add("a" + std::to_string(i));
+    for (int i = 0; i < 5; ++i) log.Add(std::string("a").append(std::to_string(i)));
     log.Add("");  // empty lines are never queued
   }               // destroyed within a second of the samples: they must still reach the file
   EXPECT_EQ(ReadFile(file), std::string(kCsvLogHeader) + "\r\na0\r\na1\r\na2\r\na3\r\na4\r\n");

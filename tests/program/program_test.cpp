@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <utility>
 
 #include "probe/probe_fakes.h"
 #include "program/program.h"
@@ -42,10 +44,32 @@ class FakeHooks : public IMainWindowHooks {
 
 class TPromptFake final : public IUserPrompt {
  public:
-  void Error(const std::string& text) override { errors.push_back(text); }
+  void Error(const std::string& text) override {
+    errors.push_back(text);
+    // Runs while the box is open, as its own event loop would.
+    if (auto whileOpen = std::exchange(whileErrorOpen, nullptr)) whileOpen();
+  }
   bool AskYesNo(const std::string&) override { return false; }
+  void Inform(const std::string& text) override { infos.push_back(text); }
   std::vector<std::string> errors;
+  std::vector<std::string> infos;
+  std::function<void()> whileErrorOpen;
 };
+
+// A time-limited wait for a state another thread brings about.
+bool WaitUntil(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Every value of a model as "key=value" lines, walking the settings' key table.
 class TKeyDump {
@@ -332,6 +356,137 @@ TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   // Graph page 2 now follows A instead of B.
   EXPECT_EQ(second.FollowedCluster(2), 0);
   EXPECT_TRUE(prompt.errors.empty());
+}
+
+// A name chosen in the save dialog is a file name as it is, whatever characters it holds; only
+// the folder template of the defaults expands, in either separator.
+TEST_F(ProgramTest, LogFileNamesComeBackAsChosenAndTheWritersUseThem) {
+  const std::string chosen[] = {folder + "/Log/100%sure.csv", folder + "/Log/a\\b.csv",
+                                folder + "/Журнал/Пинг.csv", folder + "/%s/c.csv"};
+  ProgramSettings.Logs[4].FileName = "%s\\Log\\Graph4.csv";
+  ProgramSettings.Logs[5].FileName = "%s/Log/Graph5.csv";
+  {
+    TProgram& first = Open();
+    first.SetLoggingEnabled(true);
+    for (int page = 0; page < 4; ++page) {
+      first.SetLogFileName(page, chosen[page]);
+      first.Log(page)->SetFileName(chosen[page]);
+    }
+    ASSERT_TRUE(first.SaveSettings({}));
+  }
+  program.reset();
+  test::ResetProgramSettings();
+
+  TProgram& second = Open();
+  const std::string expected[] = {
+      chosen[0], chosen[1], chosen[2], chosen[3], folder + "/Log/Graph4.csv", folder + "/Log/Graph5.csv"};
+  for (int page = 0; page < kPageCount; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(second.LogFile(page), expected[page]);
+    EXPECT_EQ(second.Log(page)->FileName(), expected[page]);
+  }
+  // The templates themselves are saved again as they were read.
+  EXPECT_EQ(second.CaptureModel({}).Values.Logs[4].FileName, "%s\\Log\\Graph4.csv");
+  EXPECT_EQ(second.CaptureModel({}).Values.Logs[5].FileName, "%s/Log/Graph5.csv");
+  for (int page = 0; page < kPageCount; ++page) second.Log(page)->Add("line;" + std::to_string(page));
+  program.reset();
+  for (int page = 0; page < kPageCount; ++page) {
+    SCOPED_TRACE(expected[page]);
+    std::ifstream in(expected[page], std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::string(kCsvLogHeader) + "\r\nline;" + std::to_string(page) + "\r\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Log/a/b.csv"));
+  EXPECT_TRUE(prompt.errors.empty());
+}
+
+// The log's file sits below a file, so it cannot be written, until the test removes that file.
+TEST_F(ProgramTest, AnUnwritableLogIsToldInTheUsersLanguageAndSoIsItsResumption) {
+  for (const uint16_t language : {kLanguageEnglish, kLanguageRussian}) {
+    SCOPED_TRACE(language);
+    TProgram& p = Open();
+    p.SetLanguage(language);
+    const std::string blocker = folder + "/blocker";
+    std::filesystem::remove_all(blocker);  // the round before left a folder there
+    std::ofstream(blocker) << "x";
+    const std::string file = blocker + "/Graph1.csv";
+    p.SetLogFileName(1, file);
+    p.Log(1)->SetFileName(file);
+    p.Log(1)->Writer()->SetRetryDelay(std::chrono::milliseconds(0));
+    prompt.errors.clear();
+    prompt.infos.clear();
+    p.SetLoggingEnabled(true);
+    for (int i = 0; i < 10; ++i) p.Log(1)->Add("a;" + std::to_string(i));
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.errors.empty(); }, std::chrono::seconds(20)))
+        << "the failure was not told";
+    std::filesystem::remove(blocker);
+    for (int i = 0; i < 10; ++i) p.Log(1)->Add("b;" + std::to_string(i));
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.infos.empty(); }, std::chrono::seconds(20)))
+        << "the resumption was not told";
+    program.reset();
+
+    // However the lines fell into batches, the count told is what the file is missing.
+    const std::string text = ReadText(file);
+    int written = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++written;
+    --written;  // the header
+    EXPECT_GE(written, 1);
+    const std::string lost = std::to_string(20 - written);
+    const std::string reason = std::generic_category().message(ENOTDIR);
+    const bool russian = language == kLanguageRussian;
+    EXPECT_EQ(
+        prompt.errors,
+        std::vector<std::string>{
+            russian ? "Не удается записать CSV-лог \"" + file + "\": " + reason +
+                          ".\r\nЗапись продолжится сама, как только файл снова можно будет записать; "
+                          "строки до этого момента будут потеряны."
+                    : "The CSV log \"" + file + "\" cannot be written: " + reason +
+                          ".\r\nLogging goes on by itself as soon as the file can be written again; the "
+                          "lines until then are lost."});
+    EXPECT_EQ(
+        prompt.infos,
+        std::vector<std::string>{
+            russian ? "Запись CSV-лога \"" + file +
+                          "\" возобновлена. Потеряно строк, пока файл нельзя было записать: " + lost + "."
+                    : "Logging to the CSV log \"" + file +
+                          "\" has resumed. Lines lost while the file could not be written: " + lost + "."});
+  }
+}
+
+// Several logs on one full disk fail together: what fails while the first box is open goes into
+// one more box, not one box each.
+TEST_F(ProgramTest, LogFailuresArrivingWhileABoxIsOpenShareTheNextBox) {
+  TProgram& p = Open();
+  std::ofstream(folder + "/blocker") << "x";
+  std::string files[3];
+  for (int page = 0; page < 3; ++page) {
+    files[page] = folder + "/blocker/" + std::to_string(page) + ".csv";
+    p.SetLogFileName(page, files[page]);
+    p.Log(page)->SetFileName(files[page]);
+  }
+  p.SetLoggingEnabled(true);
+  p.SetPageLogEnabled(1, false);
+  p.SetPageLogEnabled(2, false);
+  prompt.whileErrorOpen = [&] {
+    for (int page : {1, 2}) {
+      p.SetPageLogEnabled(page, true);
+      for (int i = 0; i < 10; ++i) p.Log(page)->Add("x");
+    }
+    // A writer marks its failure only once the notice is posted.
+    ASSERT_TRUE(WaitUntil([&] { return p.Log(1)->Writer()->Failed() && p.Log(2)->Writer()->Failed(); }));
+    dispatcher.PumpOnce();
+    EXPECT_EQ(prompt.errors.size(), 1u) << "a box opened over the open one";
+  };
+  for (int i = 0; i < 10; ++i) p.Log(0)->Add("x");
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.errors.empty(); }, std::chrono::seconds(20)));
+  ASSERT_EQ(prompt.errors.size(), 2u);
+  EXPECT_NE(prompt.errors[0].find(files[0]), std::string::npos);
+  const size_t gap = prompt.errors[1].find("\r\n\r\n");
+  ASSERT_NE(gap, std::string::npos) << prompt.errors[1];
+  const std::string second = prompt.errors[1];
+  EXPECT_NE(second.find(files[1]), std::string::npos);
+  EXPECT_NE(second.find(files[2]), std::string::npos);
+  EXPECT_NE(second.find(files[1]) < gap, second.find(files[2]) < gap) << "one notice on each side";
 }
 
 // Ends only when told to.

@@ -206,14 +206,32 @@ TEST(SettingsValues, TheLiveSettingsStartFromThePlainDefaults) {
   EXPECT_EQ(captured, TSettingsValues{});
 }
 
-TEST(SettingsValues, LogNamesExpandThePlaceholderAtUse) {
-  EXPECT_EQ(ExpandLogFileName("%s/Log/Graph1.csv", "/opt/tarvelin"), "/opt/tarvelin/Log/Graph1.csv");
-  EXPECT_EQ(ExpandLogFileName("/var/log/x.csv", "/opt/tarvelin"), "/var/log/x.csv");
-  EXPECT_EQ(ExpandLogFileName("%s/%s.csv", "/p"), "/p/%s.csv");
-  // Names written by older settings files use "\\" between folders; a folder keeps its own.
-  EXPECT_EQ(ExpandLogFileName("%s\\Log\\Graph1.csv", "/opt/tarvelin"), "/opt/tarvelin/Log/Graph1.csv");
-  EXPECT_EQ(ExpandLogFileName("%s\\Log/Graph2.csv", "/home/a\\b"), "/home/a\\b/Log/Graph2.csv");
-  EXPECT_EQ(ExpandLogFileName("Logs\\x.csv", "/p"), "Logs/x.csv");
+TEST(SettingsValues, OnlyTheTemplateFormOfALogNameExpands) {
+  struct Case {
+    const char* stored;
+    const char* folder;
+    const char* expanded;
+  };
+  const Case cases[] = {
+      {"%s/Log/Graph1.csv", "/opt/tarvelin", "/opt/tarvelin/Log/Graph1.csv"},
+      // Older settings files use "\\" between folders; a folder keeps its own.
+      {"%s\\Log\\Graph1.csv", "/opt/tarvelin", "/opt/tarvelin/Log/Graph1.csv"},
+      {"%s\\Log/Graph2.csv", "/home/a\\b", "/home/a\\b/Log/Graph2.csv"},
+      {"%s/%s.csv", "/p", "/p/%s.csv"},
+      // Names a user chose are file names as they are: "%s" and "\\" are ordinary characters.
+      {"/var/log/x.csv", "/opt/tarvelin", "/var/log/x.csv"},
+      {"/home/u/Log/100%sure.csv", "/p", "/home/u/Log/100%sure.csv"},
+      {"/home/u/Log/a\\b.csv", "/p", "/home/u/Log/a\\b.csv"},
+      {"/home/u/Журнал/Пинг.csv", "/p", "/home/u/Журнал/Пинг.csv"},
+      {"Logs\\x.csv", "/p", "Logs\\x.csv"},
+      {"%sLog.csv", "/p", "%sLog.csv"},
+      {"%s", "/p", "%s"},
+      {"/%s/Log.csv", "/p", "/%s/Log.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(ExpandLogFileName(c.stored, c.folder), c.expanded);
+  }
 }
 
 // A Russian locale uses "," as its decimal separator; the file must keep ".".

@@ -17,6 +17,10 @@ bool TMessageBoxPrompt::AskYesNo(const std::string& text) {
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+void TMessageBoxPrompt::Inform(const std::string& text) {
+  QMessageBox::information(parent_, QCoreApplication::applicationName(), QString::fromStdString(text));
+}
+
 void TDesktopShell::OpenUrl(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
 void TDesktopShell::OpenFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

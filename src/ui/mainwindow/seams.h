@@ -27,6 +27,7 @@ class TMessageBoxPrompt final : public IUserPrompt {
   explicit TMessageBoxPrompt(QWidget* parent = nullptr) : parent_(parent) {}
   void Error(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  void Inform(const std::string& text) override;
 
  private:
   QWidget* parent_;
