@@ -117,13 +117,15 @@ void TMetricInfo::Update(int clusterIndex, int32_t online, double average, doubl
     AddItem(clusterIndex,
             {FormatOnlineCell(online), std::to_string(a), FormatPercentCell(u), FormatPercentCell(d)});
     row.Shown = true;
+    row.Filled = true;
     Sort();
     return;
   }
   const int pos = Position(clusterIndex);
   bool resort = false;
+  // A placeholder's stored values are no measurement: a value equal to one still replaces "...".
   auto change = [&](int column, int32_t& stored, int32_t value, const std::string& text) {
-    if (stored == value) return;
+    if (stored == value && row.Filled) return;
     stored = value;
     if (view_ && pos >= 0) view_->SetCell(pos, column, text);
     if (column == sortColumn_) resort = true;
@@ -132,6 +134,7 @@ void TMetricInfo::Update(int clusterIndex, int32_t online, double average, doubl
   change(2, row.Average, a, std::to_string(a));
   change(3, row.Uniformity, u, FormatPercentCell(u));
   change(4, row.Density, d, FormatPercentCell(d));
+  row.Filled = true;
   if (resort) Sort();
 }
 
@@ -145,6 +148,7 @@ void TMetricInfo::Show(int clusterIndex) {
   row.Uniformity = -1;
   row.Density = -1;
   row.Shown = true;
+  row.Filled = false;
 }
 
 void TMetricInfo::Hide(int clusterIndex) {

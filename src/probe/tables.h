@@ -52,6 +52,7 @@ class TMessInfo {
 
 struct TMetricRow {
   bool Shown = false;
+  bool Filled = false;  // the cells show values, not the placeholder's "..."
   int32_t Online = 0;
   int32_t Average = 0;
   int32_t Uniformity = 0;  // percent; negative = no value yet

@@ -101,6 +101,24 @@ TEST(MetricTable, UpdateRewritesOnlyChangedCellsAndResortsOnTheSortColumn) {
   EXPECT_EQ(view.Cell(1, 2), "50");
 }
 
+// Values that equal what the placeholder stores (online 0, average 10000, -1 %) must still
+// replace its "..." cells.
+TEST(MetricTable, FirstUpdateAfterThePlaceholderWritesEveryCell) {
+  FakeListView view;
+  TMetricInfo metric(&view, 2, 1, Name);
+  metric.Show(0);
+  metric.Update(0, 0, 10000, -0.01, -0.01);
+  EXPECT_EQ(view.rows[0].cells, (std::vector<std::string>{"C0", "0", "10000", "-1%", "-1%"}));
+  view.cellWrites = 0;
+  metric.Update(0, 0, 10000, -0.01, -0.01);
+  EXPECT_EQ(view.cellWrites, 0) << "later updates write changed cells only";
+  metric.Hide(0);
+  metric.Show(0);
+  metric.Update(0, 0, 10000, -0.01, -0.01);
+  EXPECT_EQ(view.rows[0].cells, (std::vector<std::string>{"C0", "0", "10000", "-1%", "-1%"}))
+      << "a placeholder shown again is filled again";
+}
+
 TEST(MetricTable, HideRemoveClearAndOutOfRange) {
   FakeListView view;
   TMetricInfo metric(&view, 0, 3, Name);
