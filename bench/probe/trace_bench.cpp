@@ -115,7 +115,7 @@ class TailSeries : public ISeries {
 
 void HandlerCost() {
   NoHooks hooks;
-  testing::FakeListView messages;
+  testing::FakeMessageView messages;
   TMessInfo mess(&messages, [](int) { return std::string("RU1"); });
   TDateTime now = 45000;
   TCluster c(0, &hooks, &mess, ProgramSettings, [&] { return now; });

@@ -38,37 +38,93 @@ std::string FormatMessageTime(TDateTime t) {
          "/" + TwoDigits(p.month) + "/" + year;
 }
 
-TMessInfo::TMessInfo(IListView* view, TClusterNameFn clusterName)
-    : view_(view), clusterName_(std::move(clusterName)) {}
+TMessInfo::TMessInfo(IMessageView* view, TClusterNameFn clusterName, int rowLimit)
+    : view_(view), clusterName_(std::move(clusterName)), limit_(static_cast<size_t>(std::max(rowLimit, 1))) {
+  if (view_) view_->SetRows(this);
+}
 
 TMessInfo::~TMessInfo() {
-  if (view_) view_->Clear();
+  if (view_) view_->SetRows(nullptr);
+}
+
+void TMessInfo::Release(const TSlot& slot) {
+  texts_.Release(slot.Name);
+  texts_.Release(slot.Address);
+  texts_.Release(slot.CodeName);
+  texts_.Release(slot.Description);
 }
 
 void TMessInfo::Add(int clusterIndex, uint32_t code, uint8_t kind, TDateTime time,
                     const std::string& address) {
-  TMessRow row;
-  row.Time = time;
-  row.ClusterIndex = clusterIndex;
-  row.Code = static_cast<int32_t>(code);
-  row.Kind = kind;
-  row.Address = address.empty() ? "?" : address;
-  const TCodeTexts texts = CodeTexts(code, kind, ProgramSettings.PingTimeout.load());
-  row.CodeName = texts.Name;
-  row.Description = texts.Text;
-  rows_.push_back(row);
-  if (!view_) return;
-  view_->BeginUpdate();
-  const std::string error = row.Description.empty() ? row.CodeName : row.CodeName + ": " + row.Description;
-  view_->AddItem(clusterName_ ? clusterName_(clusterIndex) : std::string(),
-                 {FormatMessageTime(row.Time), row.Address, std::to_string(row.Code), error}, clusterIndex);
-  view_->MakeVisible(view_->Count() - 1);
-  view_->EndUpdate();
+  const TCodeTexts codeTexts = CodeTexts(code, kind, ProgramSettings.PingTimeout.load());
+  TSlot slot;
+  slot.Time = time;
+  slot.ClusterIndex = clusterIndex;
+  slot.Code = static_cast<int32_t>(code);
+  slot.Kind = kind;
+  // Kept as it is now: renaming a cluster later does not rewrite its old messages.
+  slot.Name = texts_.Acquire(clusterName_ ? clusterName_(clusterIndex) : std::string());
+  slot.Address = texts_.Acquire(address.empty() ? std::string("?") : address);
+  slot.CodeName = texts_.Acquire(codeTexts.Name);
+  slot.Description = texts_.Acquire(codeTexts.Text);
+  if (ring_.size() < limit_) {
+    // Grows as a vector does, but never past the limit: the slots beyond it would stay unused.
+    if (ring_.size() == ring_.capacity())
+      ring_.reserve(std::min(limit_, std::max<size_t>(16, 2 * ring_.size())));
+    ring_.push_back(slot);
+    ++count_;
+  } else {
+    Release(ring_[head_]);
+    ring_[head_] = slot;
+    head_ = (head_ + 1) % ring_.size();
+    ++first_;
+  }
+  if (view_) view_->RowsChanged();
 }
 
 void TMessInfo::Clear() {
-  rows_.clear();
-  if (view_) view_->Clear();
+  first_ += count_;
+  count_ = 0;
+  head_ = 0;
+  ring_ = {};
+  texts_.Clear();
+  if (view_) view_->RowsChanged();
+}
+
+TMessRow TMessInfo::Row(int i) const {
+  TMessRow row;
+  if (i < 0 || static_cast<size_t>(i) >= count_) return row;
+  const TSlot& slot = Slot(first_ + static_cast<uint64_t>(i));
+  row.Time = slot.Time;
+  row.ClusterIndex = slot.ClusterIndex;
+  row.Code = slot.Code;
+  row.Kind = slot.Kind;
+  row.Address = texts_.Text(slot.Address);
+  row.CodeName = texts_.Text(slot.CodeName);
+  row.Description = texts_.Text(slot.Description);
+  return row;
+}
+
+std::string TMessInfo::CellText(uint64_t row, int column) const {
+  if (row < first_ || row >= EndRow()) return {};
+  const TSlot& slot = Slot(row);
+  switch (column) {
+    case 0:
+      return texts_.Text(slot.Name);
+    case 1:
+      return FormatMessageTime(slot.Time);
+    case 2:
+      return texts_.Text(slot.Address);
+    case 3:
+      return std::to_string(slot.Code);
+    case 4: {
+      const std::string& name = texts_.Text(slot.CodeName);
+      const std::string& description = texts_.Text(slot.Description);
+      return description.empty() ? name : name + ": " + description;
+    }
+    default:
+      return {};
+  }
 }
 
 std::string FormatOnlineCell(int32_t online) {
@@ -117,13 +173,15 @@ void TMetricInfo::Update(int clusterIndex, int32_t online, double average, doubl
     AddItem(clusterIndex,
             {FormatOnlineCell(online), std::to_string(a), FormatPercentCell(u), FormatPercentCell(d)});
     row.Shown = true;
+    row.Filled = true;
     Sort();
     return;
   }
   const int pos = Position(clusterIndex);
   bool resort = false;
+  // A placeholder's stored values are no measurement: a value equal to one still replaces "...".
   auto change = [&](int column, int32_t& stored, int32_t value, const std::string& text) {
-    if (stored == value) return;
+    if (stored == value && row.Filled) return;
     stored = value;
     if (view_ && pos >= 0) view_->SetCell(pos, column, text);
     if (column == sortColumn_) resort = true;
@@ -132,6 +190,7 @@ void TMetricInfo::Update(int clusterIndex, int32_t online, double average, doubl
   change(2, row.Average, a, std::to_string(a));
   change(3, row.Uniformity, u, FormatPercentCell(u));
   change(4, row.Density, d, FormatPercentCell(d));
+  row.Filled = true;
   if (resort) Sort();
 }
 
@@ -145,6 +204,7 @@ void TMetricInfo::Show(int clusterIndex) {
   row.Uniformity = -1;
   row.Density = -1;
   row.Shown = true;
+  row.Filled = false;
 }
 
 void TMetricInfo::Hide(int clusterIndex) {

@@ -1,7 +1,7 @@
 #pragma once
 // The tables between the probe engine and the main window's views: the error list of the
-// overall page (TMessInfo), the metric table (TMetricInfo) and the per-page status-bar texts
-// (TPanelsText). Main thread only.
+// overall page (TMessInfo, which keeps the rows its view reads), the metric table (TMetricInfo)
+// and the per-page status-bar texts (TPanelsText). Main thread only.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "probe/text_pool.h"
 #include "probe/views.h"
 #include "settings/program_settings.h"
 
@@ -31,27 +32,58 @@ struct TMessRow {
 // "hh:nn:ss  dd/mm/yyyy", as the error list shows a time.
 std::string FormatMessageTime(TDateTime t);
 
-class TMessInfo {
+// The newest rows the message table keeps; older ones leave first.
+inline constexpr int kMessageRowLimit = 100000;
+
+class TMessInfo final : public IMessageRows {
  public:
-  TMessInfo(IListView* view, TClusterNameFn clusterName);
-  ~TMessInfo();
+  TMessInfo(IMessageView* view, TClusterNameFn clusterName, int rowLimit = kMessageRowLimit);
+  ~TMessInfo() override;
   TMessInfo(const TMessInfo&) = delete;
   TMessInfo& operator=(const TMessInfo&) = delete;
 
   void Add(int clusterIndex, uint32_t code, uint8_t kind, TDateTime time, const std::string& address);
   void Clear();
 
-  int Count() const { return static_cast<int>(rows_.size()); }
-  const std::vector<TMessRow>& Rows() const { return rows_; }
+  int Count() const { return static_cast<int>(count_); }
+  int RowLimit() const { return static_cast<int>(limit_); }
+  // Row i, 0 being the oldest held.
+  TMessRow Row(int i) const;
+  // Distinct texts held for the rows (names, addresses, code names and descriptions).
+  size_t TextCount() const { return texts_.Size(); }
+
+  uint64_t FirstRow() const override { return first_; }
+  uint64_t EndRow() const override { return first_ + count_; }
+  std::string CellText(uint64_t row, int column) const override;
 
  private:
-  std::vector<TMessRow> rows_;  // kept for the life of the table: the list is never capped
-  IListView* view_;
+  // A row as kept: its texts are ids in texts_, since the same few recur in every row.
+  struct TSlot {
+    TDateTime Time = 0;
+    int32_t ClusterIndex = 0;
+    int32_t Code = 0;
+    uint32_t Name = 0;
+    uint32_t Address = 0;
+    uint32_t CodeName = 0;
+    uint32_t Description = 0;
+    uint8_t Kind = 0;
+  };
+  const TSlot& Slot(uint64_t row) const { return ring_[(head_ + (row - first_)) % ring_.size()]; }
+  void Release(const TSlot& slot);
+
+  IMessageView* view_;
   TClusterNameFn clusterName_;
+  size_t limit_;
+  TTextPool texts_;
+  std::vector<TSlot> ring_;  // grows to limit_, then the oldest slot is reused
+  size_t head_ = 0;          // the oldest row's slot
+  size_t count_ = 0;
+  uint64_t first_ = 0;  // the oldest row's number
 };
 
 struct TMetricRow {
   bool Shown = false;
+  bool Filled = false;  // the cells show values, not the placeholder's "..."
   int32_t Online = 0;
   int32_t Average = 0;
   int32_t Uniformity = 0;  // percent; negative = no value yet

@@ -58,8 +58,8 @@ class ITreeNode {
 };
 
 // A list view of rows: column 0 is the row's caption, columns 1.. its cells; each row carries an
-// image index. Rows are addressed by their position in the view. Serves the message list
-// (lvAllMess), the metric table (lvAllMetric) and the hop lists (lvTracer1..lvTracer5).
+// image index. Rows are addressed by their position in the view. Serves the metric table
+// (lvAllMetric) and the hop lists (lvTracer1..lvTracer5).
 class IListView {
  public:
   virtual ~IListView() = default;
@@ -75,6 +75,29 @@ class IListView {
   virtual void MakeVisible(int row) = 0;
   // Puts the rows in a new order: row i afterwards is the row order[i] before.
   virtual void Reorder(const std::vector<int>& order) = 0;
+};
+
+// The rows of a message table as its view reads them. A row's number counts every row ever added
+// and never changes, so a view that has not yet heard of dropped rows still finds the ones it knows.
+class IMessageRows {
+ public:
+  virtual ~IMessageRows() = default;
+  // The number of the oldest row held, and one past the newest's.
+  virtual uint64_t FirstRow() const = 0;
+  virtual uint64_t EndRow() const = 0;
+  // Column 0 is the caption (the cluster's name), 1..4 the cells; empty for a row no longer held.
+  virtual std::string CellText(uint64_t row, int column) const = 0;
+};
+
+// The message list (lvAllMess). It shows the rows of a table it does not own and keeps nothing per
+// row, so a list of any length costs the same to add to.
+class IMessageView {
+ public:
+  virtual ~IMessageView() = default;
+  // The rows shown from now on; null leaves the view empty.
+  virtual void SetRows(const IMessageRows* rows) = 0;
+  // Rows were added at the end or left at the front. The view may catch up later, once for a burst.
+  virtual void RowsChanged() = 0;
 };
 
 // The panels of the main window's status bar: 0 the sent counter, 1 the lost counter, 2 the

@@ -57,7 +57,7 @@ struct TProgramOptions {
 // The screen as the program sees it; every member may be null.
 struct TProgramViews {
   IMainWindowHooks* Hooks = nullptr;  // series, axes, hop lists and the result callbacks
-  IListView* Messages = nullptr;      // the overall page's message list
+  IMessageView* Messages = nullptr;   // the overall page's message list
   IListView* Metrics = nullptr;       // the overall page's metric table
   IStatusPanels* Panels = nullptr;    // the status bar
 };

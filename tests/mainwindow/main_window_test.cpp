@@ -181,26 +181,47 @@ TEST_F(MainWindowTest, DefaultColumnsShowHeaderAndTypicalContent) {
       {"lvAllMess", {"LATAM", "18:34:47  12/12/2026", "255.255.255.255", "11010", "IP_REQ_TIMED_OUT"}},
       {"lvTracer1", {"30", "255.255.255.255", "", "140-1280(750) ms", "IP_REQ_TIMED_OUT"}},
   };
+  // The message list reads its rows from a table; this one holds the sample row.
+  struct SampleRows : IMessageRows {
+    std::vector<std::string> cells;
+    uint64_t FirstRow() const override { return 0; }
+    uint64_t EndRow() const override { return 1; }
+    std::string CellText(uint64_t, int column) const override { return cells.at(size_t(column)); }
+  };
+  auto check = [](auto* list, const Sample& s, int lang) {
+    for (int c = 0; c < list->columnCount(); ++c) {
+      QStyleOptionViewItem option;
+      option.initFrom(list->viewport());
+      option.font = list->font();
+      option.fontMetrics = list->fontMetrics();
+      const QModelIndex index = list->model()->index(0, c);
+      int content = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
+      if constexpr (std::is_same_v<decltype(list), TListView*>) {
+        if (c == 0 && list->rootIsDecorated()) content += list->indentation();
+      }
+      const int need = std::max(content, list->header()->sectionSizeHint(c));
+      EXPECT_GE(list->columnWidth(c), need)
+          << s.list << " column " << c << " language " << lang << ": "
+          << qPrintable(list->model()->headerData(c, Qt::Horizontal).toString()) << " / " << s.row[size_t(c)];
+    }
+  };
   for (int lang : {0, 1}) {
     LanguageIndex = uint16_t(lang);
     w.ApplyLanguage(lang);
     for (const Sample& s : samples) {
+      if (auto* messages = qobject_cast<TMessageListView*>(Find<QWidget>(&w, s.list))) {
+        SampleRows rows;
+        rows.cells = s.row;
+        messages->SetRows(&rows);
+        ASSERT_EQ(messages->Count(), 1);
+        check(messages, s, lang);
+        messages->SetRows(w.Program().MessInfo());
+        continue;
+      }
       auto* list = Find<TListView>(&w, s.list);
       list->clear();
       list->AddItem(s.row[0], std::vector<std::string>(s.row.begin() + 1, s.row.end()), -1);
-      for (int c = 0; c < list->columnCount(); ++c) {
-        QStyleOptionViewItem option;
-        option.initFrom(list->viewport());
-        option.font = list->font();
-        option.fontMetrics = list->fontMetrics();
-        const QModelIndex index = list->model()->index(0, c);
-        int content = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
-        if (c == 0 && list->rootIsDecorated()) content += list->indentation();
-        const int need = std::max(content, list->header()->sectionSizeHint(c));
-        EXPECT_GE(list->columnWidth(c), need)
-            << s.list << " column " << c << " language " << lang << ": "
-            << qPrintable(list->headerItem()->text(c)) << " / " << s.row[size_t(c)];
-      }
+      check(list, s, lang);
     }
   }
   // The metric list at its default width holds its columns without a horizontal scroll bar.
@@ -372,8 +393,8 @@ TEST_F(MainWindowTest, LossRaisesLostCounterErrorRowAndBand) {
   QTest::qWait(20);
   TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
   EXPECT_GE(bar->Panels()[1].Text().mid(8).toInt(), 2) << qPrintable(bar->Panels()[1].Text());
-  EXPECT_GE(Find<TListView>(&w, "lvAllMess")->Count(), 1);
-  EXPECT_EQ(Find<TListView>(&w, "lvAllMess")->topLevelItem(0)->text(0), QStringLiteral("B"));
+  EXPECT_GE(Find<TMessageListView>(&w, "lvAllMess")->Count(), 1);
+  EXPECT_EQ(Find<TMessageListView>(&w, "lvAllMess")->CellText(0, 0), QStringLiteral("B"));
   // The hint over panel 1 lists the losses per cluster; none over panel 0 before any request.
   QRect area;
   const QString hint = w.StatusHint(bar->PanelRect(1).center(), &area);

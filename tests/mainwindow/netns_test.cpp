@@ -75,15 +75,15 @@ TEST(WindowInNetworkNamespace, DroppedAddressCountsLossesListsTimeOutsAndDrawsTh
     EXPECT_GE(bar->Panels()[1].Text().mid(8).toInt(), 2) << qPrintable(bar->Panels()[1].Text());
 
     // Every row of the error list is a time-out of the silent cluster at its address.
-    auto* mess = Find<TListView>(w.get(), "lvAllMess");
+    auto* mess = Find<TMessageListView>(w.get(), "lvAllMess");
     ASSERT_GE(mess->Count(), 2);
-    for (int i = 0; i < mess->topLevelItemCount(); ++i) {
-      const QTreeWidgetItem* row = mess->topLevelItem(i);
+    for (int i = 0; i < mess->Count(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(row->text(0), QStringLiteral("SILENT"));
-      EXPECT_EQ(row->text(2), QString::fromLatin1(kSilentTarget));
-      EXPECT_EQ(row->text(3), QStringLiteral("11010"));
-      EXPECT_TRUE(row->text(4).startsWith(QStringLiteral("IP_REQ_TIMED_OUT"))) << qPrintable(row->text(4));
+      EXPECT_EQ(mess->CellText(i, 0), QStringLiteral("SILENT"));
+      EXPECT_EQ(mess->CellText(i, 2), QString::fromLatin1(kSilentTarget));
+      EXPECT_EQ(mess->CellText(i, 3), QStringLiteral("11010"));
+      EXPECT_TRUE(mess->CellText(i, 4).startsWith(QStringLiteral("IP_REQ_TIMED_OUT")))
+          << qPrintable(mess->CellText(i, 4));
     }
 
     // On the silent cluster's graph page the losses are drawn as the band at the time-out.

@@ -595,20 +595,28 @@ TEST_F(OptionsContextTest, ErrorListCopiesAndDeletes) {
   w.show();
   folder->network->Drop(0x0200007F, true);  // B
   w.TogglePagePinging(0);
-  auto* errors = Find<TListView>(&w, "lvAllMess");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return errors->topLevelItemCount() >= 2; }, 10000));
+  auto* errors = Find<TMessageListView>(&w, "lvAllMess");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return errors->Count() >= 2; }, 10000));
   w.TogglePagePinging(0);
   QApplication::processEvents();
   w.UpdatePopupActions();
   EXPECT_FALSE(Action("aPMGetCurrentError")->isEnabled());
-  errors->setCurrentItem(errors->topLevelItem(1));
+  errors->setCurrentIndex(errors->model()->index(1, 0));
+  w.UpdatePopupActions();
+  EXPECT_TRUE(Action("aPMGetCurrentError")->isEnabled());
   Trigger("aPMGetCurrentError");
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), TListView::RowText(*errors->topLevelItem(1)));
+  const QString second =
+      QStringLiteral("B\t%1\t127.0.0.2\t11010\t%2").arg(errors->CellText(1, 1), errors->CellText(1, 4));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), second);
+  EXPECT_TRUE(errors->CellText(1, 4).startsWith(QStringLiteral("IP_REQ_TIMED_OUT")));
   Trigger("aPMGetErrorsData");
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), errors->AllRowsText());
-  EXPECT_TRUE(errors->AllRowsText().endsWith(QStringLiteral("\r\n")));
+  const QString all = QGuiApplication::clipboard()->text();
+  EXPECT_EQ(all, errors->AllRowsText());
+  EXPECT_EQ(all.count(QStringLiteral("\r\n")), errors->Count());
+  EXPECT_TRUE(all.endsWith(QStringLiteral("\r\n")));
+  EXPECT_TRUE(all.contains(second + QStringLiteral("\r\n")));
   Trigger("aPMClearErrorList");
-  EXPECT_EQ(errors->topLevelItemCount(), 0);
+  EXPECT_EQ(errors->Count(), 0);
   w.UpdatePopupActions();
   EXPECT_FALSE(Action("aPMGetErrorsData")->isEnabled());
   EXPECT_FALSE(Action("aPMClearErrorList")->isEnabled());
@@ -668,7 +676,7 @@ TEST_F(OptionsContextTest, ClusterMenuCopiesAndResetsOneCluster) {
   OpenTreeMenuAt(0, Node(0, 2));
   Trigger("aPMClearServerData");
   EXPECT_EQ(metric->Count(), 0);
-  EXPECT_EQ(Find<TListView>(&w, "lvAllMess")->topLevelItemCount(), 0);
+  EXPECT_EQ(Find<TMessageListView>(&w, "lvAllMess")->Count(), 0);
   EXPECT_EQ(w.PageChart(0)->LeftAxis().Maximum(), kMinAutoYMax);
   EXPECT_NEAR(w.PageChart(0)->BottomAxis().Maximum() - w.PageChart(0)->BottomAxis().Minimum(),
               w.XSpanSeconds(0) * kOneSecond, 1e-9);

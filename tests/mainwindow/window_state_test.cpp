@@ -147,7 +147,7 @@ TEST_F(WindowStateTest, WhatTheUserChangesIsWhatTheNextRunShows) {
         w.PageChart(0)->SetLegendVisible(true);
         w.PageChart(0)->SetLegendColour(ToQColor(want.LegendColor));
         Find<TListView>(&w, "lvAllMetric")->header()->resizeSection(2, 111);
-        Find<TListView>(&w, "lvAllMess")->header()->resizeSection(4, 222);
+        Find<TMessageListView>(&w, "lvAllMess")->header()->resizeSection(4, 222);
         Find<TListView>(&w, "lvTracer3")->header()->resizeSection(1, 133);
         w.PageChart(2)->SetGradient(ToQColor(want.BackgroundEndColor[2]),
                                     ToQColor(want.BackgroundStartColor[2]));

@@ -14,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeAxis;
 using testing::FakeListView;
+using testing::FakeMessageView;
 using testing::FakePoint;
 using testing::FakeSeries;
 using testing::FakeTreeNode;
@@ -81,7 +82,7 @@ class ClusterTest : public ::testing::Test {
 
   TDateTime now = 45000.5;
   FakeHooks hooks;
-  FakeListView messageView;
+  FakeMessageView messageView;
   TMessInfo messages{&messageView, [](int) { return std::string("EU1"); }};
   FakeOnline online;
   FakeTreeNode nodes[kPageCount];
@@ -186,7 +187,7 @@ TEST_F(ClusterTest, OnlyTheOverallPageWritesMessageRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    messageView.Clear();
+    messages.Clear();
     Echo(c.page, c.reply, c.error);
     if (c.code.empty()) {
       EXPECT_EQ(messageView.Count(), 0);
@@ -197,13 +198,13 @@ TEST_F(ClusterTest, OnlyTheOverallPageWritesMessageRows) {
     EXPECT_EQ(messageView.Cell(0, 3), c.code);
     EXPECT_EQ(messageView.Cell(0, 4).substr(0, c.text.size()), c.text);
   }
-  messageView.Clear();
+  messages.Clear();
   cluster->OnResolved(1, "", 11001, {});
   EXPECT_EQ(messageView.Count(), 0);
   cluster->OnResolved(0, "", 11001, {});
   ASSERT_EQ(messageView.Count(), 1);
   EXPECT_EQ(messageView.Cell(0, 2), "?");
-  EXPECT_EQ(messages.Rows().back().Kind, kKindResolve);
+  EXPECT_EQ(messages.Row(messages.Count() - 1).Kind, kKindResolve);
 }
 
 TEST_F(ClusterTest, ResolutionLinesCountsAndAxisFollow) {

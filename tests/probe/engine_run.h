@@ -91,7 +91,7 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
     TManualDispatcher dispatcher;
     TTimingDispatcher timing(dispatcher);
     TRunHooks hooks;
-    FakeListView messageView;
+    FakeMessageView messageView;
     TMessInfo messages(&messageView, [](int i) { return std::string(1, char('A' + i)); });
     TClusterList list(3);
     const char* addresses[] = {"198.18.4.1", "198.18.4.2", "198.18.9.1"};
@@ -119,7 +119,8 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
                               info.Uniformity, info.Density});
         f.ExpectedCsvLines += static_cast<size_t>(info.Lost + hooks.samples[c->Index]);
       }
-      for (const auto& row : messages.Rows()) {
+      for (int i = 0; i < messages.Count(); ++i) {
+        const TMessRow row = messages.Row(i);
         f.MessageCodes[row.ClusterIndex].push_back(row.Code);
         f.MessageKinds[row.ClusterIndex].push_back(row.Kind);
       }

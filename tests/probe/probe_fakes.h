@@ -58,6 +58,25 @@ class FakeListView : public IListView {
   int lastVisible = -1;
 };
 
+// Reads the message rows as the list does: through the table, at the moment of asking.
+class FakeMessageView : public IMessageView {
+ public:
+  void SetRows(const IMessageRows* r) override { rows = r; }
+  void RowsChanged() override { ++changes; }
+  int Count() const { return rows ? static_cast<int>(rows->EndRow() - rows->FirstRow()) : 0; }
+  std::string Cell(int row, int column) const {
+    return rows->CellText(rows->FirstRow() + static_cast<uint64_t>(row), column);
+  }
+  std::vector<std::string> Cells(int row) const {
+    std::vector<std::string> cells;
+    for (int column = 0; column < 5; ++column) cells.push_back(Cell(row, column));
+    return cells;
+  }
+
+  const IMessageRows* rows = nullptr;
+  int changes = 0;
+};
+
 class FakeStatusPanels : public IStatusPanels {
  public:
   int PanelCount() const override { return 3; }

@@ -10,32 +10,71 @@ namespace tv {
 namespace {
 
 using testing::FakeListView;
+using testing::FakeMessageView;
 using testing::FakeStatusPanels;
 
-std::string Name(int i) { return "C" + std::to_string(i); }
+std::string Name(int i) { return std::string("C").append(std::to_string(i)); }
 
 TEST(MessageTable, RowsShowCodeNameTextAndTimeout) {
   ProgramSettings.PingTimeout = 1500;
-  FakeListView view;
+  FakeMessageView view;
   TMessInfo mess(&view, Name);
+  ASSERT_EQ(view.rows, &mess);
   const TDateTime t = EncodeDateTime({2024, 3, 7, 9, 5, 4, 0});
   mess.Add(2, 11010, kKindReply, t, "10.0.0.1");
   mess.Add(0, 11001, kKindResolve, t, "");
   mess.Add(1, 11019, kKindReply, t, "10.0.0.2");
 
   ASSERT_EQ(view.Count(), 3);
-  EXPECT_EQ(view.rows[0].cells,
-            (std::vector<std::string>{"C2", "09:05:04  07/03/2024", "10.0.0.1", "11010",
-                                      "IP_REQ_TIMED_OUT: The request timed out 1500 ms"}));
+  EXPECT_EQ(view.Cells(0), (std::vector<std::string>{"C2", "09:05:04  07/03/2024", "10.0.0.1", "11010",
+                                                     "IP_REQ_TIMED_OUT: The request timed out 1500 ms"}));
   EXPECT_EQ(view.Cell(1, 2), "?") << "an empty address shows as ?";
   EXPECT_EQ(view.Cell(1, 4), "WSA_HOST_NOT_FOUND: " + IcmpStatusText(11001, kKindResolve));
   EXPECT_EQ(view.Cell(2, 4), "IP_ADDR_DELETED") << "no text, no colon";
-  EXPECT_EQ(view.lastVisible, 2);
-  EXPECT_EQ(view.depth, 0);
+  EXPECT_EQ(view.changes, 3);
+  const TMessRow row = mess.Row(0);
+  EXPECT_EQ(row.Time, t);
+  EXPECT_EQ(row.ClusterIndex, 2);
+  EXPECT_EQ(row.Code, 11010);
+  EXPECT_EQ(row.Kind, kKindReply);
+  EXPECT_EQ(row.Address, "10.0.0.1");
+  EXPECT_EQ(row.CodeName, "IP_REQ_TIMED_OUT");
+  EXPECT_EQ(row.Description, "The request timed out 1500 ms");
   EXPECT_EQ(mess.Count(), 3);
   mess.Clear();
   EXPECT_EQ(mess.Count(), 0);
   EXPECT_EQ(view.Count(), 0);
+  EXPECT_EQ(view.changes, 4);
+}
+
+TEST(MessageTable, KeepsTheNewestRowsUpToItsLimit) {
+  FakeMessageView view;
+  {
+    TMessInfo mess(&view, Name, 4);
+    for (int i = 0; i < 1000; ++i) mess.Add(i % 3, 11010, kKindReply, i, "10.0.0." + std::to_string(i));
+    ASSERT_EQ(mess.Count(), 4);
+    EXPECT_EQ(mess.FirstRow(), 996u);
+    EXPECT_EQ(mess.EndRow(), 1000u);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(mess.Row(i).Address, "10.0.0." + std::to_string(996 + i)) << "oldest first";
+      EXPECT_EQ(mess.Row(i).Time, 996 + i);
+      EXPECT_EQ(view.Cell(i, 0), Name((996 + i) % 3));
+    }
+    EXPECT_EQ(mess.CellText(995, 2), "") << "a dropped row reads empty";
+    EXPECT_EQ(mess.CellText(1000, 2), "");
+    // Four addresses, three names, one code name and one description: nothing of the dropped rows.
+    EXPECT_EQ(mess.TextCount(), 9u);
+
+    mess.Clear();
+    EXPECT_EQ(mess.TextCount(), 0u);
+    EXPECT_EQ(mess.FirstRow(), 1000u) << "numbers go on after a clear";
+    EXPECT_EQ(mess.EndRow(), 1000u);
+    mess.Add(0, 11010, kKindReply, 1, "");
+    EXPECT_EQ(mess.FirstRow(), 1000u);
+    EXPECT_EQ(view.Cells(0)[2], "?");
+  }
+  EXPECT_EQ(view.rows, nullptr) << "the table leaves its view empty when it goes";
 }
 
 TEST(MetricTable, CellFormats) {
@@ -99,6 +138,24 @@ TEST(MetricTable, UpdateRewritesOnlyChangedCellsAndResortsOnTheSortColumn) {
   metric.Update(0, 100, 50, 0.5, 0.6);
   EXPECT_EQ(view.Images(), (std::vector<int>{1, 0}));
   EXPECT_EQ(view.Cell(1, 2), "50");
+}
+
+// Values that equal what the placeholder stores (online 0, average 10000, -1 %) must still
+// replace its "..." cells.
+TEST(MetricTable, FirstUpdateAfterThePlaceholderWritesEveryCell) {
+  FakeListView view;
+  TMetricInfo metric(&view, 2, 1, Name);
+  metric.Show(0);
+  metric.Update(0, 0, 10000, -0.01, -0.01);
+  EXPECT_EQ(view.rows[0].cells, (std::vector<std::string>{"C0", "0", "10000", "-1%", "-1%"}));
+  view.cellWrites = 0;
+  metric.Update(0, 0, 10000, -0.01, -0.01);
+  EXPECT_EQ(view.cellWrites, 0) << "later updates write changed cells only";
+  metric.Hide(0);
+  metric.Show(0);
+  metric.Update(0, 0, 10000, -0.01, -0.01);
+  EXPECT_EQ(view.rows[0].cells, (std::vector<std::string>{"C0", "0", "10000", "-1%", "-1%"}))
+      << "a placeholder shown again is filled again";
 }
 
 TEST(MetricTable, HideRemoveClearAndOutOfRange) {

@@ -177,7 +177,8 @@ class ProgramTest : public ::testing::Test {
   TManualDispatcher dispatcher;
   TPromptFake prompt;
   FakeHooks hooks;
-  testing::FakeListView messages, metrics;
+  testing::FakeMessageView messages;
+  testing::FakeListView metrics;
   testing::FakeStatusPanels panels;
   IStartupServices* services = nullptr;
   std::unique_ptr<TProgram> program;
@@ -256,7 +257,7 @@ TEST_F(ProgramTest, ResetClearsAPageAndKeepsItSampling) {
       dispatcher.PumpUntil([&] { return p.Clusters()[2]->PingInfo[0]->Sent > 0; }, std::chrono::seconds(10)));
   p.ResetStatistics(0);
   EXPECT_EQ(p.Clusters()[2]->PingInfo[0]->Sent, 0);
-  EXPECT_EQ(messages.rows.size(), 0u);
+  EXPECT_EQ(messages.Count(), 0);
   EXPECT_EQ(metrics.rows.size(), 0u);
 }
 

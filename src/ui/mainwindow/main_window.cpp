@@ -520,7 +520,7 @@ void TMain::ApplySettings() {
 void TMain::ApplyWindowState(const TWindowState& w) {
   windowState_ = w;
   page_[0]->chart->SetLegendVisible(w.ShowLegend);
-  auto widths = [](TListView* list, const TColumnWidths& cols) {
+  auto widths = [](auto* list, const TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i) {
       if (cols[size_t(i)] < 0)
         list->resizeColumnToContents(i);
@@ -567,7 +567,7 @@ TWindowState TMain::CaptureWindowState() const {
   }
   w.WindowStateMax = isMaximized();
   w.ShowLegend = page_[0]->chart->LegendVisible();
-  auto widths = [](const TListView* list, TColumnWidths& cols) {
+  auto widths = [](const auto* list, TColumnWidths& cols) {
     for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i)
       cols[size_t(i)] = list->columnWidth(i);
   };

@@ -36,6 +36,7 @@
 #include "ui/mainwindow/pane_splitter.h"
 #include "ui/mainwindow/seams.h"
 #include "ui/mainwindow/window_bindings.h"
+#include "ui/message_list_view.h"
 #include "ui/options_grid.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/status_bar_pro.h"
@@ -232,7 +233,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QTabWidget* pages_ = nullptr;
   std::array<TChartPage*, kPageCount> page_{};
   TListView* lvAllMetric_ = nullptr;
-  TListView* lvAllMess_ = nullptr;
+  TMessageListView* lvAllMess_ = nullptr;
   TPaneSplitter* spAllMetric_ = nullptr;
   TStatusBarPro* sBar_ = nullptr;
   QTimer* tmAutoStart_ = nullptr;

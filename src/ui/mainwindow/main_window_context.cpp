@@ -73,7 +73,7 @@ void TMain::UpdatePopupActions() {
     s.HopRows = hops->topLevelItemCount();
     s.HopRowSelected = hops->HasSelectedRow();
   }
-  s.ErrorRows = lvAllMess_->topLevelItemCount();
+  s.ErrorRows = lvAllMess_->Count();
   s.ErrorRowSelected = lvAllMess_->HasSelectedRow();
   s.ClusterCount = int(Clusters().size());
   s.StatusTextEmpty = sBar_->Panels().Count() < 3 || sBar_->Panels()[2].Text().isEmpty();

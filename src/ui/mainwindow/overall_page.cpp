@@ -24,12 +24,11 @@ TOverallPage::TOverallPage(TWindowState& window) : TChartPage(0, window) {
   spAllMetric->addWidget(lvAllMetric);
   spAllMetric->setStretchFactor(0, 1);
   hor->addWidget(spAllMetric);
-  lvAllMess = new TListView;
+  lvAllMess = new TMessageListView;
   lvAllMess->setObjectName(Name("lvAllMess"));
-  lvAllMess->setColumnCount(5);
   lvAllMess->setHeaderLabels({Name("Cluster"), Name("Time"), Name("IP"), Name("Code"), Name("Error")});
   lvAllMess->setContextMenuPolicy(Qt::CustomContextMenu);
-  KeepLastColumnWidth(lvAllMess);
+  lvAllMess->header()->setStretchLastSection(false);
   hor->addWidget(lvAllMess);
   hor->setStretchFactor(0, 1);
 }

@@ -3,6 +3,7 @@
 // below.
 
 #include "ui/mainwindow/chart_page.h"
+#include "ui/message_list_view.h"
 
 namespace tv {
 
@@ -12,7 +13,7 @@ class TOverallPage final : public TChartPage {
 
   TPaneSplitter* spAllMetric = nullptr;
   TListView* lvAllMetric = nullptr;
-  TListView* lvAllMess = nullptr;
+  TMessageListView* lvAllMess = nullptr;
 };
 
 }  // namespace tv
