@@ -16,6 +16,8 @@
 #include "settings/settings_keys.h"
 #include "support/fake_icmp.h"
 #include "support/program_settings_reset.h"
+#include "support/scripted_prompt.h"
+#include "support/test_folder.h"
 
 namespace tv {
 namespace {
@@ -38,13 +40,6 @@ class FakeHooks : public IMainWindowHooks {
   testing::FakeAxis axes[kPageCount];
   testing::FakeListView hops[kPageCount];
   int active = 0;
-};
-
-class TPromptFake final : public IUserPrompt {
- public:
-  void Error(const std::string& text) override { errors.push_back(text); }
-  bool AskYesNo(const std::string&) override { return false; }
-  std::vector<std::string> errors;
 };
 
 // Every value of a model as "key=value" lines, walking the settings' key table.
@@ -95,8 +90,6 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ResetProgramSettings();
-    char name[] = "/tmp/tarvelin-program-XXXXXX";
-    folder = mkdtemp(name);
     std::ofstream(folder + "/ClustersList.json")
         << "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"},\n \"clusters\": {\"list\": [\n"
            "  {\"name\": \"A\", \"place\": \"Test: A\", \"address\": \"a.test\", \"color\": \"#FF0000\", "
@@ -114,7 +107,6 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override {
     program.reset();
     dispatcher.DropAll();
-    std::filesystem::remove_all(folder);
     test::ResetProgramSettings();
   }
 
@@ -147,11 +139,12 @@ class ProgramTest : public ::testing::Test {
     return !program->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
   }
 
-  std::string folder;
+  test::TTestFolder dir{"tv_program"};
+  std::string folder = dir.Path();
   std::shared_ptr<FakeNetwork> net = std::make_shared<FakeNetwork>();
   FakeResolver resolver;
   TManualDispatcher dispatcher;
-  TPromptFake prompt;
+  test::TScriptedPrompt prompt;
   FakeHooks hooks;
   testing::FakeListView messages, metrics;
   testing::FakeStatusPanels panels;
@@ -280,14 +273,14 @@ TEST_F(ProgramTest, ASaveThatFailsIsToldToTheUserInTheirLanguage) {
     // A folder where the file belongs: not even root can replace it with a file.
     std::filesystem::remove(folder + "/" + kSettingsFileName);
     std::filesystem::create_directory(folder + "/" + kSettingsFileName);
-    prompt.errors.clear();
+    prompt.Errors.clear();
     EXPECT_FALSE(p.SaveSettings({}));
-    ASSERT_EQ(prompt.errors.size(), 1u);
-    EXPECT_EQ(prompt.errors[0].rfind(language == kLanguageRussian ? "Не удалось сохранить настройки: "
+    ASSERT_EQ(prompt.Errors.size(), 1u);
+    EXPECT_EQ(prompt.Errors[0].rfind(language == kLanguageRussian ? "Не удалось сохранить настройки: "
                                                                   : "The settings could not be saved: ",
                                      0),
               0u)
-        << prompt.errors[0];
+        << prompt.Errors[0];
     std::filesystem::remove(folder + "/" + kSettingsFileName);
   }
 }
@@ -331,7 +324,7 @@ TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   EXPECT_FALSE(ProgramSettings.Logs[2].Enable);
   // Graph page 2 now follows A instead of B.
   EXPECT_EQ(second.FollowedCluster(2), 0);
-  EXPECT_TRUE(prompt.errors.empty());
+  EXPECT_TRUE(prompt.Errors.empty());
 }
 
 // Ends only when told to.
