@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "probe/probe_fakes.h"
 #include "program/program.h"
@@ -18,6 +21,7 @@
 #include "support/program_settings_reset.h"
 #include "support/scripted_prompt.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
@@ -120,7 +124,11 @@ class ProgramTest : public ::testing::Test {
     o.Icmp = FakeIcmpFactory(net);
     o.Resolver = &resolver;
     o.Services = services;
-    o.OnlineFetch = [](const std::string&, const std::shared_ptr<THttpCancel>&) { return std::string(); };
+    o.OnlineFetch = [this](const std::string& url, const std::shared_ptr<THttpCancel>&) {
+      std::lock_guard lock(fetchMutex);
+      fetched.push_back(url);
+      return std::string();
+    };
     o.Catalogues = [](const std::string& f) {
       return TCatalogueSources{[f] { return LoadLocalClustersList(f); }, [] { return TJsonParseResult(); },
                                [] { return TJsonParseResult(); }};
@@ -145,6 +153,8 @@ class ProgramTest : public ::testing::Test {
   FakeResolver resolver;
   TManualDispatcher dispatcher;
   test::TScriptedPrompt prompt;
+  std::mutex fetchMutex;
+  std::vector<std::string> fetched;  // every online-count address asked for
   FakeHooks hooks;
   testing::FakeListView messages, metrics;
   testing::FakeStatusPanels panels;
@@ -229,20 +239,48 @@ TEST_F(ProgramTest, ResetClearsAPageAndKeepsItSampling) {
   EXPECT_EQ(metrics.rows.size(), 0u);
 }
 
+// Without an address of its own the online-count service is never asked, whatever the option
+// says; the option itself is kept for when an address is given.
 TEST_F(ProgramTest, OnlinePollingNeedsTheServiceAddress) {
-  {
-    setenv("TARVELIN_ONLINE_URL", "", 1);
+  const struct {
+    const char* value;  // nullptr: the variable is not set
+    bool polls;
+  } cases[] = {{nullptr, false}, {"", false}, {"http://127.0.0.1:9/", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(not set)");
+    if (c.value) {
+      setenv("TARVELIN_ONLINE_URL", c.value, 1);
+    } else {
+      unsetenv("TARVELIN_ONLINE_URL");
+    }
+    {
+      std::lock_guard lock(fetchMutex);
+      fetched.clear();
+    }
+    ProgramSettings.DownloadOnline = true;
     TProgram& p = Open();
     p.SetOnlinePolling(true);
     EXPECT_TRUE(ProgramSettings.DownloadOnline);
+    EXPECT_EQ(p.Online()->IsRunning(), c.polls);
+    if (c.polls) {
+      ASSERT_TRUE(test::WaitUntil(
+          [&] {
+            std::lock_guard lock(fetchMutex);
+            return !fetched.empty();
+          },
+          "the first online-count request"));
+      std::lock_guard lock(fetchMutex);
+      EXPECT_EQ(fetched[0], "http://127.0.0.1:9/pub/api/v2/qov_online.php?online=all");
+    } else {
+      dispatcher.PumpFor(std::chrono::milliseconds(200));
+      std::lock_guard lock(fetchMutex);
+      EXPECT_EQ(fetched, std::vector<std::string>());
+    }
+    p.SetOnlinePolling(false);
     EXPECT_FALSE(p.Online()->IsRunning());
-    unsetenv("TARVELIN_ONLINE_URL");
+    program.reset();
   }
-  TProgram& p = Open();
-  p.SetOnlinePolling(true);
-  EXPECT_TRUE(p.Online()->IsRunning());
-  p.SetOnlinePolling(false);
-  EXPECT_FALSE(p.Online()->IsRunning());
+  unsetenv("TARVELIN_ONLINE_URL");
 }
 
 TEST_F(ProgramTest, ChosenLogFileIsSavedAndTracingSwitchWaitsForTheStart) {

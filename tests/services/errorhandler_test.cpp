@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,22 @@ TEST_F(ErrorHandler, CleanRunWithoutDebugModeWritesNoLog) {
   }
   EXPECT_FALSE(fs::exists(program_ + "_debug.log"));
   EXPECT_TRUE(prompt_.Log.empty());
+}
+
+// The debug mode's downloads come from the update site; without one it stays off and neither
+// asks nor complains.
+TEST_F(ErrorHandler, WithoutAnUpdateSiteDebugModeStaysOffSilently) {
+  const char* saved = std::getenv("TARVELIN_UPDATE_URL");
+  const std::string keep = saved ? saved : "";
+  unsetenv("TARVELIN_UPDATE_URL");
+  {
+    TErrorHandler handler(program_, prompt_, nullptr);
+    EXPECT_EQ(handler.BaseUrl, "");
+    handler.SetDebugMode(true);
+    EXPECT_FALSE(handler.DebugMode());
+  }
+  if (saved) setenv("TARVELIN_UPDATE_URL", keep.c_str(), 1);
+  EXPECT_EQ(prompt_.Log, std::vector<std::string>());
 }
 
 TEST_F(ErrorHandler, WritesTheReportBeforeTheBoxAndKeepsOldLogsInFront) {
