@@ -400,7 +400,9 @@ TEST_F(OptionsContextTest, DebugModeShowsWhatTheErrorHandlerTakes) {
 // About page and the status bar off the chart pages
 
 TEST_F(OptionsContextTest, AboutLinksGoThroughTheShell) {
+  qputenv("TARVELIN_CATALOGUE_URL", "https://catalogue.test/owner");
   TMain& w = Open();
+  qunsetenv("TARVELIN_CATALOGUE_URL");
   w.show();
   ShowPage(kAboutPage);
   for (const char* name : {"lAboutSite", "lAboutClusters", "lAboutRepo"}) {
@@ -413,12 +415,21 @@ TEST_F(OptionsContextTest, AboutLinksGoThroughTheShell) {
   ASSERT_EQ(shell.urls.size(), 3);
   EXPECT_EQ(shell.urls[0], QStringLiteral("https://tarvelin.invalid/"));
   EXPECT_EQ(shell.urls[1], QStringLiteral("https://tarvelin.invalid/clusters/en"));
-  EXPECT_FALSE(shell.urls[2].isEmpty());
+  EXPECT_EQ(shell.urls[2], QStringLiteral("https://catalogue.test/owner"));
   // The picture stands left of the text panel, both on the page.
   auto* image = Find<QWidget>(&w, "iAbout");
   auto* panel = Find<QWidget>(&w, "pAbout");
   EXPECT_LT(image->geometry().right(), panel->geometry().left());
   EXPECT_GE(image->x(), 0);
+}
+
+TEST_F(OptionsContextTest, WithoutACatalogueAddressTheAboutPageShowsNoRepository) {
+  qunsetenv("TARVELIN_CATALOGUE_URL");
+  TMain& w = Open();
+  w.show();
+  ShowPage(kAboutPage);
+  EXPECT_TRUE(Find<TLinkLabel>(&w, "lAboutSite")->isVisible());
+  EXPECT_FALSE(Find<TLinkLabel>(&w, "lAboutRepo")->isVisible());
 }
 
 TEST_F(OptionsContextTest, OptionsAndAboutPagesBlankTheStatusBar) {
