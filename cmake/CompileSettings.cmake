@@ -37,9 +37,9 @@ endif()
 function(tarvelin_add_test)
   cmake_parse_arguments(T "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE tarvelin_options ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # Shared test helpers: "support/...".
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Shared test helpers: "support/..." (tests/support).
+  target_link_libraries(${T_NAME} PRIVATE tarvelin_options ${T_LIBS} tarvelin_test_support GTest::gtest
+                        GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     TARVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     TARVELIN_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -361,7 +361,7 @@ void TErrorHandler::SetDebugMode(bool value) {
       const bool yes = prompt_.AskQuestion(Text(2));
       if (!yes) {
         debugMode_ = false;
-      } else if (FileExistsEx(SevenZipLibraryPath(ProgramFolder()))) {
+      } else if (FileExistsEx(SevenZipLibraryPath(ProgramFolder(), SystemSevenZipLibrary))) {
         debugMode_ = DownloadDebugInfo();
       } else {
         prompt_.ShowError(Text(3));
@@ -442,7 +442,8 @@ bool TErrorHandler::DownloadDebugInfo() {
   fs::remove(temporary, ec);
   bool unpacked = false;
   try {
-    auto reader = CreateInArchive(kCLSID_CFormatZip, SevenZipLibraryPath(ProgramFolder()));
+    auto reader =
+        CreateInArchive(kCLSID_CFormatZip, SevenZipLibraryPath(ProgramFolder(), SystemSevenZipLibrary));
     reader->OpenFile(archive);
     {
       auto out = T7zStream::CreateNew(temporary, 0755);

@@ -22,6 +22,7 @@
 #include "platform/caught_error.h"
 #include "platform/dispatcher.h"
 #include "platform/dynamic_library.h"
+#include "services/sevenzip.h"
 
 namespace tv {
 
@@ -75,6 +76,8 @@ class TErrorHandler {
   std::string BaseUrl;
   std::string VersionFileName = "Tarvelin.upd";
   std::string CaFile;  // trust anchors instead of the system's (tests)
+  // The archive library used when none lies beside the program.
+  std::string SystemSevenZipLibrary = kSystemSevenZipLibrary;
   // The status-bar panel that shows download progress; either may be empty.
   std::function<std::string()> GetPanelText;
   std::function<void(const std::string&)> SetPanelText;

@@ -142,7 +142,9 @@ RIURI SplitURL(const std::string& url) {
     uri.Host = authority.substr(0, colon);
     if (colon != std::string_view::npos) uri.Port = authority.substr(colon + 1);
   }
-  uri.Path = path.empty() || path.front() == '?' ? "/" + std::string(path) : std::string(path);
+  // Built by appending: GCC 12 warns of a false overlap in a string assignment here at -O3.
+  if (path.empty() || path.front() == '?') uri.Path.push_back('/');
+  uri.Path.append(path.data(), path.size());
   std::string upper = uri.Protocol;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
   uri.Https = upper.find("HTTPS") != std::string::npos;

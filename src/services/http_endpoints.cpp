@@ -18,16 +18,15 @@ std::string_view ServiceEndpointVariable(TServiceEndpoint endpoint) {
   return {};
 }
 
+// No service has a real host yet. A made-up one would still cost a name lookup per request, so
+// a service is not contacted at all until an address is given.
 std::string_view ServiceEndpointDefault(TServiceEndpoint endpoint) {
   switch (endpoint) {
     case TServiceEndpoint::Online:
-      return "https://online.tarvelin.invalid";
     case TServiceEndpoint::Update:
-      return "https://update.tarvelin.invalid";
     case TServiceEndpoint::Analytics:
-      return "";
     case TServiceEndpoint::Catalogue:
-      return "https://catalogue.tarvelin.invalid";
+      return "";
   }
   return {};
 }

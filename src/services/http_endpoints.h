@@ -1,9 +1,8 @@
 #pragma once
-// The network services the program talks to, in one place. Each base address can be replaced
-// through an environment variable so that tests and local services can point the program
-// elsewhere; callers append their own path to it. The defaults lie under the reserved
-// ".invalid" domain until real hosts are chosen; the analytics address is empty by default,
-// and an empty address means the service is not contacted at all.
+// The network services the program talks to, in one place. Each base address is given through
+// an environment variable; callers append their own path to it. An empty address means the
+// service is not configured: it is never contacted, nor its host looked up, and nothing tells
+// the user about it. No address is built in, so out of the box the program talks to no service.
 
 #include <string>
 #include <string_view>
@@ -19,7 +18,7 @@ enum class TServiceEndpoint {
 
 // The environment variable that overrides the endpoint's base address.
 std::string_view ServiceEndpointVariable(TServiceEndpoint endpoint);
-// The compiled-in base address.
+// The compiled-in base address: empty for every service.
 std::string_view ServiceEndpointDefault(TServiceEndpoint endpoint);
 // The base address in effect: the variable's value when set (even when empty), else the default.
 std::string ServiceEndpointBase(TServiceEndpoint endpoint);

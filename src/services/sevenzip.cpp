@@ -371,11 +371,11 @@ std::string SevenZipErrorText(int32_t code) {
   return text;
 }
 
-std::string SevenZipLibraryPath(const std::string& programFolder) {
+std::string SevenZipLibraryPath(const std::string& programFolder, const std::string& systemLibrary) {
   std::string beside = programFolder;
   if (!beside.empty() && beside.back() != '/') beside += '/';
   beside += "7z.so";
-  return FileExistsEx(beside) ? beside : kSystemSevenZipLibrary;
+  return FileExistsEx(beside) ? beside : systemLibrary;
 }
 
 std::unique_ptr<T7zStream> T7zStream::OpenRead(const std::string& fileName) {

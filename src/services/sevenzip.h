@@ -37,9 +37,10 @@ class E7zError : public std::runtime_error {
 // The text of a result code of the library ("Incorrect function" for S_FALSE, its "not this
 // format"); "Error 0x%08X" for codes without one.
 std::string SevenZipErrorText(int32_t code);
-// "7z.so" in the folder when it exists there, else the system's library.
-std::string SevenZipLibraryPath(const std::string& programFolder);
 inline constexpr const char* kSystemSevenZipLibrary = "/usr/lib/p7zip/7z.so";
+// "7z.so" in the folder when it exists there, else the system's library.
+std::string SevenZipLibraryPath(const std::string& programFolder,
+                                const std::string& systemLibrary = kSystemSevenZipLibrary);
 
 // A file opened for reading or writing, offered to the library as its stream interfaces.
 class T7zStream {

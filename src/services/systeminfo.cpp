@@ -67,6 +67,9 @@ std::string OneCall(const std::function<std::string()>& fn) {
 
 std::string LocaleInfo(int category, nl_item item) {
   locale_t locale = ::newlocale(category, "", static_cast<locale_t>(nullptr));
+  // A locale the environment names but the machine lacks leaves the C locale in force.
+  if (locale == static_cast<locale_t>(nullptr))
+    locale = ::newlocale(category, "C", static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return {};
   const char* text = ::nl_langinfo_l(item, locale);
   std::string result = text != nullptr ? text : "";

@@ -4,15 +4,12 @@
 #include <vector>
 
 #include "json/json.h"
+#include "support/json_doc.h"
 
 namespace tv {
 namespace {
 
-IJsonValue Doc(const char* text) {
-  IJsonValue v = ParseJsonValue(text);
-  EXPECT_TRUE(v) << text;
-  return v;
-}
+using test::Doc;
 
 // One path operation on a document: the result's JSON ("none" for no value), the walk's error
 // code and the document afterwards.

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "json/json.h"
+#include "support/json_doc.h"
 
 namespace tv {
 namespace {
 
-IJsonValue Doc(const char* text) {
-  IJsonValue v = ParseJsonValue(text);
-  EXPECT_TRUE(v) << text;
-  return v;
-}
+using test::Doc;
 
 TEST(JsonValue, ConvertsEveryKind) {
   const double inf = std::numeric_limits<double>::infinity();

@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "json/json.h"
+#include "support/json_doc.h"
+#include "support/test_folder.h"
 
 namespace tv {
 namespace {
 
-IJsonValue Doc(const char* text) {
-  IJsonValue v = ParseJsonValue(text);
-  EXPECT_TRUE(v) << text;
-  return v;
-}
+using test::Doc;
 
 TEST(JsonWriter, WritesCompactAndIndentedText) {
   struct Case {
@@ -220,8 +218,7 @@ TEST(JsonWriter, SavesToStreams) {
 }
 
 TEST(JsonWriter, SavesToFilesReplacingLongerOnes) {
-  auto dir = std::filesystem::temp_directory_path() / ("tv_json_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  test::TTestFolder dir("tv_json");
   auto file = (dir / "doc.json").string();
   {
     std::ofstream f(file);
@@ -233,7 +230,6 @@ TEST(JsonWriter, SavesToFilesReplacingLongerOnes) {
   std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "{\r\n \"a\": 1\r\n}");
   EXPECT_EQ(d->SaveToFile((dir / "missing" / "x.json").string(), false, true), 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(JsonWriter, StringSinkGrowsAndDiscards) {
@@ -270,19 +266,16 @@ TEST(JsonWriter, ReportsSinkFailures) {
 
 // Numbers in documents never follow the C locale's decimal separator.
 TEST(JsonWriter, IgnoresTheLocale) {
-  auto dir = std::filesystem::temp_directory_path() / ("tv_locale_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  test::TTestFolder dir("tv_locale");
   std::string cmd = "localedef -i ru_RU -f UTF-8 " + (dir / "ru_RU.UTF-8").string() + " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / "ru_RU.UTF-8")) {
-    std::filesystem::remove_all(dir);
     GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 here";
   }
-  setenv("LOCPATH", dir.c_str(), 1);
+  setenv("LOCPATH", dir.Path().c_str(), 1);
   const char* old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";
   if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) {
     unsetenv("LOCPATH");
-    std::filesystem::remove_all(dir);
     GTEST_SKIP() << "ru_RU.UTF-8 cannot be selected";
   }
   char probe[16];
@@ -299,7 +292,6 @@ TEST(JsonWriter, IgnoresTheLocale) {
 
   std::setlocale(LC_ALL, saved.c_str());
   unsetenv("LOCPATH");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(AppearanceTest, BackgroundColoursComeFromTheDialogAndStayOnTheActiveChart
     EXPECT_EQ(window->PageChart(p)->GradientEnd(), kDefaultLeft) << p;
     EXPECT_EQ(window->PageChart(p)->GradientStart(), kWhite) << p;
   }
-  EXPECT_TRUE(folder->prompt.errors.empty());
+  EXPECT_TRUE(folder->prompt.Errors.empty());
 }
 
 TEST_F(AppearanceTest, ReturnByDefaultAlsoWhitensTheLegend) {

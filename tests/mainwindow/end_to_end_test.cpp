@@ -104,7 +104,7 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   TSettings saved(folder.Path() + "/Tarvelin.json", TSettingsModel{});
   TScriptedPrompt prompt;
   saved.Load(prompt, 1);
-  EXPECT_TRUE(prompt.errors.empty());
+  EXPECT_TRUE(prompt.Errors.empty());
   EXPECT_FALSE(saved.Defaulted());
   EXPECT_TRUE(saved.ReadModel().Values.LoggingEnable);
 

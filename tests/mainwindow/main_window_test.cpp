@@ -464,13 +464,13 @@ TEST_F(MainWindowTest, UnusableIcmpIsExplainedOnce) {
   window->TogglePagePinging(0);
   window->TogglePagePinging(1);
   // Three ping threads on page 0, the ping thread and the tracer of page 1.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 5 && !folder->prompt.errors.empty(); }, 5000)) << asked;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 5 && !folder->prompt.Errors.empty(); }, 5000)) << asked;
   window->TogglePagePinging(0);
   window->TogglePagePinging(0);
   QTest::qWait(300);
-  ASSERT_EQ(folder->prompt.errors.size(), 1u);
-  EXPECT_EQ(folder->prompt.errors[0].rfind("Pinging is not possible", 0), 0u) << folder->prompt.errors[0];
-  EXPECT_NE(folder->prompt.errors[0].find("ICMP not permitted: grant CAP_NET_RAW"), std::string::npos);
+  ASSERT_EQ(folder->prompt.Errors.size(), 1u);
+  EXPECT_EQ(folder->prompt.Errors[0].rfind("Pinging is not possible", 0), 0u) << folder->prompt.Errors[0];
+  EXPECT_NE(folder->prompt.Errors[0].find("ICMP not permitted: grant CAP_NET_RAW"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, AxisModesSpansAndScrolling) {
@@ -594,7 +594,7 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheFile) {
   // Graph page 2 now follows A instead of B.
   EXPECT_EQ(TCustomCheckTreeView::State(Node(2, 0)), 2);
   EXPECT_EQ(TCustomCheckTreeView::State(Node(2, 1)), 1);
-  EXPECT_TRUE(folder->prompt.errors.empty());
+  EXPECT_TRUE(folder->prompt.Errors.empty());
 }
 
 TEST_F(MainWindowTest, MissingFontSelectsTheWindowsOwnFamily) {

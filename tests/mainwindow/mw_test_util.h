@@ -18,21 +18,10 @@
 #include "settings/user_prompt.h"
 #include "support/fake_icmp.h"
 #include "support/program_settings_reset.h"
+#include "support/scripted_prompt.h"
 #include "ui/mainwindow/main_window.h"
 
 namespace tv::test {
-
-class TScriptedPrompt final : public IUserPrompt {
- public:
-  void Error(const std::string& text) override { errors.push_back(text); }
-  bool AskYesNo(const std::string& text) override {
-    questions.push_back(text);
-    return answer;
-  }
-  std::vector<std::string> errors;
-  std::vector<std::string> questions;
-  bool answer = false;
-};
 
 struct TTestCluster {
   std::string name;

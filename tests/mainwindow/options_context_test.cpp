@@ -327,14 +327,14 @@ TEST_F(OptionsContextTest, AnUnwritableLogIsToldOnceAndLoggingComesBack) {
   ShowPage(kOptionsPage);
   Find<QCheckBox>(&w, "cbLog")->click();
   w.TogglePagePinging(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !folder->prompt.errors.empty(); }, 20000)) << "nothing was told";
-  EXPECT_NE(folder->prompt.errors[0].find("\"" + file + "\""), std::string::npos) << folder->prompt.errors[0];
-  EXPECT_NE(folder->prompt.errors[0].find(std::generic_category().message(ENOTDIR)), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !folder->prompt.Errors.empty(); }, 20000)) << "nothing was told";
+  EXPECT_NE(folder->prompt.Errors[0].find("\"" + file + "\""), std::string::npos) << folder->prompt.Errors[0];
+  EXPECT_NE(folder->prompt.Errors[0].find(std::generic_category().message(ENOTDIR)), std::string::npos);
   QFile::remove(QString::fromStdString(blocker));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(file)); }, 20000))
       << "logging did not come back";
   w.TogglePagePinging(0);
-  EXPECT_EQ(folder->prompt.errors.size(), 1u);
+  EXPECT_EQ(folder->prompt.Errors.size(), 1u);
 }
 
 TEST_F(OptionsContextTest, DoubleClickOnAPathOpensAnExistingFolder) {
@@ -428,7 +428,9 @@ TEST_F(OptionsContextTest, DebugModeShowsWhatTheErrorHandlerTakes) {
 // About page and the status bar off the chart pages
 
 TEST_F(OptionsContextTest, AboutLinksGoThroughTheShell) {
+  qputenv("TARVELIN_CATALOGUE_URL", "https://catalogue.test/owner");
   TMain& w = Open();
+  qunsetenv("TARVELIN_CATALOGUE_URL");
   w.show();
   ShowPage(kAboutPage);
   for (const char* name : {"lAboutSite", "lAboutClusters", "lAboutRepo"}) {
@@ -441,12 +443,21 @@ TEST_F(OptionsContextTest, AboutLinksGoThroughTheShell) {
   ASSERT_EQ(shell.urls.size(), 3);
   EXPECT_EQ(shell.urls[0], QStringLiteral("https://tarvelin.invalid/"));
   EXPECT_EQ(shell.urls[1], QStringLiteral("https://tarvelin.invalid/clusters/en"));
-  EXPECT_FALSE(shell.urls[2].isEmpty());
+  EXPECT_EQ(shell.urls[2], QStringLiteral("https://catalogue.test/owner"));
   // The picture stands left of the text panel, both on the page.
   auto* image = Find<QWidget>(&w, "iAbout");
   auto* panel = Find<QWidget>(&w, "pAbout");
   EXPECT_LT(image->geometry().right(), panel->geometry().left());
   EXPECT_GE(image->x(), 0);
+}
+
+TEST_F(OptionsContextTest, WithoutACatalogueAddressTheAboutPageShowsNoRepository) {
+  qunsetenv("TARVELIN_CATALOGUE_URL");
+  TMain& w = Open();
+  w.show();
+  ShowPage(kAboutPage);
+  EXPECT_TRUE(Find<TLinkLabel>(&w, "lAboutSite")->isVisible());
+  EXPECT_FALSE(Find<TLinkLabel>(&w, "lAboutRepo")->isVisible());
 }
 
 TEST_F(OptionsContextTest, OptionsAndAboutPagesBlankTheStatusBar) {

@@ -164,12 +164,12 @@ TEST_F(ShutdownTest, TheWindowGoesWhileWorkersAreHeldAndTheyEndAfterwards) {
   std::printf("closing with six workers held took %lld ms\n", static_cast<long long>(closeMs.count()));
   EXPECT_GE(closeMs, kWorkerJoinLimit) << "held workers are waited for up to the limit";
   EXPECT_NE(log.find("6 worker thread(s) still busy"), std::string::npos) << log;
-  EXPECT_EQ(folder->prompt.errors.size(), 0u) << "nothing reaches the user after the window went";
+  EXPECT_EQ(folder->prompt.Errors.size(), 0u) << "nothing reaches the user after the window went";
 
   gate->Open();
   EXPECT_TRUE(AllWorkersGone(60s));
   QTest::qWait(20);  // calls a worker might still have queued must find nothing to run
-  EXPECT_EQ(folder->prompt.errors.size(), 0u);
+  EXPECT_EQ(folder->prompt.Errors.size(), 0u);
 }
 
 TEST_F(ShutdownTest, WorkersReleasedWhileTheWindowClosesAreJoined) {

@@ -123,7 +123,7 @@ TEST_F(WindowStateTest, StoredValuesSurviveTwoRunsUntouched) {
     Run([](TMain&) {}, {1, 2, 3, 5, 0});
     ExpectSameWindow(Stored(), chosen);
   }
-  EXPECT_TRUE(folder->prompt.errors.empty());
+  EXPECT_TRUE(folder->prompt.Errors.empty());
 }
 
 TEST_F(WindowStateTest, WhatTheUserChangesIsWhatTheNextRunShows) {
@@ -254,7 +254,7 @@ TEST_F(WindowStateTest, LookChosenInTheWindowIsWhatTheNextRunShows) {
       },
       {});
   EXPECT_EQ(StoredModel(), stored);
-  EXPECT_TRUE(folder->prompt.errors.empty());
+  EXPECT_TRUE(folder->prompt.Errors.empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/file_version.h"
 #include "platform/throw_hook.h"
+#include "support/test_folder.h"
 
 namespace tv {
 namespace {
@@ -79,12 +80,12 @@ TEST(FileVersion, ReadsOurNoteAndNothingElse) {
   EXPECT_EQ(CompiledFileVersion(), TARVELIN_FILE_VERSION);
   EXPECT_FALSE(ReadFileVersionNote("/bin/true", info));
   EXPECT_EQ(info.Version, "");
-  const std::string junk = std::filesystem::temp_directory_path() / ("tv_note_" + std::to_string(::getpid()));
+  const test::TTestFolder dir("tv_note");
+  const std::string junk = dir / "junk";
   std::ofstream(junk, std::ios::binary) << "\x7F"
                                            "ELF\x02\x01\x01"
                                         << std::string(100, '\xFF');
   EXPECT_FALSE(ReadFileVersionNote(junk, info));
-  std::filesystem::remove(junk);
   EXPECT_FALSE(ReadFileVersionNote("/nonexistent", info));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/numfmt.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -83,16 +84,14 @@ TEST(NumFmt, SeparatorOfAnUnknownOrCLocaleIsThePoint) {
 // Builds a Russian locale into a private folder (the machine may have none installed) and
 // checks both that its separator is found and that formatting ignores the process locale.
 TEST(NumFmt, RussianLocaleGivesCommaButFormattingStaysLocaleFree) {
-  const auto dir = std::filesystem::temp_directory_path() / ("tv_numfmt_loc_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TTestFolder dir("tv_numfmt_loc");
   const std::string cmd =
       "localedef -i ru_RU -f UTF-8 '" + (dir / "ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   if (!std::filesystem::exists(dir / "ru_RU.UTF-8" / "LC_NUMERIC")) {
-    std::filesystem::remove_all(dir);
     GTEST_SKIP() << "localedef could not build ru_RU (rc " << rc << ")";
   }
-  ::setenv("LOCPATH", dir.c_str(), 1);
+  ::setenv("LOCPATH", dir.Path().c_str(), 1);
 #if defined(__SANITIZE_ADDRESS__)
   // glibc keeps a copy of LOCPATH from every locale load and never frees it; not our leak.
   __lsan_disable();
@@ -106,7 +105,6 @@ TEST(NumFmt, RussianLocaleGivesCommaButFormattingStaysLocaleFree) {
   __lsan_enable();
 #endif
   ::unsetenv("LOCPATH");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "probe_fakes.h"
 #include "settings/language.h"
 #include "support/fake_icmp.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
@@ -391,7 +392,7 @@ TEST(ClusterThreads, AnEchoInFlightAcrossAStopIsDropped) {
   ASSERT_TRUE(pumpUntil([&] { return net->Echoes().size() == 1 && info.Sent == 2; }));
   thread->Stop();
   net->Pause(false);
-  while (net->answered.load() < 1) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(test::WaitUntil([&] { return net->answered.load() >= 1; }, "the held echo to come back"));
   dispatcher.PumpFor(20ms);
   net->Pause(true);
   thread->Start();

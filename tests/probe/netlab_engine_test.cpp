@@ -15,6 +15,7 @@
 #include "probe/cluster.h"
 #include "probe/csv_log.h"
 #include "probe_fakes.h"
+#include "support/test_folder.h"
 
 namespace tv {
 namespace {
@@ -201,11 +202,8 @@ TEST(NetlabEndToEnd, ThreeClustersOnTheOverallPage) {
   std::string why;
   auto net = netlab::TTestNetwork::TryCreate({}, &why);
   if (!net) GTEST_SKIP() << why;
-  const auto csv = std::filesystem::temp_directory_path() /
-                   ("tarvelin_e2e_" + std::to_string(::getpid()) + "/Log/OverallGraph.csv");
-  std::filesystem::remove_all(csv.parent_path().parent_path());
-  const testing::TRunFigures f = testing::RunThreeClusters(*net, 6s, 100, 300, csv);
-  std::filesystem::remove_all(csv.parent_path().parent_path());
+  const test::TTestFolder dir("tarvelin_e2e");
+  const testing::TRunFigures f = testing::RunThreeClusters(*net, 6s, 100, 300, dir / "Log/OverallGraph.csv");
   ASSERT_EQ(f.Clusters.size(), 3u);
 
   const auto& a = f.Clusters[0];

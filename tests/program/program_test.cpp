@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "probe/probe_fakes.h"
 #include "program/program.h"
@@ -18,6 +20,9 @@
 #include "settings/settings_keys.h"
 #include "support/fake_icmp.h"
 #include "support/program_settings_reset.h"
+#include "support/scripted_prompt.h"
+#include "support/test_folder.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
@@ -41,30 +46,6 @@ class FakeHooks : public IMainWindowHooks {
   testing::FakeListView hops[kPageCount];
   int active = 0;
 };
-
-class TPromptFake final : public IUserPrompt {
- public:
-  void Error(const std::string& text) override {
-    errors.push_back(text);
-    // Runs while the box is open, as its own event loop would.
-    if (auto whileOpen = std::exchange(whileErrorOpen, nullptr)) whileOpen();
-  }
-  bool AskYesNo(const std::string&) override { return false; }
-  void Inform(const std::string& text) override { infos.push_back(text); }
-  std::vector<std::string> errors;
-  std::vector<std::string> infos;
-  std::function<void()> whileErrorOpen;
-};
-
-// A time-limited wait for a state another thread brings about.
-bool WaitUntil(const std::function<bool()>& pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 std::string ReadText(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -119,8 +100,6 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ResetProgramSettings();
-    char name[] = "/tmp/tarvelin-program-XXXXXX";
-    folder = mkdtemp(name);
     std::ofstream(folder + "/ClustersList.json")
         << "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"},\n \"clusters\": {\"list\": [\n"
            "  {\"name\": \"A\", \"place\": \"Test: A\", \"address\": \"a.test\", \"color\": \"#FF0000\", "
@@ -138,7 +117,6 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override {
     program.reset();
     dispatcher.DropAll();
-    std::filesystem::remove_all(folder);
     test::ResetProgramSettings();
   }
 
@@ -152,7 +130,11 @@ class ProgramTest : public ::testing::Test {
     o.Icmp = FakeIcmpFactory(net);
     o.Resolver = &resolver;
     o.Services = services;
-    o.OnlineFetch = [](const std::string&, const std::shared_ptr<THttpCancel>&) { return std::string(); };
+    o.OnlineFetch = [this](const std::string& url, const std::shared_ptr<THttpCancel>&) {
+      std::lock_guard lock(fetchMutex);
+      fetched.push_back(url);
+      return std::string();
+    };
     o.Catalogues = [](const std::string& f) {
       return TCatalogueSources{[f] { return LoadLocalClustersList(f); }, [] { return TJsonParseResult(); },
                                [] { return TJsonParseResult(); }};
@@ -171,11 +153,14 @@ class ProgramTest : public ::testing::Test {
     return !program->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
   }
 
-  std::string folder;
+  test::TTestFolder dir{"tv_program"};
+  std::string folder = dir.Path();
   std::shared_ptr<FakeNetwork> net = std::make_shared<FakeNetwork>();
   FakeResolver resolver;
   TManualDispatcher dispatcher;
-  TPromptFake prompt;
+  test::TScriptedPrompt prompt;
+  std::mutex fetchMutex;
+  std::vector<std::string> fetched;  // every online-count address asked for
   FakeHooks hooks;
   testing::FakeMessageView messages;
   testing::FakeListView metrics;
@@ -261,20 +246,48 @@ TEST_F(ProgramTest, ResetClearsAPageAndKeepsItSampling) {
   EXPECT_EQ(metrics.rows.size(), 0u);
 }
 
+// Without an address of its own the online-count service is never asked, whatever the option
+// says; the option itself is kept for when an address is given.
 TEST_F(ProgramTest, OnlinePollingNeedsTheServiceAddress) {
-  {
-    setenv("TARVELIN_ONLINE_URL", "", 1);
+  const struct {
+    const char* value;  // nullptr: the variable is not set
+    bool polls;
+  } cases[] = {{nullptr, false}, {"", false}, {"http://127.0.0.1:9/", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(not set)");
+    if (c.value) {
+      setenv("TARVELIN_ONLINE_URL", c.value, 1);
+    } else {
+      unsetenv("TARVELIN_ONLINE_URL");
+    }
+    {
+      std::lock_guard lock(fetchMutex);
+      fetched.clear();
+    }
+    ProgramSettings.DownloadOnline = true;
     TProgram& p = Open();
     p.SetOnlinePolling(true);
     EXPECT_TRUE(ProgramSettings.DownloadOnline);
+    EXPECT_EQ(p.Online()->IsRunning(), c.polls);
+    if (c.polls) {
+      ASSERT_TRUE(test::WaitUntil(
+          [&] {
+            std::lock_guard lock(fetchMutex);
+            return !fetched.empty();
+          },
+          "the first online-count request"));
+      std::lock_guard lock(fetchMutex);
+      EXPECT_EQ(fetched[0], "http://127.0.0.1:9/pub/api/v2/qov_online.php?online=all");
+    } else {
+      dispatcher.PumpFor(std::chrono::milliseconds(200));
+      std::lock_guard lock(fetchMutex);
+      EXPECT_EQ(fetched, std::vector<std::string>());
+    }
+    p.SetOnlinePolling(false);
     EXPECT_FALSE(p.Online()->IsRunning());
-    unsetenv("TARVELIN_ONLINE_URL");
+    program.reset();
   }
-  TProgram& p = Open();
-  p.SetOnlinePolling(true);
-  EXPECT_TRUE(p.Online()->IsRunning());
-  p.SetOnlinePolling(false);
-  EXPECT_FALSE(p.Online()->IsRunning());
+  unsetenv("TARVELIN_ONLINE_URL");
 }
 
 TEST_F(ProgramTest, ChosenLogFileIsSavedAndTracingSwitchWaitsForTheStart) {
@@ -305,14 +318,14 @@ TEST_F(ProgramTest, ASaveThatFailsIsToldToTheUserInTheirLanguage) {
     // A folder where the file belongs: not even root can replace it with a file.
     std::filesystem::remove(folder + "/" + kSettingsFileName);
     std::filesystem::create_directory(folder + "/" + kSettingsFileName);
-    prompt.errors.clear();
+    prompt.Errors.clear();
     EXPECT_FALSE(p.SaveSettings({}));
-    ASSERT_EQ(prompt.errors.size(), 1u);
-    EXPECT_EQ(prompt.errors[0].rfind(language == kLanguageRussian ? "Не удалось сохранить настройки: "
+    ASSERT_EQ(prompt.Errors.size(), 1u);
+    EXPECT_EQ(prompt.Errors[0].rfind(language == kLanguageRussian ? "Не удалось сохранить настройки: "
                                                                   : "The settings could not be saved: ",
                                      0),
               0u)
-        << prompt.errors[0];
+        << prompt.Errors[0];
     std::filesystem::remove(folder + "/" + kSettingsFileName);
   }
 }
@@ -356,7 +369,7 @@ TEST_F(ProgramTest, SettingsComeBackThroughTheFile) {
   EXPECT_FALSE(ProgramSettings.Logs[2].Enable);
   // Graph page 2 now follows A instead of B.
   EXPECT_EQ(second.FollowedCluster(2), 0);
-  EXPECT_TRUE(prompt.errors.empty());
+  EXPECT_TRUE(prompt.Errors.empty());
 }
 
 // A name chosen in the save dialog is a file name as it is, whatever characters it holds; only
@@ -398,7 +411,7 @@ TEST_F(ProgramTest, LogFileNamesComeBackAsChosenAndTheWritersUseThem) {
     EXPECT_EQ(text, std::string(kCsvLogHeader) + "\r\nline;" + std::to_string(page) + "\r\n");
   }
   EXPECT_FALSE(std::filesystem::exists(folder + "/Log/a/b.csv"));
-  EXPECT_TRUE(prompt.errors.empty());
+  EXPECT_TRUE(prompt.Errors.empty());
 }
 
 // The log's file sits below a file, so it cannot be written, until the test removes that file.
@@ -414,15 +427,15 @@ TEST_F(ProgramTest, AnUnwritableLogIsToldInTheUsersLanguageAndSoIsItsResumption)
     p.SetLogFileName(1, file);
     p.Log(1)->SetFileName(file);
     p.Log(1)->Writer()->SetRetryDelay(std::chrono::milliseconds(0));
-    prompt.errors.clear();
-    prompt.infos.clear();
+    prompt.Errors.clear();
+    prompt.Infos.clear();
     p.SetLoggingEnabled(true);
     for (int i = 0; i < 10; ++i) p.Log(1)->Add("a;" + std::to_string(i));
-    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.errors.empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)))
         << "the failure was not told";
     std::filesystem::remove(blocker);
     for (int i = 0; i < 10; ++i) p.Log(1)->Add("b;" + std::to_string(i));
-    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.infos.empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Infos.empty(); }, std::chrono::seconds(20)))
         << "the resumption was not told";
     program.reset();
 
@@ -436,7 +449,7 @@ TEST_F(ProgramTest, AnUnwritableLogIsToldInTheUsersLanguageAndSoIsItsResumption)
     const std::string reason = std::generic_category().message(ENOTDIR);
     const bool russian = language == kLanguageRussian;
     EXPECT_EQ(
-        prompt.errors,
+        prompt.Errors,
         std::vector<std::string>{
             russian ? "Не удается записать CSV-лог \"" + file + "\": " + reason +
                           ".\r\nЗапись продолжится сама, как только файл снова можно будет записать; "
@@ -445,7 +458,7 @@ TEST_F(ProgramTest, AnUnwritableLogIsToldInTheUsersLanguageAndSoIsItsResumption)
                           ".\r\nLogging goes on by itself as soon as the file can be written again; the "
                           "lines until then are lost."});
     EXPECT_EQ(
-        prompt.infos,
+        prompt.Infos,
         std::vector<std::string>{
             russian ? "Запись CSV-лога \"" + file +
                           "\" возобновлена. Потеряно строк, пока файл нельзя было записать: " + lost + "."
@@ -468,23 +481,24 @@ TEST_F(ProgramTest, LogFailuresArrivingWhileABoxIsOpenShareTheNextBox) {
   p.SetLoggingEnabled(true);
   p.SetPageLogEnabled(1, false);
   p.SetPageLogEnabled(2, false);
-  prompt.whileErrorOpen = [&] {
+  prompt.WhileErrorOpen = [&] {
     for (int page : {1, 2}) {
       p.SetPageLogEnabled(page, true);
       for (int i = 0; i < 10; ++i) p.Log(page)->Add("x");
     }
     // A writer marks its failure only once the notice is posted.
-    ASSERT_TRUE(WaitUntil([&] { return p.Log(1)->Writer()->Failed() && p.Log(2)->Writer()->Failed(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return p.Log(1)->Writer()->Failed() && p.Log(2)->Writer()->Failed(); },
+                                "both writers to fail"));
     dispatcher.PumpOnce();
-    EXPECT_EQ(prompt.errors.size(), 1u) << "a box opened over the open one";
+    EXPECT_EQ(prompt.Errors.size(), 1u) << "a box opened over the open one";
   };
   for (int i = 0; i < 10; ++i) p.Log(0)->Add("x");
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.errors.empty(); }, std::chrono::seconds(20)));
-  ASSERT_EQ(prompt.errors.size(), 2u);
-  EXPECT_NE(prompt.errors[0].find(files[0]), std::string::npos);
-  const size_t gap = prompt.errors[1].find("\r\n\r\n");
-  ASSERT_NE(gap, std::string::npos) << prompt.errors[1];
-  const std::string second = prompt.errors[1];
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
+  ASSERT_EQ(prompt.Errors.size(), 2u);
+  EXPECT_NE(prompt.Errors[0].find(files[0]), std::string::npos);
+  const size_t gap = prompt.Errors[1].find("\r\n\r\n");
+  ASSERT_NE(gap, std::string::npos) << prompt.Errors[1];
+  const std::string second = prompt.Errors[1];
   EXPECT_NE(second.find(files[1]), std::string::npos);
   EXPECT_NE(second.find(files[2]), std::string::npos);
   EXPECT_NE(second.find(files[1]) < gap, second.find(files[2]) < gap) << "one notice on each side";

@@ -11,6 +11,7 @@
 
 #include "platform/http_form_post.h"
 #include "support/http_server.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
@@ -229,7 +230,7 @@ TEST_F(Analytics, AStalledCollectorDoesNotHoldUpTheDestructor) {
     sender = analytics.Sender();
     analytics.SendScreenView("MainWindow");
     analytics.SendScreenView("Dropped");
-    while (server_.ConnectionCount() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test::WaitUntil([&] { return server_.ConnectionCount() >= 1; }, "the first hit"));
     start = Clock::now();
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

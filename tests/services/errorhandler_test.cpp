@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,22 @@ TEST_F(ErrorHandler, CleanRunWithoutDebugModeWritesNoLog) {
   }
   EXPECT_FALSE(fs::exists(program_ + "_debug.log"));
   EXPECT_TRUE(prompt_.Log.empty());
+}
+
+// The debug mode's downloads come from the update site; without one it stays off and neither
+// asks nor complains.
+TEST_F(ErrorHandler, WithoutAnUpdateSiteDebugModeStaysOffSilently) {
+  const char* saved = std::getenv("TARVELIN_UPDATE_URL");
+  const std::string keep = saved ? saved : "";
+  unsetenv("TARVELIN_UPDATE_URL");
+  {
+    TErrorHandler handler(program_, prompt_, nullptr);
+    EXPECT_EQ(handler.BaseUrl, "");
+    handler.SetDebugMode(true);
+    EXPECT_FALSE(handler.DebugMode());
+  }
+  if (saved) setenv("TARVELIN_UPDATE_URL", keep.c_str(), 1);
+  EXPECT_EQ(prompt_.Log, std::vector<std::string>());
 }
 
 TEST_F(ErrorHandler, WritesTheReportBeforeTheBoxAndKeepsOldLogsInFront) {
@@ -404,6 +421,55 @@ TEST_F(DebugMode, ShortOrMissingVersionFileShowsPairFour) {
   ASSERT_EQ(prompt_.Log.size(), 2u);
   EXPECT_EQ(prompt_.Log[1],
             "error: Не удалось обновить библиотеку, нет связи с сервером либо версия программы устарела.");
+}
+
+TEST_F(DebugMode, WithoutAnArchiveLibraryShowsPairThreeAndAsksTheSiteNothing) {
+  Serve(TARVELIN_FILE_VERSION, "DebugInfo-1.zip", {.Body = GoodZip()});
+  auto handler = Handler();
+  handler->SystemSevenZipLibrary = (dir_ / "none" / "7z.so").string();
+  handler->SetDebugMode(true);
+  EXPECT_FALSE(handler->DebugMode());
+  ASSERT_EQ(prompt_.Log.size(), 2u);
+  EXPECT_EQ(
+      prompt_.Log[1],
+      "error: Failed to download the required files, there is no connection to the server, or the version of "
+      "the program is outdated.");
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"tarvelin"});
+}
+
+// Archives the system's archiver made (tests/data/services/make_archives.sh): none holds our
+// library, so each ends in pair 7, and nothing of it stays in the program folder, in the
+// download folder or anywhere a name in it points to.
+TEST_F(DebugMode, ArchivesThatHoldNoLibraryLeaveNothingBehind) {
+  test::TTestFolder downloads("tv_eh_tmp");
+  const char* savedTmp = std::getenv("TMPDIR");
+  const std::string keepTmp = savedTmp ? savedTmp : "";
+  setenv("TMPDIR", downloads.Path().c_str(), 1);
+  const std::string pair7 = "error: The library could not be loaded, the file is corrupted or inaccessible.";
+  for (const char* name : {"good.zip", "dotdot.zip", "absolute.zip", "symlink.zip", "folder_first.zip",
+                           "bomb.zip", "truncated.zip"}) {
+    SCOPED_TRACE(name);
+    prompt_.Log.clear();
+    Serve(TARVELIN_FILE_VERSION, name,
+          {.Body = ReadAll(std::string(TARVELIN_TEST_DATA) + "/services/archives/" + name)});
+    auto handler = Handler();
+    handler->SetDebugMode(true);
+    EXPECT_FALSE(handler->DebugMode());
+    ASSERT_EQ(prompt_.Log.size(), 2u);
+    EXPECT_EQ(prompt_.Log[1], pair7);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"tarvelin"});
+    EXPECT_TRUE(fs::is_empty(downloads.Dir()));
+    for (const fs::path& outside : {dir_.parent_path() / "evil", dir_.parent_path() / "outside",
+                                    fs::path("/tmp/tarvelin-fixture-evil")}) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << outside;
+    }
+  }
+  if (savedTmp) {
+    setenv("TMPDIR", keepTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST_F(DebugMode, ProgressWithoutLengthCountsKilobytesHalfToEven) {

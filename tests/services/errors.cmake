@@ -3,5 +3,5 @@
 tarvelin_add_test(NAME services_errors_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sevenzip_test.cpp ${CMAKE_CURRENT_LIST_DIR}/systeminfo_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/errorhandler_test.cpp
-  LIBS tarvelin_services tarvelin_test_http_server)
+  LIBS tarvelin_services)
 add_dependencies(services_errors_test tarvelin_debuginfo)

@@ -502,20 +502,42 @@ TEST(HttpUri, SplitsUrls) {
   EXPECT_FALSE(InitFileRequest("http://h/", 65536, "", -1, -1, true, 2).Https);
 }
 
-TEST(HttpEndpoints, DefaultsAndOverrides) {
-  unsetenv("TARVELIN_ONLINE_URL");
-  unsetenv("TARVELIN_ANALYTICS_URL");
-  EXPECT_EQ(ServiceUrl(TServiceEndpoint::Online, "/pub/api/v2/qov_online.php?online=all"),
-            "https://online.tarvelin.invalid/pub/api/v2/qov_online.php?online=all");
-  EXPECT_EQ(ServiceUrl(TServiceEndpoint::Analytics, "/collect?"), "");  // nothing is ever sent
-  setenv("TARVELIN_ONLINE_URL", "http://127.0.0.1:8080/", 1);
-  EXPECT_EQ(ServiceUrl(TServiceEndpoint::Online, "/x"), "http://127.0.0.1:8080/x");
-  unsetenv("TARVELIN_ONLINE_URL");
-  for (auto e : {TServiceEndpoint::Online, TServiceEndpoint::Update, TServiceEndpoint::Catalogue}) {
-    const std::string base(ServiceEndpointDefault(e));
-    EXPECT_NE(base.find(".invalid"), std::string::npos) << base;
+// A service without an address of its own is never contacted: every caller takes an empty
+// address for "not configured", and no address is built in.
+TEST(HttpEndpoints, AServiceHasAnAddressOnlyWhenOneIsGiven) {
+  const struct {
+    TServiceEndpoint endpoint;
+    const char* variable;
+    const char* path;
+  } services[] = {
+      {TServiceEndpoint::Online, "TARVELIN_ONLINE_URL", "/pub/api/v2/qov_online.php?online=all"},
+      {TServiceEndpoint::Update, "TARVELIN_UPDATE_URL", "/pub/QXV/"},
+      {TServiceEndpoint::Analytics, "TARVELIN_ANALYTICS_URL", "/collect?"},
+      {TServiceEndpoint::Catalogue, "TARVELIN_CATALOGUE_URL",
+       "/Tarvelin-ClustersList/master/ClustersList.json"},
+  };
+  for (const auto& s : services) {
+    SCOPED_TRACE(s.variable);
+    const char* saved = std::getenv(s.variable);
+    const std::string keep = saved ? saved : "";
+    EXPECT_EQ(ServiceEndpointVariable(s.endpoint), s.variable);
+    EXPECT_EQ(ServiceEndpointDefault(s.endpoint), std::string_view());
+    unsetenv(s.variable);
+    EXPECT_EQ(ServiceEndpointBase(s.endpoint), "");
+    EXPECT_EQ(ServiceUrl(s.endpoint, s.path), "");
+    setenv(s.variable, "", 1);
+    EXPECT_EQ(ServiceUrl(s.endpoint, s.path), "");
+    setenv(s.variable, "http://127.0.0.1:8080/", 1);
+    EXPECT_EQ(ServiceEndpointBase(s.endpoint), "http://127.0.0.1:8080/");
+    EXPECT_EQ(ServiceUrl(s.endpoint, s.path), std::string("http://127.0.0.1:8080") + s.path);
+    setenv(s.variable, "https://svc.test", 1);
+    EXPECT_EQ(ServiceUrl(s.endpoint, "x"), "https://svc.test/x");
+    if (saved) {
+      setenv(s.variable, keep.c_str(), 1);
+    } else {
+      unsetenv(s.variable);
+    }
   }
-  EXPECT_EQ(ServiceEndpointVariable(TServiceEndpoint::Catalogue), "TARVELIN_CATALOGUE_URL");
 }
 
 // A python HTTPS server with a certificate the test makes; killed when the test ends.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/test_folder.h"
 #include "support/zip_writer.h"
@@ -126,6 +129,96 @@ TEST_F(SevenZip, NamesTheLibraryThatCannotServe) {
     FAIL();
   } catch (const E7zError& e) {
     EXPECT_EQ(std::string(e.what()), libz + " is not a 7z library");
+  }
+}
+
+// Archives the system's archiver made (tests/data/services/make_archives.sh), among them the
+// names and kinds of item an archive may use to reach outside the folder it is unpacked in.
+std::string Fixture(const std::string& name) {
+  return std::string(TARVELIN_TEST_DATA) + "/services/archives/" + name;
+}
+
+std::string FixtureLines() {
+  std::string text;
+  for (int i = 1; i <= 2000; ++i) text += "DebugInfo line " + std::to_string(i) + "\n";
+  return text;
+}
+
+// Everything below a folder, as paths relative to it.
+std::vector<std::string> Tree(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    names.push_back(fs::relative(entry.path(), root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SevenZip, WritesTheFirstItemOfTheArchiversOwnArchivesOnlyWhereTold) {
+  RequireLibrary();
+  struct Case {
+    const char* file;
+    uint32_t items;
+    std::string first;
+  };
+  const Case cases[] = {
+      {"good.zip", 2, FixtureLines()},
+      {"dotdot.zip", 1, "evil\n"},
+      {"absolute.zip", 1, "evil\n"},
+      // A link's item holds the target's name, which becomes data in our file, never a link.
+      {"symlink.zip", 1, "../outside"},
+      // A folder holds no data.
+      {"folder_first.zip", 2, ""},
+  };
+  // The folder the item goes to lies one level down, so that "../" would still land in ours.
+  const fs::path inner = dir_ / "program";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(inner);
+    fs::create_directory(inner);
+    auto archive = CreateInArchive(kCLSID_CFormatZip, kSystemSevenZipLibrary);
+    archive->OpenFile(Fixture(c.file));
+    EXPECT_EQ(archive->NumberOfItems(), c.items);
+    const fs::path out = inner / "DebugInfo.so";
+    {
+      auto stream = T7zStream::CreateNew(out.string());
+      archive->ExtractItem(0, *stream, false);
+    }
+    archive->Close();
+    EXPECT_FALSE(fs::is_symlink(out));
+    EXPECT_EQ(Read(out.string()), c.first);
+    EXPECT_EQ(Tree(dir_), (std::vector<std::string>{"program", "program/DebugInfo.so"}));
+    EXPECT_FALSE(fs::exists("/tmp/tarvelin-fixture-evil"));
+  }
+}
+
+// The bomb unpacks to 1 GiB from a kilobyte; the stream's limit stops it at the limit.
+TEST_F(SevenZip, RefusesTheArchiversBrokenOrHostileArchives) {
+  RequireLibrary();
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"bomb.zip", "The archive's item is longer than 1048576 bytes"},
+      {"truncated.zip", "Data error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path out = dir_ / (std::string(c.file) + ".out");
+    try {
+      auto archive = CreateInArchive(kCLSID_CFormatZip, kSystemSevenZipLibrary);
+      archive->OpenFile(Fixture(c.file));
+      auto stream = T7zStream::CreateNew(out.string());
+      stream->LimitSize(1 << 20);
+      archive->ExtractItem(0, *stream, false);
+      archive->Close();
+      ADD_FAILURE() << "extracted; " << fs::file_size(out) << " bytes";
+    } catch (const E7zError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    if (fs::exists(out)) {
+      EXPECT_LE(fs::file_size(out), 1u << 20);
+    }
   }
 }
 

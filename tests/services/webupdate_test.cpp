@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/http_server.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
@@ -251,7 +252,7 @@ TEST_F(WebUpdate, DestroyingTheCheckerDuringAStalledRequestShowsNothing) {
   {
     TWebUpdate update(dispatcher_, presenter_, Settings(1, true));
     worker = update.Worker();
-    while (server_.ConnectionCount() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test::WaitUntil([&] { return server_.ConnectionCount() >= 1; }, "the update request"));
     start = Clock::now();
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

@@ -5,4 +5,4 @@ tarvelin_add_test(NAME settings_catalogue_test
 
 tarvelin_add_test(NAME settings_catalogue_download_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/catalogue_download_test.cpp
-  LIBS tarvelin_settings tarvelin_test_http_server)
+  LIBS tarvelin_settings)

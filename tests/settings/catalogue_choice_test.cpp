@@ -16,7 +16,7 @@ namespace tv {
 namespace {
 
 using test::TScriptedPrompt;
-using test::TTempFolder;
+using test::TTestFolder;
 using test::WriteFileBytes;
 
 std::string CatalogueText(const std::string& version, const std::string& date, const std::string& firstName) {
@@ -243,7 +243,7 @@ TEST(ChooseClusters, SettingsWithNeitherClustersNorADateActAsAFirstRun) {
 }
 
 TEST(ChooseClusters, FirstRunWithTheRealSourcesUsesTheBuiltInCopy) {
-  TTempFolder folder;
+  TTestFolder folder;
   TScriptedPrompt prompt;
   TCatalogueSources sources{[&] { return LoadLocalClustersList(folder.Path()); },
                             [] { return TJsonParseResult(); }, [] { return LoadEmbeddedClustersList(); }};
@@ -255,7 +255,7 @@ TEST(ChooseClusters, FirstRunWithTheRealSourcesUsesTheBuiltInCopy) {
 }
 
 TEST(ChooseClusters, ANewerLocalFileBesideTheProgramIsOffered) {
-  TTempFolder folder;
+  TTestFolder folder;
   // The example catalogue shipped with the sources, pointing at loopback addresses.
   const std::string example =
       test::ReadFileBytes(std::string(TARVELIN_TEST_DATA) + "/../../src/settings/ClustersList.loopback.json");
@@ -288,7 +288,7 @@ namespace tv {
 namespace {
 
 TEST(ReadSettingsForApply, StoresValuesBeforeChoosingAndLeavesTheProbeParametersForLater) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::string file = folder / "Tarvelin.json";
   TSettingsModel saved;
   saved.Values.LanguageIndex = 1;
@@ -326,7 +326,7 @@ TEST(ReadSettingsForApply, StoresValuesBeforeChoosingAndLeavesTheProbeParameters
 // A settings file whose clusters date was emptied (by hand or by an older writer) keeps its
 // clusters through the real load, and the next save gives them a readable date again.
 TEST(ReadSettingsForApply, KeepsTheClustersOfAFileWithAnEmptyDate) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::string file = folder / "Tarvelin.json";
   const TClusterList own = {TClusterEntry{"Own", "OWN", "P: Q", "own.invalid", {}, {true, false, true}},
                             TClusterEntry{"Mine", "", "R: S", "mine.invalid", {}, {false, true}}};

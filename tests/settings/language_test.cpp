@@ -1,4 +1,5 @@
 #include "settings/language.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -197,8 +198,8 @@ TEST(FileVersion, ReadsTheStampOrAnswersZeros) {
 }
 
 TEST(FileVersion, FindsAStampAcrossTheReadBoundary) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("tv_version_" + std::to_string(getpid()) + ".bin");
+  const test::TTestFolder dir("tv_version");
+  const auto path = dir / "stamped.bin";
   for (size_t pad : {65536u - 25u, 65536u - 3u, 65536u + 1u}) {
     SCOPED_TRACE(pad);
     {
@@ -208,16 +209,15 @@ TEST(FileVersion, FindsAStampAcrossTheReadBoundary) {
     }
     EXPECT_EQ(GetFileVersionString(path.string()), "2.10.300.4000");
   }
-  std::filesystem::remove(path);
 }
 
 TEST(FileVersion, TheRunningProgramAndOtherBinariesAnswerTheBuildVersion) {
   EXPECT_EQ(GetFileVersionString("/proc/self/exe"), ProgramVersion());
   // This test binary carries the stamp; a copy of it is "another file" with the same version.
-  const auto copy = std::filesystem::temp_directory_path() / ("tv_version_copy_" + std::to_string(getpid()));
+  const test::TTestFolder dir("tv_version_copy");
+  const auto copy = dir / "copy";
   std::filesystem::copy_file("/proc/self/exe", copy, std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(GetFileVersionString(copy.string()), ProgramVersion());
-  std::filesystem::remove(copy);
   EXPECT_EQ(ProgramVersion().substr(0, 4), std::string(TARVELIN_VERSION).substr(0, 4));
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 using test::ReadFileBytes;
 using test::TScriptedPrompt;
-using test::TTempFolder;
+using test::TTestFolder;
 
 TClusterList ManyClusters(int count) {
   TClusterList list(static_cast<size_t>(count), TClusterEntry());
@@ -44,7 +44,7 @@ bool HoldsSettings(const std::string& path) {
 }
 
 TEST(SettingsCrash, KilledInTheMiddleOfSavingLeavesAFileThatParses) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::string file = folder / "Tarvelin.json";
   TScriptedPrompt prompt;
   const TClusterList clusters = ManyClusters(kMaxClusterCount);
@@ -109,7 +109,7 @@ int SaveOntoFullFileSystem(const std::string& mountPoint) {
 
 TEST(SettingsCrash, FullFileSystemLeavesTheOldFileIntact) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
-  TTempFolder folder;
+  TTestFolder folder;
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(SaveOntoFullFileSystem(folder.Path()));

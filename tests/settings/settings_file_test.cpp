@@ -17,7 +17,7 @@ namespace {
 
 using test::ReadFileBytes;
 using test::TScriptedPrompt;
-using test::TTempFolder;
+using test::TTestFolder;
 using test::WriteFileBytes;
 
 const std::string kDataFolder = std::string(TARVELIN_TEST_DATA) + "/settings/";
@@ -126,7 +126,7 @@ std::string Pair114(unsigned language) { return std::string(MessageText(114, lan
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  TTempFolder folder;
+  TTestFolder folder;
   std::string file = folder / "Tarvelin.json";
   TSettingsModel defaults;
   TScriptedPrompt prompt;

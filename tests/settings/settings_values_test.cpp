@@ -15,7 +15,7 @@ namespace {
 
 using test::ReadFileBytes;
 using test::TScriptedPrompt;
-using test::TTempFolder;
+using test::TTestFolder;
 
 IJsonValue DocumentOf(const TSettingsModel& m) {
   return BuildSettingsDocument(m, "12.12.2026", "31.01.2023", nullptr);
@@ -236,8 +236,9 @@ TEST(SettingsValues, OnlyTheTemplateFormOfALogNameExpands) {
 
 // A Russian locale uses "," as its decimal separator; the file must keep ".".
 TEST(SettingsValues, RoundTripUnderARussianLocaleKeepsThePoint) {
-  TTempFolder locales;
-  const std::string command = "localedef -i ru_RU -f UTF-8 " + (locales / "ru_RU.UTF-8") + " >/dev/null 2>&1";
+  TTestFolder locales;
+  const std::string command =
+      "localedef -i ru_RU -f UTF-8 " + (locales / "ru_RU.UTF-8").string() + " >/dev/null 2>&1";
   const char* oldPath = std::getenv("LOCPATH");
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot build the ru_RU.UTF-8 locale";
   ::setenv("LOCPATH", locales.Path().c_str(), 1);
@@ -245,7 +246,7 @@ TEST(SettingsValues, RoundTripUnderARussianLocaleKeepsThePoint) {
   if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "ru_RU.UTF-8 is not available";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
-  TTempFolder folder;
+  TTestFolder folder;
   TScriptedPrompt prompt;
   TSettingsModel m;
   m.Values.Delays[1] = 1500;

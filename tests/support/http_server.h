@@ -2,7 +2,7 @@
 // A tiny HTTP/1.1 server for tests: 127.0.0.1, an ephemeral port, one thread per connection,
 // one request per connection (it always answers "Connection: close").
 //
-// Target: tarvelin_test_http_server (tests/support/CMakeLists.txt, defined before every test
+// Target: tarvelin_test_support (tests/support/CMakeLists.txt, defined before every test
 // folder). Include "support/http_server.h" (the target puts tests/ on the include path).
 //
 // Use:

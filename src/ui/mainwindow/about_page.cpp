@@ -55,6 +55,8 @@ TAboutPage::TAboutPage(std::function<void(const QString& url)> openLink) {
   lAboutSite->SetUrl(Name(kSiteUrl));
   const std::string repo = ServiceEndpointBase(TServiceEndpoint::Catalogue);
   lAboutRepo->SetUrl(QString::fromStdString(repo));
+  // Without a catalogue address there is no repository to show.
+  lAboutRepo->setVisible(!repo.empty());
 }
 
 void TAboutPage::ApplyLanguage(unsigned i) {
