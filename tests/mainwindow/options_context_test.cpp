@@ -547,7 +547,6 @@ TEST_F(OptionsContextTest, HopListCopiesAndTheTracingSwitch) {
   EXPECT_EQ(hops->topLevelItemCount(), 0);
   emit Find<QMenu>(&w, "pmTracerList")->aboutToShow();
   EXPECT_FALSE(Action("aPMTracing")->isChecked());
-  EXPECT_FALSE(Action("aPMGetDNS")->isChecked());
   Action("aPMTracing")->trigger();
   EXPECT_TRUE(ProgramSettings.TracerListEnable[2]);
   EXPECT_TRUE(TracerRunning(1, 2));
@@ -558,6 +557,51 @@ TEST_F(OptionsContextTest, HopListCopiesAndTheTracingSwitch) {
   EXPECT_FALSE(ProgramSettings.TracerGetDns[2].load());
   EXPECT_TRUE(ProgramSettings.TracerGetDns[3].load());
   w.TogglePagePinging(2);
+}
+
+TEST_F(OptionsContextTest, DnsMarkShowsThePagesSwitchWhileTheSwitchGatesTheLookups) {
+  ProgramSettings.Delays[2] = 100;
+  TMain& w = Open();
+  w.show();
+  ShowPage(2);
+  TListView* hops = w.PageTracerView(2);
+  auto marks = [&] {
+    emit Find<QMenu>(&w, "pmTracerList")->aboutToShow();
+    return std::pair{Action("aPMTracing")->isChecked(), Action("aPMGetDNS")->isChecked()};
+  };
+  auto named = [&] {
+    if (hops->topLevelItemCount() < 3) return false;
+    for (int i = 0; i < hops->topLevelItemCount(); ++i) {
+      if (!hops->topLevelItem(i)->text(2).startsWith(QStringLiteral("host-"))) return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(marks(), std::pair(true, true));  // a stopped page
+  Action("aPMGetDNS")->trigger();
+  EXPECT_FALSE(ProgramSettings.TracerGetDns[2].load());
+  EXPECT_EQ(marks(), std::pair(true, false));
+
+  // Hops come, their names do not.
+  w.TogglePagePinging(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hops->topLevelItemCount() >= 3; }, 10000));
+  EXPECT_EQ(marks(), std::pair(true, false));
+  EXPECT_FALSE(QTest::qWaitFor(named, 2500));
+
+  // Without route tracing no lookups run, and the mark still reads the page's switch.
+  Action("aPMTracing")->trigger();
+  ASSERT_FALSE(DnsRunning(1, 2));
+  EXPECT_EQ(marks(), std::pair(false, false));
+  Action("aPMGetDNS")->trigger();
+  EXPECT_TRUE(ProgramSettings.TracerGetDns[2].load());
+  EXPECT_EQ(marks(), std::pair(false, true));
+  EXPECT_FALSE(DnsRunning(1, 2));
+
+  // Tracing again: now the names come.
+  Action("aPMTracing")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor(named, 10000));
+  EXPECT_EQ(marks(), std::pair(true, true));
+  w.TogglePagePinging(2);
+  EXPECT_EQ(marks(), std::pair(true, true));
 }
 
 TEST_F(OptionsContextTest, ErrorListCopiesAndDeletes) {
