@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,7 +115,10 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   }
 
   // The choices of the chart font.
-  lsFonts_->addItems(QFontDatabase::families());
+  {
+    QSignalBlocker block(lsFonts_);
+    lsFonts_->addItems(QFontDatabase::families());
+  }
   for (const char* s : kFontSizes) cbFontSize_->addItem(Name(s));
 
   // The settings file, which creates the clusters.
@@ -259,7 +263,11 @@ void TMain::BuildOptionsPage() {
     ApplyLanguage(i);
   });
   // A face chosen with the keys counts as much as one clicked.
-  connect(lsFonts_, &QListWidget::currentItemChanged, this, [this] { ApplyChartsFont(); });
+  connect(lsFonts_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (destroying_ || !program_) return;
+    ProgramSettings.FontName = (item ? item->text() : OwnFontFamily()).toStdString();
+    ApplyChartsFont();
+  });
   connect(cbFontSize_, qOverload<int>(&QComboBox::activated), this, [this](int) {
     if (auto size = FontSizeOfItem(cbFontSize_->currentText())) ProgramSettings.FontSize = *size;
     ApplyChartsFont();
@@ -500,15 +508,14 @@ void TMain::ApplySettings() {
   for (int p = 0; p < kPageCount; ++p) aAutoRun_[p]->setChecked(v.AutoStartPlotters[size_t(p)]);
   aSendStatistics_->setChecked(v.SendStatistics);
   aGetServerOnline_->setChecked(v.DownloadOnline);
-  // The chart font, falling back to the window's own family.
+  // The chart font. A stored face this system lacks shows as the window's own family, but stays
+  // the stored choice (the file may travel to a system that has it) until the user picks one.
   QList<QListWidgetItem*> found = lsFonts_->findItems(QString::fromStdString(v.FontName), Qt::MatchExactly);
-  if (found.isEmpty()) found = lsFonts_->findItems(font().family(), Qt::MatchExactly);
-  if (found.isEmpty()) {
-    // The window's family is always offered, installed or not, so the stored name round-trips.
-    lsFonts_->addItem(font().family());
-    found = lsFonts_->findItems(font().family(), Qt::MatchExactly);
+  if (found.isEmpty()) found = lsFonts_->findItems(OwnFontFamily(), Qt::MatchExactly);
+  {
+    QSignalBlocker block(lsFonts_);
+    lsFonts_->setCurrentItem(found.isEmpty() ? nullptr : found.first());
   }
-  lsFonts_->setCurrentItem(found.first());
   cbFontSize_->setCurrentIndex(cbFontSize_->findText(QString::number(v.FontSize)));
   cbBold_->setChecked(v.FontStyle & 1);
   cbItalic_->setChecked(v.FontStyle & 2);
@@ -727,6 +734,11 @@ void TMain::SetSeriesVisible(int page, bool visible) {
   page_[size_t(page)]->chart->RequestReplot();
 }
 
+QString TMain::OwnFontFamily() const {
+  // The family asked for may be missing; this is the one the window is drawn with.
+  return QFontInfo(font()).family();
+}
+
 void TMain::SetChartsFontStyle(uint8_t style) {
   ProgramSettings.FontStyle = style;
   ApplyChartsFont();
@@ -734,10 +746,9 @@ void TMain::SetChartsFontStyle(uint8_t style) {
 
 void TMain::ApplyChartsFont() {
   if (destroying_ || !program_) return;  // the list's changes as the widgets are built or torn down
-  // Without a selected face (one the system lacks) the charts take the window's own.
+  // Without a selected face the charts take the window's own.
   const QListWidgetItem* item = lsFonts_->currentItem();
-  const QString face = item ? item->text() : font().family();
-  ProgramSettings.FontName = face.toStdString();
+  const QString face = item ? item->text() : OwnFontFamily();
   const QFont f = ChartFont(font(), face, ProgramSettings.FontSize, ProgramSettings.FontStyle);
   for (TChartPage* w : page_) ApplyChartFont(*w->chart, f);
   for (auto& c : Clusters()) {

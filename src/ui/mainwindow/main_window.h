@@ -209,6 +209,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   TIcmpFactory WatchedIcmpFactory();
   void ShowIcmpUnavailable(const std::string& reason);
   void ApplyChartsFont();
+  QString OwnFontFamily() const;
   void InstallDelegates();
   // The window's own values as they would be saved now.
   TWindowState CaptureWindowState() const;
