@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -419,6 +420,43 @@ TEST_F(OptionsContextTest, AboutLinksGoThroughTheShell) {
   auto* panel = Find<QWidget>(&w, "pAbout");
   EXPECT_LT(image->geometry().right(), panel->geometry().left());
   EXPECT_GE(image->x(), 0);
+}
+
+TEST_F(OptionsContextTest, AboutPageFollowsTheLanguageSwitch) {
+  struct TCase {
+    int language;
+    const char* clustersUrl;
+    const char* version;
+    const char* site;
+    const char* clusters;
+    const char* repo;
+  };
+  const TCase cases[] = {
+      {0, "https://tarvelin.invalid/clusters/ru", "Версия: ", "Сайт: ", "Кластеры: ", "Репо: "},
+      {1, "https://tarvelin.invalid/clusters/en", "Version: ", "Site: ", "Clusters: ", "Repo: "},
+      {0, "https://tarvelin.invalid/clusters/ru", "Версия: ", "Сайт: ", "Кластеры: ", "Репо: "},
+  };
+  TMain& w = Open();
+  w.show();
+  auto* clusters = Find<TLinkLabel>(&w, "lAboutClusters");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.language);
+    ShowPage(kOptionsPage);
+    auto* language = Find<QComboBox>(&w, "cbLanguage");
+    language->setCurrentIndex(c.language);
+    emit language->activated(c.language);
+    ShowPage(kAboutPage);
+    const QString url = QString::fromUtf8(c.clustersUrl);
+    EXPECT_EQ(clusters->Url(), url);
+    EXPECT_EQ(clusters->text(), QString::fromUtf8(c.clusters) + url);
+    EXPECT_TRUE(Find<QLabel>(&w, "lAboutVersion")->text().startsWith(QString::fromUtf8(c.version)));
+    EXPECT_TRUE(Find<TLinkLabel>(&w, "lAboutSite")->text().startsWith(QString::fromUtf8(c.site)));
+    EXPECT_TRUE(Find<TLinkLabel>(&w, "lAboutRepo")->text().startsWith(QString::fromUtf8(c.repo)));
+    QTest::mouseClick(clusters, Qt::LeftButton);
+    ASSERT_FALSE(shell.urls.isEmpty());
+    EXPECT_EQ(shell.urls.last(), url);
+  }
+  EXPECT_EQ(shell.urls.size(), 3);
 }
 
 TEST_F(OptionsContextTest, OptionsAndAboutPagesBlankTheStatusBar) {
