@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -170,6 +171,35 @@ TEST_F(OptionsContextTest, GridEditsAreClampedStoredAndShown) {
     EXPECT_FALSE(edit->isVisible());
     EXPECT_EQ(stored(c.row), c.stored);
     EXPECT_EQ(row->text(1), QString::number(c.stored));
+  }
+}
+
+// At the window's design size, in both languages, the grid shows every caption, value and
+// header whole, without a horizontal scroll bar.
+TEST_F(OptionsContextTest, GridShowsWholeTextsAtTheDesignWindowSize) {
+  TMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const TWindowState design;
+  w.resize(design.WindowWidth, design.WindowHeight);
+  ShowPage(kOptionsPage);
+  auto* grid = Find<TOptionsGrid>(&w, "lvOptions");
+  for (int lang : {0, 1}) {
+    auto* language = Find<QComboBox>(&w, "cbLanguage");
+    language->setCurrentIndex(lang);
+    emit language->activated(lang);
+    QApplication::processEvents();
+    ASSERT_EQ(w.size(), QSize(design.WindowWidth, design.WindowHeight));
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << lang;
+    int total = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      const int content = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c);
+      const int need = std::max(content, grid->header()->sectionSizeHint(c));
+      EXPECT_GE(grid->columnWidth(c), need)
+          << "column " << c << " language " << lang << ": " << qPrintable(grid->headerItem()->text(c));
+      total += grid->columnWidth(c);
+    }
+    EXPECT_LE(total, grid->viewport()->width()) << lang;
   }
 }
 

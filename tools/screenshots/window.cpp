@@ -4,6 +4,7 @@
 #include "mw_test_util.h"
 #include "screenshots.h"
 #include "settings/language.h"
+#include "settings/settings_model.h"
 
 namespace tv::shots {
 
@@ -37,6 +38,12 @@ bool SaveWindowShots(const QString& out) {
       QTest::qWait(200);
       ok = w.grab().save(out + QString::fromLatin1(name) + suffix + QStringLiteral(".png")) && ok;
     }
+    // The Options page at the window's design size, where its grid is the narrowest.
+    const TWindowState design;
+    w.resize(design.WindowWidth, design.WindowHeight);
+    w.findChild<QTabWidget*>(QStringLiteral("Pages"))->setCurrentIndex(kOptionsPage);
+    QTest::qWait(200);
+    ok = w.grab().save(out + QStringLiteral("/options_default_size") + suffix + QStringLiteral(".png")) && ok;
   }
   test::ResetProgramSettings();
   return ok;
