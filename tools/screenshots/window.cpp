@@ -18,9 +18,11 @@ bool SaveWindowShots(const QString& out) {
                                  {"RU2", "127.0.0.6", {0, 2}, "#EB9100"},
                                  {"EU1", "127.0.0.9", {0, 3}, "#0000FF"}});
     TMain w(folder.Options());
-    w.resize(1100, 640);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) return false;
+    // After the first show, which fits the window to the screen: the pictures keep their size
+    // on a small screen too.
+    w.resize(1100, 640);
     w.TogglePagePinging(0);
     w.TogglePagePinging(1);
     ok = QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 30; }, 15000) && ok;

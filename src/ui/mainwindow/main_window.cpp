@@ -40,6 +40,17 @@ namespace {
 
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
+// The available areas of the screens, the primary one first.
+std::vector<QRect> AvailableScreens() {
+  std::vector<QRect> areas;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) areas.push_back(primary->availableGeometry());
+  for (QScreen* s : QGuiApplication::screens()) {
+    if (s != primary) areas.push_back(s->availableGeometry());
+  }
+  return areas;
+}
+
 const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
                                   "13", "14", "16", "18", "20", "22", "24"};
 
@@ -483,10 +494,15 @@ void TMain::ApplySettings() {
     QSignalBlocker block(cbLanguage_);
     cbLanguage_->setCurrentIndex(LanguageIndex.load());
   }
+  // A file written for another screen, or a damaged one, may hold any size: the window and its
+  // panes are fitted to the screen they land on before anything is laid out. The frame is not
+  // known yet; the window is fitted again with it when it is first shown.
+  const TWindowState window =
+      FitWindowState(a.Model.Window, a.CenterOnShow, QMargins(), minimumSize(), AvailableScreens());
   centerOnShow_ = a.CenterOnShow;
-  savedPos_ = QPoint(a.Model.Window.WindowLeft, a.Model.Window.WindowTop);
-  resize(a.Model.Window.WindowWidth, a.Model.Window.WindowHeight);
-  if (a.Model.Window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
+  savedPos_ = QPoint(window.WindowLeft, window.WindowTop);
+  resize(window.WindowWidth, window.WindowHeight);
+  if (window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
   aAutoCheckUpdate_->setChecked(v.AutoCheckUpdate);
 
   // The clusters, then the trees that show them.
@@ -500,7 +516,7 @@ void TMain::ApplySettings() {
   }
   BuildServerTrees();
 
-  ApplyWindowState(a.Model.Window);
+  ApplyWindowState(window);
 
   // Axis and span values are read by the pages when they need them; the labels act now.
   for (int p = 0; p < kPageCount; ++p) SetSeriesVisible(p, v.Labels[size_t(p)]);
@@ -599,17 +615,20 @@ void TMain::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   ReportStage("shown");
-  if (!isMaximized()) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen) {
-      std::vector<QRect> screens;
-      for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
-      move(InitialWindowPosition(centerOnShow_, savedPos_, frameGeometry().size(),
-                                 screen->availableGeometry(), screens));
-    }
-    normalPlaced_ = true;
-  }
+  if (!isMaximized()) PlaceOnScreen(size());
   tmAutoStart_->start();
+}
+
+void TMain::PlaceOnScreen(QSize client) {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  const TWindowPlace place =
+      FitWindowPlace(centerOnShow_, savedPos_, client, frame, minimumSize(), AvailableScreens());
+  if (place.ClientSize != size()) resize(place.ClientSize);
+  move(place.FramePos);
+  normalPlaced_ = true;
 }
 
 void TMain::changeEvent(QEvent* event) {
@@ -617,8 +636,7 @@ void TMain::changeEvent(QEvent* event) {
   // A window that started maximized takes its stored place when it is first restored.
   if (event->type() == QEvent::WindowStateChange && shownOnce_ && !normalPlaced_ &&
       !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
-    normalPlaced_ = true;
-    move(savedPos_);
+    PlaceOnScreen(normalGeometry().isValid() ? normalGeometry().size() : size());
   }
 }
 

@@ -186,6 +186,9 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QMenu* NewMenu(const char* name);
   void ApplySettings();
   void ApplyWindowState(const TWindowState& w);
+  // Fits the window's normal place and client size, with its frame, to the screen it lands on,
+  // and puts the window there.
+  void PlaceOnScreen(QSize client);
   void FillLogList();
   void FillOptionsList();
   void WireOptionsPage();
