@@ -42,8 +42,9 @@ void VisitSettingsKeys(Model& m, Visitor& v) {
   const std::string interface = "system.interface.";
   v.Int(interface + "windowleft", w.WindowLeft, kInt32Min, kInt32Max);
   v.Int(interface + "windowtop", w.WindowTop, kInt32Min, kInt32Max);
-  v.Int(interface + "windowwidth", w.WindowWidth, kInt32Min, kInt32Max);
-  v.Int(interface + "windowheight", w.WindowHeight, kInt32Min, kInt32Max);
+  // No window has a size of 0 or less; any larger size is fitted to the screen by the window.
+  v.Int(interface + "windowwidth", w.WindowWidth, 1, kInt32Max);
+  v.Int(interface + "windowheight", w.WindowHeight, 1, kInt32Max);
   v.Bool(interface + "windowstatemax", w.WindowStateMax);
   v.Int(interface + "leftpanelwidth", w.LeftPanelWidth, kInt32Min, kInt32Max);
 

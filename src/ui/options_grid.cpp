@@ -48,6 +48,10 @@ TOptionsGrid::TOptionsGrid(IProbeParameters& values, QWidget* parent) : THintedL
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   header()->setSectionsClickable(true);
+  // The numbers and their header are always read whole; the captions take the rest of the width.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   editor_ = new TNumericEdit(viewport());
   editor_->setObjectName(QStringLiteral("eOptionsEdit"));
   editor_->setAlignment(Qt::AlignRight);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
@@ -260,10 +261,12 @@ TEST(AppearanceStart, AStoredFaceTheSystemLacksGivesTheWindowsFace) {
   ProgramSettings.FontStyle = 4;
   TProgramFolder folder(ThreeClusters());
   TMain w(folder.Options());
-  EXPECT_EQ(ProgramSettings.FontName, w.font().family().toStdString());
+  const QString own = QFontInfo(w.font()).family();
+  // The charts show the window's face while the stored choice waits for a system that has it.
+  EXPECT_EQ(ProgramSettings.FontName, "No Such Font 123");
   for (int p = 0; p < kPageCount; ++p) {
-    EXPECT_EQ(w.PageChart(p)->TitleFont().family(), w.font().family()) << p;
-    EXPECT_EQ(w.PageChart(p)->LegendFont().family(), w.font().family()) << p;
+    EXPECT_EQ(w.PageChart(p)->TitleFont().family(), own) << p;
+    EXPECT_EQ(w.PageChart(p)->LegendFont().family(), own) << p;
     EXPECT_TRUE(w.PageChart(p)->LegendFont().underline()) << p;
   }
   ResetProgramSettings();

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -602,9 +604,16 @@ TEST_F(MainWindowTest, MissingFontSelectsTheWindowsOwnFamily) {
   // 15 is no entry of the size box (13 is).
   ProgramSettings.FontSize = 15;
   TMain& w = Open();
+  // The family the window is drawn with, which the system has, not the one it asks for.
+  const QString own = QFontInfo(w.font()).family();
+  ASSERT_TRUE(QFontDatabase::families().contains(own));
   auto* fonts = Find<QListWidget>(&w, "lsFonts");
   ASSERT_NE(fonts->currentItem(), nullptr);
-  EXPECT_EQ(fonts->currentItem()->text(), w.font().family());
+  EXPECT_EQ(fonts->currentItem()->text(), own);
+  // Only the system's faces, in their order.
+  QStringList listed;
+  for (int i = 0; i < fonts->count(); ++i) listed << fonts->item(i)->text();
+  EXPECT_EQ(listed, QFontDatabase::families());
   EXPECT_EQ(Find<QComboBox>(&w, "cbFontSize")->currentIndex(), -1);
   EXPECT_EQ(ProgramSettings.FontSize, 15);
 }

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -169,6 +171,35 @@ TEST_F(OptionsContextTest, GridEditsAreClampedStoredAndShown) {
     EXPECT_FALSE(edit->isVisible());
     EXPECT_EQ(stored(c.row), c.stored);
     EXPECT_EQ(row->text(1), QString::number(c.stored));
+  }
+}
+
+// At the window's design size, in both languages, the grid shows every caption, value and
+// header whole, without a horizontal scroll bar.
+TEST_F(OptionsContextTest, GridShowsWholeTextsAtTheDesignWindowSize) {
+  TMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const TWindowState design;
+  w.resize(design.WindowWidth, design.WindowHeight);
+  ShowPage(kOptionsPage);
+  auto* grid = Find<TOptionsGrid>(&w, "lvOptions");
+  for (int lang : {0, 1}) {
+    auto* language = Find<QComboBox>(&w, "cbLanguage");
+    language->setCurrentIndex(lang);
+    emit language->activated(lang);
+    QApplication::processEvents();
+    ASSERT_EQ(w.size(), QSize(design.WindowWidth, design.WindowHeight));
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << lang;
+    int total = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      const int content = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c);
+      const int need = std::max(content, grid->header()->sectionSizeHint(c));
+      EXPECT_GE(grid->columnWidth(c), need)
+          << "column " << c << " language " << lang << ": " << qPrintable(grid->headerItem()->text(c));
+      total += grid->columnWidth(c);
+    }
+    EXPECT_LE(total, grid->viewport()->width()) << lang;
   }
 }
 
@@ -460,6 +491,45 @@ TEST_F(OptionsContextTest, WithoutACatalogueAddressTheAboutPageShowsNoRepository
   EXPECT_FALSE(Find<TLinkLabel>(&w, "lAboutRepo")->isVisible());
 }
 
+TEST_F(OptionsContextTest, AboutPageFollowsTheLanguageSwitch) {
+  struct TCase {
+    int language;
+    const char* clustersUrl;
+    const char* version;
+    const char* site;
+    const char* clusters;
+    const char* repo;
+  };
+  const TCase cases[] = {
+      {0, "https://tarvelin.invalid/clusters/ru", "Версия: ", "Сайт: ", "Кластеры: ", "Репо: "},
+      {1, "https://tarvelin.invalid/clusters/en", "Version: ", "Site: ", "Clusters: ", "Repo: "},
+      {0, "https://tarvelin.invalid/clusters/ru", "Версия: ", "Сайт: ", "Кластеры: ", "Репо: "},
+  };
+  qputenv("TARVELIN_CATALOGUE_URL", "https://catalogue.test/owner");
+  TMain& w = Open();
+  qunsetenv("TARVELIN_CATALOGUE_URL");
+  w.show();
+  auto* clusters = Find<TLinkLabel>(&w, "lAboutClusters");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.language);
+    ShowPage(kOptionsPage);
+    auto* language = Find<QComboBox>(&w, "cbLanguage");
+    language->setCurrentIndex(c.language);
+    emit language->activated(c.language);
+    ShowPage(kAboutPage);
+    const QString url = QString::fromUtf8(c.clustersUrl);
+    EXPECT_EQ(clusters->Url(), url);
+    EXPECT_EQ(clusters->text(), QString::fromUtf8(c.clusters) + url);
+    EXPECT_TRUE(Find<QLabel>(&w, "lAboutVersion")->text().startsWith(QString::fromUtf8(c.version)));
+    EXPECT_TRUE(Find<TLinkLabel>(&w, "lAboutSite")->text().startsWith(QString::fromUtf8(c.site)));
+    EXPECT_TRUE(Find<TLinkLabel>(&w, "lAboutRepo")->text().startsWith(QString::fromUtf8(c.repo)));
+    QTest::mouseClick(clusters, Qt::LeftButton);
+    ASSERT_FALSE(shell.urls.isEmpty());
+    EXPECT_EQ(shell.urls.last(), url);
+  }
+  EXPECT_EQ(shell.urls.size(), 3);
+}
+
 TEST_F(OptionsContextTest, OptionsAndAboutPagesBlankTheStatusBar) {
   ProgramSettings.Delays[0] = 100;
   TMain& w = Open();
@@ -586,7 +656,6 @@ TEST_F(OptionsContextTest, HopListCopiesAndTheTracingSwitch) {
   EXPECT_EQ(hops->topLevelItemCount(), 0);
   emit Find<QMenu>(&w, "pmTracerList")->aboutToShow();
   EXPECT_FALSE(Action("aPMTracing")->isChecked());
-  EXPECT_FALSE(Action("aPMGetDNS")->isChecked());
   Action("aPMTracing")->trigger();
   EXPECT_TRUE(ProgramSettings.TracerListEnable[2]);
   EXPECT_TRUE(TracerRunning(1, 2));
@@ -597,6 +666,51 @@ TEST_F(OptionsContextTest, HopListCopiesAndTheTracingSwitch) {
   EXPECT_FALSE(ProgramSettings.TracerGetDns[2].load());
   EXPECT_TRUE(ProgramSettings.TracerGetDns[3].load());
   w.TogglePagePinging(2);
+}
+
+TEST_F(OptionsContextTest, DnsMarkShowsThePagesSwitchWhileTheSwitchGatesTheLookups) {
+  ProgramSettings.Delays[2] = 100;
+  TMain& w = Open();
+  w.show();
+  ShowPage(2);
+  TListView* hops = w.PageTracerView(2);
+  auto marks = [&] {
+    emit Find<QMenu>(&w, "pmTracerList")->aboutToShow();
+    return std::pair{Action("aPMTracing")->isChecked(), Action("aPMGetDNS")->isChecked()};
+  };
+  auto named = [&] {
+    if (hops->topLevelItemCount() < 3) return false;
+    for (int i = 0; i < hops->topLevelItemCount(); ++i) {
+      if (!hops->topLevelItem(i)->text(2).startsWith(QStringLiteral("host-"))) return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(marks(), std::pair(true, true));  // a stopped page
+  Action("aPMGetDNS")->trigger();
+  EXPECT_FALSE(ProgramSettings.TracerGetDns[2].load());
+  EXPECT_EQ(marks(), std::pair(true, false));
+
+  // Hops come, their names do not.
+  w.TogglePagePinging(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hops->topLevelItemCount() >= 3; }, 10000));
+  EXPECT_EQ(marks(), std::pair(true, false));
+  EXPECT_FALSE(QTest::qWaitFor(named, 2500));
+
+  // Without route tracing no lookups run, and the mark still reads the page's switch.
+  Action("aPMTracing")->trigger();
+  ASSERT_FALSE(DnsRunning(1, 2));
+  EXPECT_EQ(marks(), std::pair(false, false));
+  Action("aPMGetDNS")->trigger();
+  EXPECT_TRUE(ProgramSettings.TracerGetDns[2].load());
+  EXPECT_EQ(marks(), std::pair(false, true));
+  EXPECT_FALSE(DnsRunning(1, 2));
+
+  // Tracing again: now the names come.
+  Action("aPMTracing")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor(named, 10000));
+  EXPECT_EQ(marks(), std::pair(true, true));
+  w.TogglePagePinging(2);
+  EXPECT_EQ(marks(), std::pair(true, true));
 }
 
 TEST_F(OptionsContextTest, ErrorListCopiesAndDeletes) {

@@ -104,13 +104,121 @@ TEST_F(PageRules, WindowSnapsToWorkAreaEdges) {
   EXPECT_EQ(SnapToWorkArea({5, 5}, QSize(1270, 790), work), QPoint(10, 10));
 }
 
-TEST_F(PageRules, InitialPositionCentresOrRestoresOnAScreen) {
-  const QRect screen(0, 0, 1280, 800);
-  const QSize size(982, 545);
-  EXPECT_EQ(InitialWindowPosition(true, {5, 5}, size, screen, {screen}), QPoint(149, 127));
-  EXPECT_EQ(InitialWindowPosition(false, {100, 50}, size, screen, {screen}), QPoint(100, 50));
-  // Saved on a monitor that is gone.
-  EXPECT_EQ(InitialWindowPosition(false, {3000, 50}, size, screen, {screen}), QPoint(298, 50));
+TEST_F(PageRules, WindowPlaceIsFittedToTheScreenItLandsOn) {
+  // A primary screen with a panel at its bottom, a taller one right of it, and one left of it
+  // at negative coordinates.
+  const QRect a(0, 0, 1600, 960);
+  const QRect b(1600, 0, 1280, 1024);
+  const QRect c(-1920, 0, 1920, 1080);
+  const std::vector<QRect> one{QRect(0, 0, 1280, 800)};
+  const std::vector<QRect> three{a, b, c};
+  const QSize minimum(600, 300);
+  const QMargins none;
+  const QMargins frame(4, 30, 4, 4);
+  const int big = 99999999;
+  struct Case {
+    const char* name;
+    bool centre;
+    QPoint pos;
+    QSize size;
+    QMargins frame;
+    std::vector<QRect> screens;
+    TWindowPlace expected;
+  };
+  const Case cases[] = {
+      {"centred on the primary", true, {5, 5}, {982, 545}, none, one, {{149, 127}, {982, 545}, one[0]}},
+      {"centred, frame counted", true, {5, 5}, {982, 545}, frame, three, {{305, 190}, {982, 545}, a}},
+      {"restored where it was", false, {100, 50}, {982, 545}, none, one, {{100, 50}, {982, 545}, one[0]}},
+      {"written on a larger screen", false, {0, 0}, {3840, 2100}, frame, three, {{0, 0}, {1592, 926}, a}},
+      {"oversize on the second screen",
+       false,
+       {1700, 10},
+       {99999, 99999},
+       frame,
+       three,
+       {{1600, 0}, {1272, 990}, b}},
+      {"99999999 both ways", false, {big, big}, {big, big}, none, three, {{1600, 0}, {1280, 1024}, b}},
+      {"negative and zero sizes", false, {10, 10}, {-500, 0}, none, one, {{10, 10}, {600, 300}, one[0]}},
+      {"smaller than the minimum", false, {10, 10}, {100, 100}, frame, one, {{10, 10}, {600, 300}, one[0]}},
+      {"off the right edge", false, {1500, 100}, {700, 480}, none, {a}, {{900, 100}, {700, 480}, a}},
+      {"off the bottom edge", false, {100, 900}, {700, 480}, frame, {a}, {{100, 446}, {700, 480}, a}},
+      {"off the left edge", false, {-300, 100}, {700, 480}, none, {a}, {{0, 100}, {700, 480}, a}},
+      {"off the top edge", false, {100, -50}, {700, 480}, none, {a}, {{100, 0}, {700, 480}, a}},
+      {"corner on the second, overhanging it",
+       false,
+       {2800, 900},
+       {700, 480},
+       none,
+       three,
+       {{2180, 544}, {700, 480}, b}},
+      {"corner off-screen, mostly on the left one",
+       false,
+       {-2000, -100},
+       {900, 600},
+       none,
+       three,
+       {{-1920, 0}, {900, 600}, c}},
+      {"far beyond every edge, nearest the second",
+       false,
+       {5000, 3000},
+       {700, 480},
+       none,
+       three,
+       {{2180, 544}, {700, 480}, b}},
+      {"far above the left one", false, {-1000, -big}, {700, 480}, none, three, {{-1000, 0}, {700, 480}, c}},
+      {"minimum larger than the screen",
+       false,
+       {50, 50},
+       {800, 600},
+       none,
+       {QRect(0, 0, 500, 250)},
+       {{0, 0}, {600, 300}, QRect(0, 0, 500, 250)}},
+      {"no screen: only the minimum",
+       false,
+       {-7, 9},
+       {100, 4000},
+       frame,
+       {},
+       {{-7, 9}, {600, 4000}, QRect()}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const TWindowPlace got = FitWindowPlace(k.centre, k.pos, k.size, k.frame, minimum, k.screens);
+    EXPECT_EQ(got.FramePos, k.expected.FramePos);
+    EXPECT_EQ(got.ClientSize, k.expected.ClientSize);
+    EXPECT_EQ(got.Screen, k.expected.Screen);
+    // Fitting what was fitted changes nothing.
+    EXPECT_EQ(FitWindowPlace(k.centre, got.FramePos, got.ClientSize, k.frame, minimum, k.screens), got);
+  }
+}
+
+TEST_F(PageRules, StoredPanesAndColumnsAreKeptWithinTheScreen) {
+  const std::vector<QRect> screens{QRect(0, 0, 1600, 960), QRect(1600, 0, 1280, 1024)};
+  const TWindowState design;
+  // Values a screen holds stay as they are.
+  EXPECT_EQ(FitWindowState(design, false, QMargins(), QSize(600, 300), screens), design);
+
+  TWindowState huge = design;
+  huge.WindowLeft = 1700;
+  huge.LeftPanelWidth = 99999999;
+  huge.MetricListWidth = -40;
+  huge.ErrorListHeight = 2000000000;
+  huge.GraphHeight.fill(99999);
+  huge.GraphHeight[3] = 500;
+  huge.MetricColumnsWidth = {-2, -1, 0, 1300, 99999999};
+  huge.ErrorColumnsWidth.fill(1048576);
+  huge.TracerColumnsWidth[2] = {40, 120, 99999, 130, 135};
+  const TWindowState fitted = FitWindowState(huge, false, QMargins(), QSize(600, 300), screens);
+  TWindowState want = huge;  // on the second screen: 1280 x 1024
+  want.LeftPanelWidth = 1280;
+  want.MetricListWidth = 0;
+  want.ErrorListHeight = 1024;
+  want.GraphHeight.fill(1024);
+  want.GraphHeight[3] = 500;
+  want.MetricColumnsWidth = {-2, -1, 0, 1280, 1280};
+  want.ErrorColumnsWidth.fill(1280);
+  want.TracerColumnsWidth[2] = {40, 120, 1280, 130, 135};
+  EXPECT_EQ(fitted, want);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QSplitter>
@@ -64,12 +66,16 @@ class WindowStateTest : public ::testing::Test {
     return s.ReadModel();
   }
   TWindowState Stored() { return StoredModel().Window; }
-  void Store(const TWindowState& w) {
+  template <class Change>
+  void StoreChanged(Change change) {
     TSettings s(FileName(), TSettingsModel{});
     s.Load(folder->prompt, 1);
     TSettingsModel m = s.ReadModel();
-    m.Window = w;
+    change(m);
     ASSERT_TRUE(s.Save(m, s.SettingsClustersDate(), *s.SettingsClusters()).Written);
+  }
+  void Store(const TWindowState& w) {
+    StoreChanged([&](TSettingsModel& m) { m.Window = w; });
   }
   // Opens the window from the file, shows it, lets act() work on it, and closes it as the user
   // does.
@@ -255,6 +261,40 @@ TEST_F(WindowStateTest, LookChosenInTheWindowIsWhatTheNextRunShows) {
       {});
   EXPECT_EQ(StoredModel(), stored);
   EXPECT_TRUE(folder->prompt.Errors.empty());
+}
+
+TEST_F(WindowStateTest, AStoredFaceTheSystemLacksIsKeptUntilTheUserPicksOne) {
+  const std::string missing = "No Such Font 123";
+  ASSERT_FALSE(QFontDatabase::families().contains(QString::fromStdString(missing)));
+  StoreChanged([&](TSettingsModel& m) { m.Values.FontName = missing; });
+  QString own;
+  Run(
+      [&](TMain& w) {
+        own = QFontInfo(w.font()).family();
+        auto* faces = Find<QListWidget>(&w, "lsFonts");
+        ASSERT_NE(faces->currentItem(), nullptr);
+        EXPECT_EQ(faces->currentItem()->text(), own);
+        EXPECT_EQ(faces->count(), QFontDatabase::families().size());
+        EXPECT_EQ(w.PageChart(2)->TitleFont().family(), own);
+        // Other font changes do not replace the stored face either.
+        Find<QCheckBox>(&w, "cbBold")->click();
+      },
+      {kOptionsPage});
+  EXPECT_EQ(StoredModel().Values.FontName, missing);
+  EXPECT_EQ(StoredModel().Values.FontStyle, 1);
+
+  // Once the user picks a face, that one is stored.
+  QString picked;
+  Run(
+      [&](TMain& w) {
+        auto* faces = Find<QListWidget>(&w, "lsFonts");
+        faces->setFocus();
+        QTest::keyClick(faces, faces->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(faces->currentItem()->text(), own);
+        picked = faces->currentItem()->text();
+      },
+      {kOptionsPage});
+  EXPECT_EQ(StoredModel().Values.FontName, picked.toStdString());
 }
 
 }  // namespace

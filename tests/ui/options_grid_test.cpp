@@ -27,9 +27,6 @@ class OptionsGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
     grid_.resize(420, 240);
-    grid_.header()->setStretchLastSection(false);
-    grid_.header()->resizeSection(0, 260);
-    grid_.header()->resizeSection(1, 120);
     grid_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
   }
@@ -133,7 +130,10 @@ TEST_F(OptionsGridTest, EscapeHeaderClickAndScrollDropTheEdit) {
 TEST_F(OptionsGridTest, TheEditorOpensOverTheValueCellOnly) {
   QTest::mouseClick(grid_.viewport(), Qt::LeftButton, {}, Cell(3, 1));
   const QRect row = grid_.visualItemRect(grid_.topLevelItem(3));
-  EXPECT_EQ(grid_.EditorField()->geometry(), QRect(260, row.top(), 120, row.height()));
+  const int valueLeft = grid_.header()->sectionViewportPosition(1);
+  EXPECT_GT(valueLeft, 0);
+  EXPECT_EQ(grid_.EditorField()->geometry(),
+            QRect(valueLeft, row.top(), grid_.header()->sectionSize(1), row.height()));
   EXPECT_EQ(grid_.EditorField()->text(), QStringLiteral("1500"));
   EXPECT_EQ(grid_.EditorField()->selectedText(), QStringLiteral("1500"));
   EXPECT_TRUE(grid_.EditorField()->hasFocus());

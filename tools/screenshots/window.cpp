@@ -4,6 +4,7 @@
 #include "mw_test_util.h"
 #include "screenshots.h"
 #include "settings/language.h"
+#include "settings/settings_model.h"
 
 namespace tv::shots {
 
@@ -17,9 +18,11 @@ bool SaveWindowShots(const QString& out) {
                                  {"RU2", "127.0.0.6", {0, 2}, "#EB9100"},
                                  {"EU1", "127.0.0.9", {0, 3}, "#0000FF"}});
     TMain w(folder.Options());
-    w.resize(1100, 640);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) return false;
+    // After the first show, which fits the window to the screen: the pictures keep their size
+    // on a small screen too.
+    w.resize(1100, 640);
     w.TogglePagePinging(0);
     w.TogglePagePinging(1);
     ok = QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 30; }, 15000) && ok;
@@ -37,6 +40,12 @@ bool SaveWindowShots(const QString& out) {
       QTest::qWait(200);
       ok = w.grab().save(out + QString::fromLatin1(name) + suffix + QStringLiteral(".png")) && ok;
     }
+    // The Options page at the window's design size, where its grid is the narrowest.
+    const TWindowState design;
+    w.resize(design.WindowWidth, design.WindowHeight);
+    w.findChild<QTabWidget*>(QStringLiteral("Pages"))->setCurrentIndex(kOptionsPage);
+    QTest::qWait(200);
+    ok = w.grab().save(out + QStringLiteral("/options_default_size") + suffix + QStringLiteral(".png")) && ok;
   }
   test::ResetProgramSettings();
   return ok;

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,6 +39,17 @@ namespace tv {
 namespace {
 
 QString Name(const char* s) { return QString::fromLatin1(s); }
+
+// The available areas of the screens, the primary one first.
+std::vector<QRect> AvailableScreens() {
+  std::vector<QRect> areas;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) areas.push_back(primary->availableGeometry());
+  for (QScreen* s : QGuiApplication::screens()) {
+    if (s != primary) areas.push_back(s->availableGeometry());
+  }
+  return areas;
+}
 
 const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
                                   "13", "14", "16", "18", "20", "22", "24"};
@@ -114,7 +126,10 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
   }
 
   // The choices of the chart font.
-  lsFonts_->addItems(QFontDatabase::families());
+  {
+    QSignalBlocker block(lsFonts_);
+    lsFonts_->addItems(QFontDatabase::families());
+  }
   for (const char* s : kFontSizes) cbFontSize_->addItem(Name(s));
 
   // The settings file, which creates the clusters.
@@ -259,7 +274,11 @@ void TMain::BuildOptionsPage() {
     ApplyLanguage(i);
   });
   // A face chosen with the keys counts as much as one clicked.
-  connect(lsFonts_, &QListWidget::currentItemChanged, this, [this] { ApplyChartsFont(); });
+  connect(lsFonts_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (destroying_ || !program_) return;
+    ProgramSettings.FontName = (item ? item->text() : OwnFontFamily()).toStdString();
+    ApplyChartsFont();
+  });
   connect(cbFontSize_, qOverload<int>(&QComboBox::activated), this, [this](int) {
     if (auto size = FontSizeOfItem(cbFontSize_->currentText())) ProgramSettings.FontSize = *size;
     ApplyChartsFont();
@@ -475,10 +494,15 @@ void TMain::ApplySettings() {
     QSignalBlocker block(cbLanguage_);
     cbLanguage_->setCurrentIndex(LanguageIndex.load());
   }
+  // A file written for another screen, or a damaged one, may hold any size: the window and its
+  // panes are fitted to the screen they land on before anything is laid out. The frame is not
+  // known yet; the window is fitted again with it when it is first shown.
+  const TWindowState window =
+      FitWindowState(a.Model.Window, a.CenterOnShow, QMargins(), minimumSize(), AvailableScreens());
   centerOnShow_ = a.CenterOnShow;
-  savedPos_ = QPoint(a.Model.Window.WindowLeft, a.Model.Window.WindowTop);
-  resize(a.Model.Window.WindowWidth, a.Model.Window.WindowHeight);
-  if (a.Model.Window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
+  savedPos_ = QPoint(window.WindowLeft, window.WindowTop);
+  resize(window.WindowWidth, window.WindowHeight);
+  if (window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
   aAutoCheckUpdate_->setChecked(v.AutoCheckUpdate);
 
   // The clusters, then the trees that show them.
@@ -492,7 +516,7 @@ void TMain::ApplySettings() {
   }
   BuildServerTrees();
 
-  ApplyWindowState(a.Model.Window);
+  ApplyWindowState(window);
 
   // Axis and span values are read by the pages when they need them; the labels act now.
   for (int p = 0; p < kPageCount; ++p) SetSeriesVisible(p, v.Labels[size_t(p)]);
@@ -500,15 +524,14 @@ void TMain::ApplySettings() {
   for (int p = 0; p < kPageCount; ++p) aAutoRun_[p]->setChecked(v.AutoStartPlotters[size_t(p)]);
   aSendStatistics_->setChecked(v.SendStatistics);
   aGetServerOnline_->setChecked(v.DownloadOnline);
-  // The chart font, falling back to the window's own family.
+  // The chart font. A stored face this system lacks shows as the window's own family, but stays
+  // the stored choice (the file may travel to a system that has it) until the user picks one.
   QList<QListWidgetItem*> found = lsFonts_->findItems(QString::fromStdString(v.FontName), Qt::MatchExactly);
-  if (found.isEmpty()) found = lsFonts_->findItems(font().family(), Qt::MatchExactly);
-  if (found.isEmpty()) {
-    // The window's family is always offered, installed or not, so the stored name round-trips.
-    lsFonts_->addItem(font().family());
-    found = lsFonts_->findItems(font().family(), Qt::MatchExactly);
+  if (found.isEmpty()) found = lsFonts_->findItems(OwnFontFamily(), Qt::MatchExactly);
+  {
+    QSignalBlocker block(lsFonts_);
+    lsFonts_->setCurrentItem(found.isEmpty() ? nullptr : found.first());
   }
-  lsFonts_->setCurrentItem(found.first());
   cbFontSize_->setCurrentIndex(cbFontSize_->findText(QString::number(v.FontSize)));
   cbBold_->setChecked(v.FontStyle & 1);
   cbItalic_->setChecked(v.FontStyle & 2);
@@ -592,17 +615,20 @@ void TMain::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   ReportStage("shown");
-  if (!isMaximized()) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen) {
-      std::vector<QRect> screens;
-      for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
-      move(InitialWindowPosition(centerOnShow_, savedPos_, frameGeometry().size(),
-                                 screen->availableGeometry(), screens));
-    }
-    normalPlaced_ = true;
-  }
+  if (!isMaximized()) PlaceOnScreen(size());
   tmAutoStart_->start();
+}
+
+void TMain::PlaceOnScreen(QSize client) {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  const TWindowPlace place =
+      FitWindowPlace(centerOnShow_, savedPos_, client, frame, minimumSize(), AvailableScreens());
+  if (place.ClientSize != size()) resize(place.ClientSize);
+  move(place.FramePos);
+  normalPlaced_ = true;
 }
 
 void TMain::changeEvent(QEvent* event) {
@@ -610,8 +636,7 @@ void TMain::changeEvent(QEvent* event) {
   // A window that started maximized takes its stored place when it is first restored.
   if (event->type() == QEvent::WindowStateChange && shownOnce_ && !normalPlaced_ &&
       !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
-    normalPlaced_ = true;
-    move(savedPos_);
+    PlaceOnScreen(normalGeometry().isValid() ? normalGeometry().size() : size());
   }
 }
 
@@ -727,6 +752,11 @@ void TMain::SetSeriesVisible(int page, bool visible) {
   page_[size_t(page)]->chart->RequestReplot();
 }
 
+QString TMain::OwnFontFamily() const {
+  // The family asked for may be missing; this is the one the window is drawn with.
+  return QFontInfo(font()).family();
+}
+
 void TMain::SetChartsFontStyle(uint8_t style) {
   ProgramSettings.FontStyle = style;
   ApplyChartsFont();
@@ -734,10 +764,9 @@ void TMain::SetChartsFontStyle(uint8_t style) {
 
 void TMain::ApplyChartsFont() {
   if (destroying_ || !program_) return;  // the list's changes as the widgets are built or torn down
-  // Without a selected face (one the system lacks) the charts take the window's own.
+  // Without a selected face the charts take the window's own.
   const QListWidgetItem* item = lsFonts_->currentItem();
-  const QString face = item ? item->text() : font().family();
-  ProgramSettings.FontName = face.toStdString();
+  const QString face = item ? item->text() : OwnFontFamily();
   const QFont f = ChartFont(font(), face, ProgramSettings.FontSize, ProgramSettings.FontStyle);
   for (TChartPage* w : page_) ApplyChartFont(*w->chart, f);
   for (auto& c : Clusters()) {

@@ -187,6 +187,9 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QMenu* NewMenu(const char* name);
   void ApplySettings();
   void ApplyWindowState(const TWindowState& w);
+  // Fits the window's normal place and client size, with its frame, to the screen it lands on,
+  // and puts the window there.
+  void PlaceOnScreen(QSize client);
   void FillLogList();
   void FillOptionsList();
   void WireOptionsPage();
@@ -210,6 +213,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   TIcmpFactory WatchedIcmpFactory();
   void ShowIcmpUnavailable(const std::string& reason);
   void ApplyChartsFont();
+  QString OwnFontFamily() const;
   void InstallDelegates();
   // The window's own values as they would be saved now.
   TWindowState CaptureWindowState() const;

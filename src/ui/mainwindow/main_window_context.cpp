@@ -58,12 +58,13 @@ void TMain::WireContextActions() {
 void TMain::ShowTracerSwitches() {
   const int p = ActivePage();
   if (p < 1 || p >= kPageCount) return;
-  // A running page shows what its threads do; a stopped one what it will do when started.
+  // A running page shows what its tracer does; a stopped one what it will do when started.
   const bool running = PageRunning(p);
   ActionNamed("aPMTracing")
       ->setChecked(running ? program_->TracingRuns(p) : ProgramSettings.TracerListEnable[size_t(p)]);
-  ActionNamed("aPMGetDNS")
-      ->setChecked(ProgramSettings.TracerGetDns[size_t(p)].load() && (!running || program_->LookupsRun(p)));
+  // The lookups also stop with the tracer; the mark is the page's own switch, so that a click
+  // on it turns that switch the way the user reads it.
+  ActionNamed("aPMGetDNS")->setChecked(ProgramSettings.TracerGetDns[size_t(p)].load());
 }
 
 void TMain::UpdatePopupActions() {

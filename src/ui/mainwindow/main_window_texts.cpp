@@ -101,8 +101,7 @@ void TMain::ApplyLanguage(int index) {
   lFontSize_->setText(T(TMsg::FontSize));
   lvLog_->SetLanguage(i);
   lvOptions_->SetLanguage(i);
-  // The captions are read whole; the values and paths take what is left.
-  lvOptions_->resizeColumnToContents(0);
+  // The captions are read whole; the paths take what is left.
   lvLog_->resizeColumnToContents(0);
   cbCheckUpdate_->setText(T(TMsg::CheckForUpdates));
   cbSendStatistics_->setText(T(TMsg::SendStatistics));

@@ -86,21 +86,115 @@ QPoint SnapToWorkArea(QPoint pos, QSize size, const QRect& work) {
   return {x, y};
 }
 
-QPoint InitialWindowPosition(bool centre, QPoint saved, QSize size, const QRect& screen,
-                             const std::vector<QRect>& screens) {
-  const QPoint centred(screen.x() + (screen.width() - size.width()) / 2,
-                       screen.y() + (screen.height() - size.height()) / 2);
-  if (centre) return centred;
-  const QRect frame(saved, size);
-  for (const QRect& s : screens) {
-    if (s.intersects(frame)) return saved;
+namespace {
+
+// Stored values reach the whole int range, where a right edge (x + width) overflows an int.
+struct TSpan {
+  int64_t start;
+  int64_t length;
+  int64_t end() const { return start + length; }
+};
+
+int64_t Overlap(TSpan a, TSpan b) {
+  return std::max<int64_t>(0, std::min(a.end(), b.end()) - std::max(a.start, b.start));
+}
+
+int64_t DistanceTo(int64_t v, TSpan s) {
+  if (v < s.start) return s.start - v;
+  if (v >= s.end()) return v - (s.end() - 1);
+  return 0;
+}
+
+int FitLength(int64_t wanted, int minimum, int64_t available) {
+  return int(std::clamp<int64_t>(wanted, minimum, std::max<int64_t>(minimum, available)));
+}
+
+int FitStart(int64_t wanted, int64_t length, TSpan s) {
+  return int(std::clamp<int64_t>(wanted, s.start, std::max(s.start, s.end() - length)));
+}
+
+size_t LandingScreen(QPoint pos, int64_t frameWidth, int64_t frameHeight, const std::vector<QRect>& screens) {
+  for (size_t i = 0; i < screens.size(); ++i) {
+    if (screens[i].contains(pos)) return i;
   }
-  // Saved on a monitor that is gone: keep the size, bring it back into view.
-  const int x = std::clamp(saved.x(), screen.left(),
-                           std::max(screen.left(), screen.x() + screen.width() - size.width()));
-  const int y = std::clamp(saved.y(), screen.top(),
-                           std::max(screen.top(), screen.y() + screen.height() - size.height()));
-  return {x, y};
+  const TSpan fx{pos.x(), frameWidth};
+  const TSpan fy{pos.y(), frameHeight};
+  size_t best = 0;
+  int64_t most = 0;
+  for (size_t i = 0; i < screens.size(); ++i) {
+    const QRect& s = screens[i];
+    const int64_t area = Overlap(fx, {s.x(), s.width()}) * Overlap(fy, {s.y(), s.height()});
+    if (area > most) {
+      most = area;
+      best = i;
+    }
+  }
+  if (most > 0) return best;
+  // Saved on a screen that is gone: the one nearest to where it was.
+  double nearest = -1;
+  for (size_t i = 0; i < screens.size(); ++i) {
+    const QRect& s = screens[i];
+    const double dx = double(DistanceTo(pos.x(), {s.x(), s.width()}));
+    const double dy = double(DistanceTo(pos.y(), {s.y(), s.height()}));
+    const double d = dx * dx + dy * dy;
+    if (nearest < 0 || d < nearest) {
+      nearest = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+TWindowPlace FitWindowPlace(bool centre, QPoint framePos, QSize clientSize, QMargins frame, QSize minimum,
+                            const std::vector<QRect>& screens) {
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  if (screens.empty()) {
+    return {
+        framePos,
+        QSize(std::max(clientSize.width(), minimum.width()), std::max(clientSize.height(), minimum.height())),
+        QRect()};
+  }
+  const QRect& s =
+      screens[centre ? 0
+                     : LandingScreen(
+                           framePos, int64_t(std::max(clientSize.width(), minimum.width())) + frameWidth,
+                           int64_t(std::max(clientSize.height(), minimum.height())) + frameHeight, screens)];
+  const QSize client(FitLength(clientSize.width(), minimum.width(), int64_t(s.width()) - frameWidth),
+                     FitLength(clientSize.height(), minimum.height(), int64_t(s.height()) - frameHeight));
+  const int64_t outerWidth = int64_t(client.width()) + frameWidth;
+  const int64_t outerHeight = int64_t(client.height()) + frameHeight;
+  const TSpan sx{s.x(), s.width()};
+  const TSpan sy{s.y(), s.height()};
+  const int64_t x = centre ? s.x() + (s.width() - outerWidth) / 2 : framePos.x();
+  const int64_t y = centre ? s.y() + (s.height() - outerHeight) / 2 : framePos.y();
+  return {QPoint(FitStart(x, outerWidth, sx), FitStart(y, outerHeight, sy)), client, s};
+}
+
+TWindowState FitWindowState(TWindowState w, bool centre, QMargins frame, QSize minimum,
+                            const std::vector<QRect>& screens) {
+  const TWindowPlace place = FitWindowPlace(centre, QPoint(w.WindowLeft, w.WindowTop),
+                                            QSize(w.WindowWidth, w.WindowHeight), frame, minimum, screens);
+  w.WindowLeft = place.FramePos.x();
+  w.WindowTop = place.FramePos.y();
+  w.WindowWidth = place.ClientSize.width();
+  w.WindowHeight = place.ClientSize.height();
+  if (place.Screen.isEmpty()) return w;
+  const int width = place.Screen.width();
+  const int height = place.Screen.height();
+  w.LeftPanelWidth = std::clamp(w.LeftPanelWidth, 0, width);
+  w.MetricListWidth = std::clamp(w.MetricListWidth, 0, width);
+  w.ErrorListHeight = std::clamp(w.ErrorListHeight, 0, height);
+  for (int32_t& h : w.GraphHeight) h = std::clamp(h, 0, height);
+  auto columns = [width](TColumnWidths& cols) {
+    for (int32_t& c : cols) c = std::clamp(c, kMinColumnWidth, width);
+  };
+  columns(w.MetricColumnsWidth);
+  columns(w.ErrorColumnsWidth);
+  for (TColumnWidths& cols : w.TracerColumnsWidth) columns(cols);
+  return w;
 }
 
 std::string IcmpUnavailableMessage(unsigned language, const std::string& reason) {

@@ -3,6 +3,7 @@
 // Kept apart so they can be checked from tables.
 
 #include <QColor>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -13,6 +14,7 @@
 
 #include "probe/views.h"
 #include "program/status_texts.h"
+#include "settings/settings_model.h"
 
 namespace tv {
 
@@ -46,10 +48,30 @@ QString WrapHint(const QString& text, int width = 60);
 // snaps onto it; when both edges of an axis are near, the right (bottom) one wins.
 QPoint SnapToWorkArea(QPoint pos, QSize size, const QRect& work);
 
-// Where a window of `size` opens: centred on `screen` when `centre`, else at `saved`, pulled
-// onto the screen when the saved frame lies entirely off every screen in `screens`.
-QPoint InitialWindowPosition(bool centre, QPoint saved, QSize size, const QRect& screen,
-                             const std::vector<QRect>& screens);
+// Where a window stands (its frame's top-left corner), the size of its client area, and the
+// available area of the screen it stands on.
+struct TWindowPlace {
+  QPoint FramePos;
+  QSize ClientSize;
+  QRect Screen;
+  friend bool operator==(const TWindowPlace&, const TWindowPlace&) = default;
+};
+
+// Fits a window's place, read from a file or wished for, to the available areas of the screens
+// (the primary one first), before anything is laid out. The window lands on the screen that
+// holds its frame's top-left corner, else on the one its frame overlaps most, else on the
+// nearest; when centred, on the primary. Its client area is at least `minimum` and, with the
+// frame around it, at most that screen's area; the frame then lies inside the area (centred
+// when `centre`), or starts at its top-left corner when the minimum is larger. Without screens
+// only the minimum applies.
+TWindowPlace FitWindowPlace(bool centre, QPoint framePos, QSize clientSize, QMargins frame, QSize minimum,
+                            const std::vector<QRect>& screens);
+
+// The stored window values with the window's place fitted as above, and the pane sizes and
+// column widths kept within the screen it lands on, so that no stored size lays out anything
+// larger than that screen.
+TWindowState FitWindowState(TWindowState stored, bool centre, QMargins frame, QSize minimum,
+                            const std::vector<QRect>& screens);
 
 // What the user reads when echoes cannot be sent at all: a plain sentence in the interface
 // language (0 Russian, 1 English), then the system's reason.
