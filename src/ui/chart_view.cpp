@@ -144,7 +144,7 @@ void TChartSeries::AddColoured(TDateTime x, double y, const QColor& colour) {
   if (!view_) return;
   const double key = DaysToKey(x);
   if (area_) {
-    area_->Append(TAreaPoint(key, y, colour.isValid() ? colour.rgba() : 0));
+    area_->Append(key, y, colour.isValid() ? colour.rgba() : 0);
   } else {
     graph_->Append(key, y);
   }
@@ -156,7 +156,7 @@ void TChartSeries::AddNull(TDateTime x, double) {
   // A NaN value is where the drawing breaks the line; the Y of a null point is never shown.
   const double key = DaysToKey(x);
   if (area_) {
-    area_->Append(TAreaPoint(key, qQNaN(), 0));
+    area_->Append(key, qQNaN(), 0);
   } else {
     graph_->Append(key, qQNaN());
   }
@@ -172,27 +172,25 @@ void TChartSeries::Clear() {
   view_->RequestReplot();
 }
 
+const TPointStore* TChartSeries::Points() const {
+  if (area_) return &area_->Points();
+  return graph_ ? &graph_->Points() : nullptr;
+}
+
 int TChartSeries::Count() const {
-  if (area_) return area_->Size();
-  return graph_ ? graph_->data()->size() : 0;
+  const TPointStore* points = Points();
+  return points ? points->Size() : 0;
 }
 
-TDateTime TChartSeries::XValue(int index) const {
-  return KeyToDays(area_ ? area_->At(index).key : graph_->data()->at(index)->key);
-}
+TDateTime TChartSeries::XValue(int index) const { return KeyToDays(Points()->Key(index)); }
 
-double TChartSeries::YValue(int index) const {
-  return area_ ? area_->At(index).value : graph_->data()->at(index)->value;
-}
+double TChartSeries::YValue(int index) const { return Points()->Value(index); }
 
 bool TChartSeries::IsNull(int index) const { return std::isnan(YValue(index)); }
 
 QColor TChartSeries::PointColour(int index) const {
-  if (area_) {
-    const QRgb c = area_->At(index).colour;
-    if (qAlpha(c) != 0) return QColor::fromRgba(c);
-  }
-  return tmpl_.colour;
+  const QRgb c = Points()->Colour(index);
+  return qAlpha(c) != 0 ? QColor::fromRgba(c) : tmpl_.colour;
 }
 
 TDateTime TChartSeries::LastX() const { return Count() > 0 ? XValue(Count() - 1) : 0.0; }

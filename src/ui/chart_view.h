@@ -53,6 +53,7 @@ TColor ToTColor(const QColor& c);
 class TChartView;
 class TChartGraph;
 class TColouredArea;
+class TPointStore;
 
 class TChartSeries final : public ISeries {
  public:
@@ -103,6 +104,8 @@ class TChartSeries final : public ISeries {
   friend class TChartView;
   TChartSeries(TChartView* view, const TSeriesTemplate& tmpl);
   void ApplyLook();
+  // Null once the chart is gone.
+  const TPointStore* Points() const;
 
   TChartView* view_;
   TSeriesTemplate tmpl_;

@@ -165,6 +165,56 @@ TEST(ChartIncremental, ReplotsBetweenAppendsGiveThePictureOfOneDrawing) {
   EXPECT_EQ(stepped.Snapshot(), once.Snapshot());
 }
 
+// Series keep their points in a compact form of their own; drawn, a line with its marks must be
+// pixel for pixel what a stock graph draws from the same points, gaps and points beyond both
+// ends of the axis included.
+TEST(ChartCompactPoints, DrawTheLinesAStockGraphDraws) {
+  constexpr TDateTime kStart = 45413.5;
+  struct Case {
+    TSeriesKind kind;
+    QCPGraph::LineStyle style;
+    Qt::PenStyle pen;
+    bool marks;
+  };
+  const Case cases[] = {{TSeriesKind::StairsLine, QCPGraph::lsStepLeft, Qt::SolidLine, false},
+                        {TSeriesKind::InvertedStairsLine, QCPGraph::lsStepRight, Qt::SolidLine, true},
+                        {TSeriesKind::DottedLine, QCPGraph::lsLine, Qt::DotLine, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    TChartView ours, stock;
+    for (TChartView* chart : {&ours, &stock}) {
+      chart->resize(500, 250);
+      chart->SetGradient(kWhite, kWhite);
+      chart->LeftAxis().SetMinMax(0, 100);
+      chart->BottomAxis().SetMinMax(kStart + 3 * kOneSecond, kStart + 57 * kOneSecond);
+      chart->show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    auto series = ours.AddSeries({.kind = c.kind, .colour = kRed, .pointMarks = c.marks, .markSize = 2});
+    QCPGraph* graph = stock.addGraph();
+    graph->setAdaptiveSampling(false);
+    graph->setLineStyle(c.style);
+    QPen pen(kRed);
+    pen.setCosmetic(true);
+    pen.setStyle(c.pen);
+    graph->setPen(pen);
+    if (c.marks) graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, kRed, kRed, 2));
+    for (int i = 0; i < 60; ++i) {
+      const TDateTime x = kStart + i * kOneSecond;
+      const double key = std::round(DaysToKey(x) * 1000) / 1000;  // series keep whole milliseconds
+      if (i == 30) {
+        series->AddNull(x, 0);
+        graph->addData(key, qQNaN());
+        continue;
+      }
+      const double y = 20 + (i * 37) % 60;
+      series->Add(x, y);
+      graph->addData(key, y);
+    }
+    EXPECT_EQ(ours.Snapshot(), stock.Snapshot());
+  }
+}
+
 TEST_F(ChartTest, StairsTakeTheEarlierHeightAndInvertedStairsTheLater) {
   struct Case {
     TSeriesKind kind;
