@@ -25,7 +25,16 @@ std::span<const double> TimeTickSteps() { return kSteps; }
 
 double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels, int separationPct,
                       double desiredSeconds) {
-  if (!(spanSeconds > 0) || !(axisPixels > 0)) return std::max(desiredSeconds, kSteps.front());
+  if (!(spanSeconds > 0)) return std::max(desiredSeconds, kSteps.front());
+  if (!(axisPixels > 0)) {
+    // No width yet: one step over the whole span, so that nothing is laid out that might not fit.
+    for (double step : kSteps) {
+      if (step + 1e-9 >= desiredSeconds && step >= spanSeconds) return step;
+    }
+    double step = std::max(kSteps.back(), desiredSeconds);
+    for (int i = 0; i < 64 && step < spanSeconds; ++i) step *= 2;
+    return step;
+  }
   const double needed = std::max(labelWidthPixels, 0.0) * (1.0 + std::max(separationPct, 0) / 100.0);
   auto fits = [&](double step) { return axisPixels * step / spanSeconds >= needed; };
   for (double step : kSteps) {

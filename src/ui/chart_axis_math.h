@@ -21,7 +21,7 @@ std::span<const double> TimeTickSteps();
 
 // Smallest step from TimeTickSteps() that is at least `desiredSeconds` and leaves a gap of
 // `separationPct` percent of a label's width between neighbouring labels. When even a day
-// is too dense the step doubles until it fits.
+// is too dense the step doubles until it fits. Without a width the step spans the whole range.
 double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels, int separationPct,
                       double desiredSeconds);
 

@@ -61,19 +61,46 @@ class TTimeTicker final : public QCPAxisTickerDateTime {
   double getTickStep(const QCPRange& range) override {
     mDateStrategy = dsNone;
     const QFontMetrics fm(axis_->tickLabelFont());
+    // The widest label: the ends of the range and the last second of each hour in it (an hour of
+    // two digits is wider than one of one).
     int labelWidth = 0;
-    for (double key : {range.lower, range.upper, std::floor(range.lower / 3600) * 3600 + 3599}) {
+    auto measure = [&](double key) {
       labelWidth = std::max(labelWidth, fm.horizontalAdvance(Label(key, axis_->parentPlot()->locale())));
-    }
-    const double pixels = axis_->axisRect() ? axis_->axisRect()->width() : 0;
-    return ChooseTickStep(range.size(), pixels, labelWidth, separationPct_, desiredSeconds_);
+    };
+    measure(range.lower);
+    measure(range.upper);
+    const double firstHour = std::floor(range.lower / 3600) * 3600;
+    for (int h = 0; h < 24 && firstHour + h * 3600 <= range.upper; ++h) measure(firstHour + h * 3600 + 3599);
+    last_ = {true, range.size(), labelWidth, Step(range.size(), plannedWidth_, labelWidth)};
+    return last_.step;
+  }
+
+ public:
+  // The layout asks for the ticks before it knows the axis' width; it tells the width it expects
+  // here, and after the layout whether the step chosen still holds for the width it came to.
+  void SetPlannedWidth(double pixels) { plannedWidth_ = pixels; }
+  bool StepChangesAt(double pixels) const {
+    return last_.valid && Step(last_.span, pixels, last_.labelWidth) != last_.step;
   }
 
  private:
+  double Step(double span, double pixels, int labelWidth) const {
+    return ChooseTickStep(span, pixels, labelWidth, separationPct_, desiredSeconds_);
+  }
+
+  struct TLastStep {
+    bool valid = false;
+    double span = 0;
+    int labelWidth = 0;
+    double step = 0;
+  };
+
   QCPAxis* axis_;
   bool timeOnly_ = true;
   int separationPct_ = 10;
   double desiredSeconds_ = 2;
+  double plannedWidth_ = 0;
+  TLastStep last_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -441,6 +468,17 @@ void TChartView::ApplyBackground() {
   g.setColorAt(0, gradientEnd_);
   g.setColorAt(1, gradientStart_);
   setBackground(QBrush(g));
+}
+
+void TChartView::updateLayout() {
+  ticker_->SetPlannedWidth(axisRect()->width());
+  QCustomPlot::updateLayout();
+  // The first layout of a chart, a new size or wider ping labels: the ticks were chosen for a width
+  // the axis no longer has, so they are chosen again before anything is drawn.
+  if (ticker_->StepChangesAt(axisRect()->width())) {
+    ticker_->SetPlannedWidth(axisRect()->width());
+    QCustomPlot::updateLayout();
+  }
 }
 
 bool TChartView::AxesVisible() const { return xAxis->visible(); }

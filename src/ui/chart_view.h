@@ -202,6 +202,7 @@ class TChartView : public QCustomPlot {
   void CopyScreenshot();
 
  protected:
+  void updateLayout() override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

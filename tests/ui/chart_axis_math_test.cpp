@@ -32,7 +32,9 @@ TEST(ChartTicks, StepIsTheSmallestThatKeepsLabelsApart) {
       {86400, 600, 50, 10, 2, 10800},           // a day: every 3 hours
       {86400 * 30, 600, 50, 10, 2, 86400 * 4},  // past a day the step doubles
       {0, 600, 50, 10, 2, 2},                   // nothing to show: the desired increment
-      {60, 0, 50, 10, 2, 2},                    // no width yet
+      {60, 0, 50, 10, 2, 60},                   // no width yet: one step over the range
+      {86400, 0, 50, 10, 2, 86400},             // not 43,200 steps of 2 s
+      {86400 * 3, 0, 50, 10, 2, 86400 * 4},     // past a day the step doubles
   };
   for (const TickCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "span " << c.span << " px " << c.pixels << " desired " << c.desired);

@@ -286,6 +286,21 @@ TEST_F(ChartTest, GradientRunsFromEndColourLeftToStartColourRight) {
   EXPECT_TRUE(Near(Shot().pixelColor(img.width() - 2, 2), QColor(10, 200, 10), 2));
 }
 
+// Neighbouring time labels leave at least the gap the chart asks for (10 % of a label).
+void ExpectTimeLabelsApart(const TChartView& chart) {
+  const QVector<double> ticks = chart.xAxis->tickVector();
+  const QVector<QString> labels = chart.xAxis->tickVectorLabels();
+  const QFontMetrics fm(chart.xAxis->tickLabelFont());
+  ASSERT_EQ(ticks.size(), labels.size());
+  for (int i = 1; i < labels.size(); ++i) {
+    const double gap = chart.xAxis->coordToPixel(ticks[i]) - chart.xAxis->coordToPixel(ticks[i - 1]);
+    const double halfWidths = (fm.horizontalAdvance(labels[i]) + fm.horizontalAdvance(labels[i - 1])) / 2.0;
+    ASSERT_GE(gap, halfWidths * 1.1) << labels[i - 1].toStdString() << " / " << labels[i].toStdString()
+                                     << " of " << labels.size() << " labels on " << chart.axisRect()->width()
+                                     << " px";
+  }
+}
+
 TEST_F(ChartTest, TimeLabelsUseTheFormatAndNeverOverlap) {
   chart_.SetBottomDateTime(QStringLiteral("h:mm.ss"), 10, 2 * kOneSecond);
   const TDateTime nine = EncodeDateTime({2024, 5, 1, 9, 0, 0, 0});
@@ -300,17 +315,42 @@ TEST_F(ChartTest, TimeLabelsUseTheFormatAndNeverOverlap) {
     const double step = ticks[1] - ticks[0];
     EXPECT_GE(step, 2.0);
     EXPECT_EQ(std::fmod(ticks[0], step), 0.0) << "ticks not on whole steps";
-    const QFontMetrics fm(chart_.xAxis->tickLabelFont());
-    for (int i = 0; i < labels.size(); ++i) {
-      EXPECT_TRUE(format.match(labels[i]).hasMatch()) << labels[i].toStdString();
-      if (i == 0) continue;
-      const double gap = chart_.xAxis->coordToPixel(ticks[i]) - chart_.xAxis->coordToPixel(ticks[i - 1]);
-      const double halfWidths = (fm.horizontalAdvance(labels[i]) + fm.horizontalAdvance(labels[i - 1])) / 2.0;
-      EXPECT_GE(gap, halfWidths * 1.1) << labels[i - 1].toStdString() << " / " << labels[i].toStdString();
-    }
+    for (const QString& label : labels) EXPECT_TRUE(format.match(label).hasMatch()) << label.toStdString();
+    ExpectTimeLabelsApart(chart_);
   }
   EXPECT_TRUE(chart_.xAxis->tickVectorLabels().contains(QStringLiteral("9:00.00")) ||
               chart_.xAxis->tickVectorLabels().contains(QStringLiteral("10:00.00")));
+}
+
+// The tick step is chosen for the width the axis has in the picture being painted: the first
+// paint of a chart filled while hidden, a narrower chart and wider ping labels each get labels
+// that fit at once, not one replot later.
+TEST(ChartTimeAxis, EveryPaintGetsLabelsThatFitItsWidth) {
+  TChartView chart;
+  chart.resize(600, 300);
+  chart.SetBottomDateTime(QStringLiteral("h:mm.ss"), 10, 2 * kOneSecond);
+  const TDateTime nine = EncodeDateTime({2024, 5, 1, 9, 0, 0, 0});
+  chart.BottomAxis().SetMinMax(nine, nine + 86400 * kOneSecond);
+  chart.LeftAxis().SetMinMax(0, 10);
+  QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
+  chart.show();  // lays the chart out and draws it for the first time
+  ASSERT_EQ(replots.count(), 1);
+  {
+    SCOPED_TRACE("first paint");
+    ExpectTimeLabelsApart(chart);
+  }
+  chart.resize(250, 300);
+  ASSERT_EQ(replots.count(), 2);
+  {
+    SCOPED_TRACE("narrower");
+    ExpectTimeLabelsApart(chart);
+  }
+  chart.LeftAxis().SetMinMax(0, 5e6);
+  chart.replot(QCustomPlot::rpImmediateRefresh);
+  {
+    SCOPED_TRACE("wider ping labels");
+    ExpectTimeLabelsApart(chart);
+  }
 }
 
 TEST_F(ChartTest, AxisRefusesInvertedRangesAndWidensEmptyOnes) {
