@@ -492,15 +492,34 @@ class TChartGraph final : public QCPGraph {
       const QString text = series_->MarkText(i);
       if (text.isEmpty()) continue;
       const QPointF p = coordsToPixels(points_.Key(i), value);
-      const QRectF box(p.x() + 8, p.y() - fm.height() / 2.0 - 2, fm.horizontalAdvance(text) + 6,
-                       fm.height() + 4);
+      const QRectF box = MarkBox(p, QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 4));
+      // The leader runs level from the point to the near side of the box, or as near as the box allows.
+      const bool right = box.left() >= p.x();
+      const QPointF end(right ? box.left() : box.right(), std::clamp(p.y(), box.top(), box.bottom()));
       painter->setPen(QPen(QColor(128, 128, 128)));
-      painter->drawLine(p, QPointF(box.left(), p.y()));
+      painter->drawLine(p, end);
       painter->setBrush(QColor(255, 255, 225));
       painter->drawRect(box);
       painter->setPen(QPen(QColor(0, 0, 0)));
       painter->drawText(box, Qt::AlignCenter, text);
     }
+  }
+
+  // Where the text box of a mark goes: right of the point, or left of it where the plot's right edge
+  // would cut it (the newest point of a running page sits a second from that edge), and always
+  // whole inside the plot, also for a point on the time axis or above the top.
+  QRectF MarkBox(const QPointF& p, const QSizeF& size) const {
+    constexpr double kGap = 8;
+    const QRect plot = keyAxis()->axisRect()->rect();
+    // The outline is drawn on the box' right and bottom edges, one pixel inside the plot's last.
+    const double left = plot.left(), right = plot.right() - 1;
+    const double top = plot.top(), bottom = plot.bottom() - 1;
+    double x = p.x() + kGap;
+    if (x + size.width() > right) x = p.x() - kGap - size.width();
+    x = std::max(left, std::min(x, right - size.width()));
+    double y = p.y() - size.height() / 2;
+    y = std::max(top, std::min(y, bottom - size.height()));
+    return QRectF(QPointF(x, y), size);
   }
 
   const TChartSeries* series_;

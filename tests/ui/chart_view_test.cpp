@@ -276,6 +276,41 @@ TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
   EXPECT_EQ(CountColour(Shot(), right, QColor(255, 255, 225), 2), 0);
 }
 
+// The cluster's name at its newest point stays whole inside the plot wherever the point is: at the
+// right edge, where a running page keeps it, on the time axis, at the top and above it.
+TEST_F(ChartTest, MarkLabelStaysWholeInsideThePlot) {
+  const QColor kLabel(255, 255, 225);
+  auto s =
+      chart_.AddSeries({.kind = TSeriesKind::MarkedPoint, .title = QStringLiteral("LO1"), .colour = kRed});
+  s->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };
+  s->Add(T(3), 5);
+  const QSize whole = test::ColourBox(Shot(), kLabel).size();  // in the middle, nothing in its way
+  ASSERT_GT(whole.width(), 20);
+  struct Case {
+    const char* where;
+    TDateTime x;
+    double y;
+  };
+  const Case cases[] = {
+      {"right edge", T(7) + 4.5 * kOneSecond, 5},
+      {"bottom right corner", T(7) + 5 * kOneSecond, 0},
+      {"time axis, left", T(0) - 4 * kOneSecond, 0},
+      {"top", T(3), 10},
+      {"above the top", T(3), 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    s->Clear();
+    s->Add(c.x, c.y);
+    const QRect box = test::ColourBox(Shot(), kLabel);
+    EXPECT_EQ(box.size(), whole);
+    const QRect plot = chart_.axisRect()->rect();
+    EXPECT_TRUE(plot.contains(box)) << "label " << box.left() << ".." << box.right() << " x " << box.top()
+                                    << ".." << box.bottom() << ", plot " << plot.left() << ".."
+                                    << plot.right() << " x " << plot.top() << ".." << plot.bottom();
+  }
+}
+
 TEST_F(ChartTest, GradientRunsFromEndColourLeftToStartColourRight) {
   chart_.SetGradient(QColor(255, 0, 0), QColor(0, 0, 255));
   const QImage img = Shot();
