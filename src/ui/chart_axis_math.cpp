@@ -106,4 +106,32 @@ std::optional<int> AutoYMaxFromMaxPing(std::optional<double> maxPing) {
   return std::max(ClampToInt(*maxPing * 1.1), kMinAutoYMax);
 }
 
+TLegendFit FitLegend(std::span<const TLegendItemSize> items, int moreWidth, int roomWidth, int roomHeight,
+                     const TLegendSpacing& spacing) {
+  const int n = static_cast<int>(items.size());
+  if (n == 0) return {};
+  int rowHeight = 1;
+  for (const TLegendItemSize& i : items) rowHeight = std::max(rowHeight, i.height);
+  const int usable = roomHeight - spacing.top - spacing.bottom;
+  const int rows = std::max(1, (usable + spacing.row) / (rowHeight + spacing.row));
+  if (n <= rows) return {n, n};
+  const int needed = (n + rows - 1) / rows;
+  // Width of `columns` columns holding the first `shown` entries and, when that is not all, the note.
+  auto width = [&](int columns, int shown) {
+    int w = spacing.left + spacing.right + (columns - 1) * spacing.column;
+    for (int c = 0; c < columns; ++c) {
+      int column = 0;
+      for (int i = c * rows; i < std::min(shown, (c + 1) * rows); ++i)
+        column = std::max(column, items[static_cast<size_t>(i)].width);
+      if (shown < n && c == columns - 1) column = std::max(column, moreWidth);
+      w += column;
+    }
+    return w;
+  };
+  auto shownIn = [&](int columns) { return columns >= needed ? n : columns * rows - 1; };
+  int columns = 1;
+  while (columns < needed && width(columns + 1, shownIn(columns + 1)) <= roomWidth) ++columns;
+  return {rows, shownIn(columns)};
+}
+
 }  // namespace tv

@@ -493,9 +493,9 @@ class TChartGraph final : public QCPGraph {
       if (text.isEmpty()) continue;
       const QPointF p = coordsToPixels(points_.Key(i), value);
       const QRectF box = MarkBox(p, QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 4));
-      // The leader runs level from the point to the near side of the box, or as near as the box allows.
-      const bool right = box.left() >= p.x();
-      const QPointF end(right ? box.left() : box.right(), std::clamp(p.y(), box.top(), box.bottom()));
+      // The leader runs from the point to the nearest point of the box.
+      const QPointF end(std::clamp(p.x(), box.left(), box.right()),
+                        std::clamp(p.y(), box.top(), box.bottom()));
       painter->setPen(QPen(QColor(128, 128, 128)));
       painter->drawLine(p, end);
       painter->setBrush(QColor(255, 255, 225));
@@ -505,21 +505,31 @@ class TChartGraph final : public QCPGraph {
     }
   }
 
-  // Where the text box of a mark goes: right of the point, or left of it where the plot's right edge
-  // would cut it (the newest point of a running page sits a second from that edge), and always
-  // whole inside the plot, also for a point on the time axis or above the top.
+  // Where the text box of a mark goes: right of the point, level with it. Where the plot's right
+  // edge would cut it (the newest point of a running page sits a second from that edge) it goes left
+  // of the point and above it, or below where the top leaves no room, so that the line leading to
+  // the point does not run through it. It stays whole inside the plot, clear of the axes' inner
+  // ticks, also for a point on the time axis or above the top.
   QRectF MarkBox(const QPointF& p, const QSizeF& size) const {
     constexpr double kGap = 8;
+    auto inward = [](const QCPAxis* a) {
+      return a && a->visible() ? std::max(a->tickLengthIn(), a->subTickLengthIn()) : 0;
+    };
     const QRect plot = keyAxis()->axisRect()->rect();
-    // The outline is drawn on the box' right and bottom edges, one pixel inside the plot's last.
-    const double left = plot.left(), right = plot.right() - 1;
-    const double top = plot.top(), bottom = plot.bottom() - 1;
+    // The outline is drawn on the box' right and bottom edges, one pixel past them.
+    const double left = plot.left() + inward(valueAxis()) + 1, right = plot.right() - 1;
+    const double top = plot.top(), bottom = plot.bottom() - 1 - inward(keyAxis());
     double x = p.x() + kGap;
-    if (x + size.width() > right) x = p.x() - kGap - size.width();
-    x = std::max(left, std::min(x, right - size.width()));
     double y = p.y() - size.height() / 2;
+    if (x + size.width() > right) {
+      x = p.x() - kGap - size.width();
+      y = p.y() - kGap / 2 - size.height();
+      if (y < top) y = p.y() + kGap / 2;
+    }
+    x = std::max(left, std::min(x, right - size.width()));
     y = std::max(top, std::min(y, bottom - size.height()));
-    return QRectF(QPointF(x, y), size);
+    // Whole pixels: the text then looks the same wherever the box goes.
+    return QRectF(QPointF(std::round(x), std::round(y)), size);
   }
 
   const TChartSeries* series_;

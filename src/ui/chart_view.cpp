@@ -103,6 +103,41 @@ class TTimeTicker final : public QCPAxisTickerDateTime {
   TLastStep last_;
 };
 
+// The last entry of a legend with no room for every name: how many it leaves out, in the names'
+// column. A bare count reads the same in every language.
+class TLegendCount final : public QCPAbstractLegendItem {
+ public:
+  TLegendCount(QCPLegend* parent, int count)
+      : QCPAbstractLegendItem(parent), text_(QStringLiteral("+%1").arg(count)) {}
+
+  static QString Text(int count) { return QStringLiteral("+%1").arg(count); }
+
+  QSize minimumOuterSizeHint() const override {
+    return QSize(Indent(*mParentLegend), 0) + TextSize(*mParentLegend, font(), text_) +
+           QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+  }
+
+  // What a plottable's legend entry needs for its icon and text, as the entry measures itself.
+  static QSize TextSize(const QCPLegend& legend, const QFont& font, const QString& text) {
+    const QRect r =
+        QFontMetrics(font).boundingRect(0, 0, 0, legend.iconSize().height(), Qt::TextDontClip, text);
+    return QSize(r.width(), std::max(r.height(), legend.iconSize().height()));
+  }
+  static int Indent(const QCPLegend& legend) { return legend.iconSize().width() + legend.iconTextPadding(); }
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    painter->setFont(font());
+    painter->setPen(QPen(textColor()));
+    const QSize size = TextSize(*mParentLegend, font(), text_);
+    painter->drawText(mRect.x() + Indent(*mParentLegend), mRect.y(), size.width(), size.height(),
+                      Qt::TextDontClip, text_);
+  }
+
+ private:
+  QString text_;
+};
+
 // ---------------------------------------------------------------------------------------
 // TChartSeries
 
@@ -397,11 +432,61 @@ void TChartView::RebuildOrder() {
   RebuildLegend();
 }
 
+std::vector<const TChartSeries*> TChartView::LegendEntries() const {
+  std::vector<const TChartSeries*> entries;
+  for (const TChartSeries* s : series_) {
+    if (s->Active() && s->ShowInLegend()) entries.push_back(s);
+  }
+  return entries;
+}
+
 void TChartView::RebuildLegend() {
   legend->clearItems();
-  for (const TChartSeries* s : series_) {
-    if (s->Active() && s->ShowInLegend()) s->Plottable()->addToLegend(legend);
+  const std::vector<const TChartSeries*> entries = LegendEntries();
+  const int count = static_cast<int>(entries.size());
+  const int shown = legendFit_.rows > 0 ? std::min(legendFit_.shown, count) : count;
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
+  legend->setWrap(legendFit_.rows > 0 ? legendFit_.rows : 0);
+  for (int i = 0; i < shown; ++i) entries[static_cast<size_t>(i)]->Plottable()->addToLegend(legend);
+  legendBuiltFor_ = entries.size();
+  legendHidden_ = count - shown;
+  if (legendHidden_ > 0) {
+    auto* note = new TLegendCount(legend, legendHidden_);
+    note->setFont(legend->font());
+    note->setTextColor(legend->textColor());
+    legend->addItem(note);
   }
+}
+
+bool TChartView::FitLegendToPlot() {
+  if (!legend->visible()) return false;
+  const std::vector<const TChartSeries*> entries = LegendEntries();
+  // The entries' sizes change only with their names and the font.
+  QString key = legend->font().toString();
+  for (const TChartSeries* s : entries) key += QChar(0) + s->Title();
+  if (key != legendSizesKey_) {
+    legendSizesKey_ = key;
+    legendSizes_.clear();
+    for (const TChartSeries* s : entries) {
+      const QSize size = TLegendCount::TextSize(*legend, legend->font(), s->Title());
+      legendSizes_.push_back({TLegendCount::Indent(*legend) + size.width(), size.height()});
+    }
+  }
+  const QMargins m = legend->margins();
+  const TLegendSpacing spacing{
+      legend->rowSpacing(), legend->columnSpacing(), m.left(), m.top(), m.right(), m.bottom()};
+  const int more =
+      TLegendCount::Indent(*legend) +
+      TLegendCount::TextSize(*legend, legend->font(), TLegendCount::Text(static_cast<int>(entries.size())))
+          .width();
+  // More columns may take up to half of the plot's width; past that the lines they would cover
+  // matter more than the names, which the cluster tree beside the chart lists in their colours anyway.
+  const QRect room = axisRect()->insetLayout()->rect();
+  const TLegendFit fit = FitLegend(legendSizes_, more, room.width() / 2, room.height(), spacing);
+  if (fit == legendFit_ && legendBuiltFor_ == entries.size()) return false;
+  legendFit_ = fit;
+  RebuildLegend();
+  return true;
 }
 
 QString TChartView::Title() const { return title_ ? title_->text() : QString(); }
@@ -430,6 +515,8 @@ void TChartView::SetTitleFont(const QFont& font) {
 }
 
 bool TChartView::LegendVisible() const { return legend->visible(); }
+
+int TChartView::LegendHiddenCount() const { return legendHidden_; }
 
 void TChartView::SetLegendVisible(bool visible) {
   legend->setVisible(visible);
@@ -474,11 +561,15 @@ void TChartView::updateLayout() {
   ticker_->SetPlannedWidth(axisRect()->width());
   QCustomPlot::updateLayout();
   // The first layout of a chart, a new size or wider ping labels: the ticks were chosen for a width
-  // the axis no longer has, so they are chosen again before anything is drawn.
+  // the axis no longer has, and the legend for another plot, so both are chosen again before anything
+  // is drawn. Neither changes the plot's size, so one more layout settles them.
+  bool again = false;
   if (ticker_->StepChangesAt(axisRect()->width())) {
     ticker_->SetPlannedWidth(axisRect()->width());
-    QCustomPlot::updateLayout();
+    again = true;
   }
+  again = FitLegendToPlot() || again;
+  if (again) QCustomPlot::updateLayout();
 }
 
 bool TChartView::AxesVisible() const { return xAxis->visible(); }

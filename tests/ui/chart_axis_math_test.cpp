@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -117,6 +118,33 @@ TEST(ChartAutoY, OverallPageUsesSpreadOfAverages) {
   EXPECT_FALSE(AutoYMaxFromMaxPing(std::nullopt));
   EXPECT_EQ(AutoYMaxFromMaxPing(100), 110);
   EXPECT_EQ(AutoYMaxFromMaxPing(1), kMinAutoYMax);
+}
+
+TEST(ChartLegend, WrapsIntoColumnsAndCountsWhatItLeavesOut) {
+  // 24 entries of 60 x 21 px with the legend's usual spacing: a row takes 24 px.
+  const TLegendSpacing spacing{.row = 3, .column = 8, .left = 7, .top = 5, .right = 7, .bottom = 4};
+  std::vector<TLegendItemSize> items(24, {60, 21});
+  std::vector<TLegendItemSize> oneLong = items;
+  oneLong[15].width = 200;  // in the second column
+  struct Case {
+    const char* what;
+    const std::vector<TLegendItemSize>* items;
+    int width, height;
+    TLegendFit expected;
+  };
+  const Case cases[] = {
+      {"all rows fit", &items, 300, 600, {24, 24}},
+      {"two columns", &items, 300, 300, {12, 24}},
+      {"no room for the second column", &items, 100, 300, {12, 11}},
+      {"a long name in the second column", &oneLong, 250, 300, {12, 11}},
+      {"the second column would fit, the third not", &items, 145, 200, {8, 15}},
+      {"nothing fits: only the count", &items, 10, 10, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitLegend(*c.items, 30, c.width, c.height, spacing), c.expected);
+  }
+  EXPECT_EQ(FitLegend({}, 30, 300, 300, spacing), TLegendFit{});
 }
 
 }  // namespace

@@ -277,14 +277,26 @@ TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
 }
 
 // The cluster's name at its newest point stays whole inside the plot wherever the point is: at the
-// right edge, where a running page keeps it, on the time axis, at the top and above it.
+// right edge, where a running page keeps it, on the time axis, at the top and above it; and the
+// cluster's ping line, which leads to the point from the left and is drawn after the label, never
+// runs through it.
 TEST_F(ChartTest, MarkLabelStaysWholeInsideThePlot) {
   const QColor kLabel(255, 255, 225);
-  auto s =
+  auto label =
       chart_.AddSeries({.kind = TSeriesKind::MarkedPoint, .title = QStringLiteral("LO1"), .colour = kRed});
-  s->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };
-  s->Add(T(3), 5);
-  const QSize whole = test::ColourBox(Shot(), kLabel).size();  // in the middle, nothing in its way
+  label->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };
+  auto line = chart_.AddSeries({.kind = TSeriesKind::InvertedStairsLine, .colour = kRed});
+  auto place = [&](TDateTime x, double y) {
+    label->Clear();
+    label->Add(x, y);
+    line->Clear();
+    line->Add(T(0) - 6 * kOneSecond, y);
+    line->Add(x, y);
+  };
+  place(T(3), 5);
+  const QImage middle = Shot();  // nothing in its way
+  const QSize whole = test::ColourBox(middle, kLabel).size();
+  const int fill = CountColour(middle, middle.rect(), kLabel, 2);
   ASSERT_GT(whole.width(), 20);
   struct Case {
     const char* where;
@@ -294,16 +306,18 @@ TEST_F(ChartTest, MarkLabelStaysWholeInsideThePlot) {
   const Case cases[] = {
       {"right edge", T(7) + 4.5 * kOneSecond, 5},
       {"bottom right corner", T(7) + 5 * kOneSecond, 0},
+      {"top right corner", T(7) + 5 * kOneSecond, 10},
       {"time axis, left", T(0) - 4 * kOneSecond, 0},
       {"top", T(3), 10},
       {"above the top", T(3), 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    s->Clear();
-    s->Add(c.x, c.y);
-    const QRect box = test::ColourBox(Shot(), kLabel);
+    place(c.x, c.y);
+    const QImage img = Shot();
+    const QRect box = test::ColourBox(img, kLabel);
     EXPECT_EQ(box.size(), whole);
+    EXPECT_EQ(CountColour(img, img.rect(), kLabel, 2), fill) << "something drawn over the label";
     const QRect plot = chart_.axisRect()->rect();
     EXPECT_TRUE(plot.contains(box)) << "label " << box.left() << ".." << box.right() << " x " << box.top()
                                     << ".." << box.bottom() << ", plot " << plot.left() << ".."
@@ -432,6 +446,52 @@ TEST_F(ChartTest, SeriesListOrderDecidesDrawingAndLegend) {
   c.reset();  // the engine drops a cluster's series
   EXPECT_EQ(chart_.SeriesCount(), 3);
   EXPECT_EQ(legendNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+// With more clusters than rows fit, the legend wraps into columns while they leave half of the
+// plot free, and then counts the names it leaves out; it never runs past the plot.
+TEST(ChartLegendLayout, StaysInsideThePlotWithManyClusters) {
+  struct Case {
+    const char* what;
+    QSize size;
+    int columns;
+    bool allShown;
+  };
+  const Case cases[] = {
+      {"tall: one column", {700, 800}, 1, true},
+      {"short and wide: two columns", {650, 330}, 2, true},
+      {"short and narrow: the rest counted", {350, 330}, 1, false},
+      {"small", {200, 220}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChartView chart;
+    chart.resize(c.size);
+    chart.SetLegendVisible(true);
+    std::vector<std::unique_ptr<TChartSeries>> series;
+    for (int i = 0; i < 24; ++i) {
+      const QString name = QStringLiteral("%1%2").arg(QLatin1String(i % 2 ? "EU" : "LO")).arg(i / 2 + 1);
+      series.push_back(chart.AddSeries({.title = name, .showInLegend = true}));
+    }
+    const QImage shot = chart.Snapshot();
+    const QRect plot = chart.axisRect()->rect();
+    const QRect legend = chart.legend->outerRect();
+    EXPECT_TRUE(plot.contains(legend))
+        << "legend " << legend.height() << " px high in a plot of " << plot.height();
+    int named = 0, entries = 0;
+    for (int i = 0; i < chart.legend->itemCount(); ++i) {
+      const QCPAbstractLegendItem* item = chart.legend->item(i);  // empty cells of a last column: none
+      if (!item) continue;
+      ++entries;
+      EXPECT_TRUE(legend.contains(item->outerRect())) << i;
+      if (dynamic_cast<const QCPPlottableLegendItem*>(item)) ++named;
+    }
+    EXPECT_EQ(named + chart.LegendHiddenCount(), 24);
+    EXPECT_EQ(entries, named + (chart.LegendHiddenCount() > 0 ? 1 : 0));
+    EXPECT_EQ(chart.LegendHiddenCount() == 0, c.allShown);
+    EXPECT_EQ(chart.legend->columnCount(), c.columns);
+    EXPECT_GT(named, 0);
+  }
 }
 
 TEST_F(ChartTest, SmallestAndLargestXCountActiveSeriesOnly) {
