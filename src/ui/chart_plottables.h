@@ -1,9 +1,9 @@
 #pragma once
 // The two plottables behind a chart series: TChartGraph for the lines and marked points,
-// TColouredArea for the error area, whose intervals each keep their own colour. Both summarise
-// their points in fixed blocks as they arrive and keep what they worked out for the last replot,
-// so that a chart showing hours of samples redraws in time proportional to its pixels.
-// Only the chart layer uses them.
+// TColouredArea for the error area, whose intervals each keep their own colour. Both keep their
+// points in a compact TPointStore rather than QCustomPlot's containers, summarise them in fixed
+// blocks as they arrive and keep what they worked out for the last replot, so that a chart showing
+// hours of samples redraws in time proportional to its pixels. Only the chart layer uses them.
 
 #include <QFontMetrics>
 #include <algorithm>

@@ -107,8 +107,7 @@ class TTimeTicker final : public QCPAxisTickerDateTime {
 // column. A bare count reads the same in every language.
 class TLegendCount final : public QCPAbstractLegendItem {
  public:
-  TLegendCount(QCPLegend* parent, int count)
-      : QCPAbstractLegendItem(parent), text_(QStringLiteral("+%1").arg(count)) {}
+  TLegendCount(QCPLegend* parent, int count) : QCPAbstractLegendItem(parent), text_(Text(count)) {}
 
   static QString Text(int count) { return QStringLiteral("+%1").arg(count); }
 
