@@ -533,7 +533,10 @@ QFont TChartView::LegendFont() const { return legend->font(); }
 
 void TChartView::SetLegendFont(const QFont& font) {
   legend->setFont(font);
-  for (int i = 0; i < legend->itemCount(); ++i) legend->item(i)->setFont(font);
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    if (QCPAbstractLegendItem* item = legend->item(i))
+      item->setFont(font);  // a wrapped legend has empty cells
+  }
   RequestReplot();
 }
 

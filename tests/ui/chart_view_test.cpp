@@ -494,6 +494,41 @@ TEST(ChartLegendLayout, StaysInsideThePlotWithManyClusters) {
   }
 }
 
+// A legend wrapped into columns may leave cells of its last column empty; a new chart font still
+// reaches every entry.
+TEST(ChartLegendLayout, NewFontReachesEveryEntryOfAWrappedLegend) {
+  TChartView chart;
+  chart.SetLegendVisible(true);
+  std::vector<std::unique_ptr<TChartSeries>> series;
+  for (int i = 0; i < 5; ++i) {
+    series.push_back(chart.AddSeries({.title = QStringLiteral("LO%1").arg(i + 1), .showInLegend = true}));
+  }
+  auto emptyCell = [&] {
+    for (int i = 0; i < chart.legend->itemCount(); ++i) {
+      if (!chart.legend->item(i)) return true;
+    }
+    return false;
+  };
+  for (int height = 100; height < 400 && !(chart.legend->columnCount() == 2 && emptyCell()); height += 4) {
+    chart.resize(600, height);
+    (void)chart.Snapshot();
+  }
+  ASSERT_EQ(chart.legend->columnCount(), 2);
+  ASSERT_TRUE(emptyCell());
+  QFont font = chart.LegendFont();
+  font.setPointSize(font.pointSize() + 2);
+  chart.SetLegendFont(font);
+  (void)chart.Snapshot();
+  int named = 0;
+  for (int i = 0; i < chart.legend->itemCount(); ++i) {
+    if (const QCPAbstractLegendItem* item = chart.legend->item(i)) {
+      EXPECT_EQ(item->font(), font) << i;
+      if (dynamic_cast<const QCPPlottableLegendItem*>(item)) ++named;
+    }
+  }
+  EXPECT_EQ(named + chart.LegendHiddenCount(), 5);
+}
+
 TEST_F(ChartTest, SmallestAndLargestXCountActiveSeriesOnly) {
   auto a = chart_.AddSeries({});
   auto b = chart_.AddSeries({});
