@@ -1,9 +1,13 @@
-// Runs 19 clusters at 500 ms on the visible overall page for a fixed time and prints the main
+// Runs 19 clusters at 500 ms on the visible overall page for a fixed time (120 s unless given:
+// shorter runs miss most of the chart's growth and under-report the steady share) and prints the main
 // thread's CPU share, the cost of each result handler call, the resident memory growth per hour
 // the time from start to the window shown, and the time to close with every page running. Real echoes to
 // 127.0.0.1..127.0.0.19 when this machine allows them, otherwise instant fake answers (said in the output).
 //
 //   QT_QPA_PLATFORM=offscreen tarvelin_mainwindow_bench [seconds]
+//
+// The figure with the window minimized needs a real desktop: the offscreen platform only records
+// the minimized state, with no window manager taking the window off the screen.
 
 #include <QApplication>
 #include <QDir>
@@ -74,7 +78,7 @@ class TTimedMain final : public TMain {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
   QTemporaryDir dir;
   std::string json =
       "{\"system\": {\"version\": \"1.3\", \"date\": \"01.01.2030\"}, \"clusters\": {\"list\": [";
@@ -145,8 +149,11 @@ int main(int argc, char** argv) {
   minimized.start();
   QTest::qWait(seconds * 1000);
   const double minWall = double(minimized.nsecsElapsed()) / 1e9;
-  std::printf("main thread CPU share   %8.2f %%    with the window minimized\n",
-              100.0 * (ThreadCpuSeconds() - cpuMin0) / minWall);
+  const bool desktop = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                       QGuiApplication::platformName() != QLatin1String("minimal");
+  std::printf("main thread CPU share   %8.2f %%    with the window minimized%s\n",
+              100.0 * (ThreadCpuSeconds() - cpuMin0) / minWall,
+              desktop ? "" : " (needs a real desktop; the offscreen platform only records the state)");
   // Closing with every page running: every worker ends and is joined, the settings are saved.
   w.showNormal();
   for (int p = 0; p < kPageCount; ++p) {

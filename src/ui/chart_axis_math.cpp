@@ -25,7 +25,16 @@ std::span<const double> TimeTickSteps() { return kSteps; }
 
 double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels, int separationPct,
                       double desiredSeconds) {
-  if (!(spanSeconds > 0) || !(axisPixels > 0)) return std::max(desiredSeconds, kSteps.front());
+  if (!(spanSeconds > 0)) return std::max(desiredSeconds, kSteps.front());
+  if (!(axisPixels > 0)) {
+    // No width yet: one step over the whole span, so that nothing is laid out that might not fit.
+    for (double step : kSteps) {
+      if (step + 1e-9 >= desiredSeconds && step >= spanSeconds) return step;
+    }
+    double step = std::max(kSteps.back(), desiredSeconds);
+    for (int i = 0; i < 64 && step < spanSeconds; ++i) step *= 2;
+    return step;
+  }
   const double needed = std::max(labelWidthPixels, 0.0) * (1.0 + std::max(separationPct, 0) / 100.0);
   auto fits = [&](double step) { return axisPixels * step / spanSeconds >= needed; };
   for (double step : kSteps) {
@@ -95,6 +104,34 @@ std::optional<int> AutoYMaxOverall(std::span<const TAutoYSample> clusters, doubl
 std::optional<int> AutoYMaxFromMaxPing(std::optional<double> maxPing) {
   if (!maxPing || *maxPing < 0) return std::nullopt;
   return std::max(ClampToInt(*maxPing * 1.1), kMinAutoYMax);
+}
+
+TLegendFit FitLegend(std::span<const TLegendItemSize> items, int moreWidth, int roomWidth, int roomHeight,
+                     const TLegendSpacing& spacing) {
+  const int n = static_cast<int>(items.size());
+  if (n == 0) return {};
+  int rowHeight = 1;
+  for (const TLegendItemSize& i : items) rowHeight = std::max(rowHeight, i.height);
+  const int usable = roomHeight - spacing.top - spacing.bottom;
+  const int rows = std::max(1, (usable + spacing.row) / (rowHeight + spacing.row));
+  if (n <= rows) return {n, n};
+  const int needed = (n + rows - 1) / rows;
+  // Width of `columns` columns holding the first `shown` entries and, when that is not all, the note.
+  auto width = [&](int columns, int shown) {
+    int w = spacing.left + spacing.right + (columns - 1) * spacing.column;
+    for (int c = 0; c < columns; ++c) {
+      int column = 0;
+      for (int i = c * rows; i < std::min(shown, (c + 1) * rows); ++i)
+        column = std::max(column, items[static_cast<size_t>(i)].width);
+      if (shown < n && c == columns - 1) column = std::max(column, moreWidth);
+      w += column;
+    }
+    return w;
+  };
+  auto shownIn = [&](int columns) { return columns >= needed ? n : columns * rows - 1; };
+  int columns = 1;
+  while (columns < needed && width(columns + 1, shownIn(columns + 1)) <= roomWidth) ++columns;
+  return {rows, shownIn(columns)};
 }
 
 }  // namespace tv

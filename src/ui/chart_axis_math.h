@@ -1,7 +1,7 @@
 #pragma once
 // Axis arithmetic of the charts, free of widgets so that it can be checked on its own:
-// time keys, tick steps, range rules, time-span presets, the scroll window and the
-// automatic ping maximum.
+// time keys, tick steps, range rules, time-span presets, the scroll window, the
+// automatic ping maximum, and how the legend fits the plot.
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +21,7 @@ std::span<const double> TimeTickSteps();
 
 // Smallest step from TimeTickSteps() that is at least `desiredSeconds` and leaves a gap of
 // `separationPct` percent of a label's width between neighbouring labels. When even a day
-// is too dense the step doubles until it fits.
+// is too dense the step doubles until it fits. Without a width the step spans the whole range.
 double ChooseTickStep(double spanSeconds, double axisPixels, double labelWidthPixels, int separationPct,
                       double desiredSeconds);
 
@@ -68,5 +68,26 @@ std::optional<int> AutoYMaxOverall(std::span<const TAutoYSample> clusters, doubl
 // Maximum from the largest MaxPing of the shown clusters (page start and scrolling);
 // nullopt when no cluster has data.
 std::optional<int> AutoYMaxFromMaxPing(std::optional<double> maxPing);
+
+// The legend: its entries in list order, filling each column before the next.
+struct TLegendItemSize {
+  int width = 0;
+  int height = 0;
+};
+struct TLegendSpacing {
+  int row = 0, column = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // the legend's margins
+};
+struct TLegendFit {
+  int rows = 0;   // rows per column
+  int shown = 0;  // entries shown; when fewer than all, one more slot tells how many are left out
+  friend bool operator==(const TLegendFit&, const TLegendFit&) = default;
+};
+// One column while every entry fits the room's height; otherwise columns of the rows that fit,
+// as many as the room's width takes. When even those cannot hold every entry, the last slot goes
+// to a note `moreWidth` wide that counts the entries left out. A room too small for anything
+// still gets one column of one row.
+TLegendFit FitLegend(std::span<const TLegendItemSize> items, int moreWidth, int roomWidth, int roomHeight,
+                     const TLegendSpacing& spacing);
 
 }  // namespace tv

@@ -1,41 +1,19 @@
 #pragma once
 // The two plottables behind a chart series: TChartGraph for the lines and marked points,
-// TColouredArea for the error area, whose intervals each keep their own colour. Both summarise
-// their points in fixed blocks as they arrive and keep what they worked out for the last replot,
-// so that a chart showing hours of samples redraws in time proportional to its pixels.
-// Only the chart layer uses them.
+// TColouredArea for the error area, whose intervals each keep their own colour. Both keep their
+// points in a compact TPointStore rather than QCustomPlot's containers, summarise them in fixed
+// blocks as they arrive and keep what they worked out for the last replot, so that a chart showing
+// hours of samples redraws in time proportional to its pixels. Only the chart layer uses them.
 
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "qcustomplot.h"
+#include "ui/chart_points.h"
 #include "ui/chart_view.h"
-
-namespace tv {
-
-// ---------------------------------------------------------------------------------------
-// One point of an area: its own colour travels with it when the container sorts.
-
-struct TAreaPoint {
-  double key = 0;
-  double value = 0;
-  QRgb colour = 0;  // alpha 0: the series' own colour
-
-  TAreaPoint() = default;
-  TAreaPoint(double k, double v, QRgb c) : key(k), value(v), colour(c) {}
-  double sortKey() const { return key; }
-  static TAreaPoint fromSortKey(double sortKey) { return TAreaPoint(sortKey, 0, 0); }
-  static bool sortKeyIsMainKey() { return true; }
-  double mainKey() const { return key; }
-  double mainValue() const { return value; }
-  QCPRange valueRange() const { return QCPRange(value, value); }
-};
-
-}  // namespace tv
-
-Q_DECLARE_TYPEINFO(tv::TAreaPoint, Q_PRIMITIVE_TYPE);
 
 namespace tv {
 
@@ -59,37 +37,83 @@ struct TKeyToPixel {
 // The pixel column of an x position; columns left of the axis may merge, which is harmless.
 inline double PixelColumn(double x) { return static_cast<double>(static_cast<int64_t>(x)); }
 
+// The points of a plottable between the first one left of the key range and the first one right
+// of it, so that lines and areas reach the plot's edges.
+struct TVisible {
+  int begin = 0, end = 0;
+};
+inline TVisible VisiblePoints(const TPointStore& points, const QCPRange& range) {
+  int begin = points.LowerBound(range.lower);
+  int end = points.UpperBound(range.upper);
+  if (begin > 0) --begin;
+  if (end < points.Size()) ++end;
+  return {begin, end};
+}
+
+inline QCPRange KeyRangeOf(const TPointStore& points, bool& foundRange, QCP::SignDomain domain) {
+  foundRange = false;
+  QCPRange r;
+  for (int i = 0; i < points.Size(); ++i) {
+    const double k = points.Key(i);
+    if ((domain == QCP::sdPositive && k <= 0) || (domain == QCP::sdNegative && k >= 0)) continue;
+    if (!foundRange) r = QCPRange(k, k);
+    r.expand(k);
+    foundRange = true;
+    if (domain == QCP::sdBoth) {  // keys are ordered: the last point ends the range
+      r.expand(points.Key(points.Size() - 1));
+      break;
+    }
+  }
+  return r;
+}
+
+inline QCPRange ValueRangeOf(const TPointStore& points, bool& foundRange, QCP::SignDomain domain,
+                             const QCPRange& keys) {
+  foundRange = false;
+  QCPRange r;
+  const bool allKeys = keys == QCPRange();
+  for (int i = 0; i < points.Size(); ++i) {
+    const double v = points.Value(i);
+    if (std::isnan(v) || (!allKeys && !keys.contains(points.Key(i)))) continue;
+    if ((domain == QCP::sdPositive && v <= 0) || (domain == QCP::sdNegative && v >= 0)) continue;
+    if (!foundRange) r = QCPRange(v, v);
+    r.expand(v);
+    foundRange = true;
+  }
+  return r;
+}
+
 // Inverted-stairs area without outline: interval i, [x(i-1), x(i)], is filled from 0 to
 // y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
-class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
+class TColouredArea final : public QCPAbstractPlottable {
  public:
-  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis)
-      : QCPAbstractPlottable1D<TAreaPoint>(keyAxis, valueAxis) {
+  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {
     setSelectable(QCP::stNone);
   }
 
-  void Append(const TAreaPoint& p) {
-    const bool inOrder = mDataContainer->isEmpty() || p.key >= (mDataContainer->constEnd() - 1)->key;
-    mDataContainer->add(p);
-    if (!inOrder) {  // rare: summaries are rebuilt on the next draw
-      blocks_.clear();
+  // colour: alpha 0 for the series' own colour.
+  void Append(double key, double value, QRgb colour) {
+    const int at = points_.Add(key, value, colour);
+    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
+      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
       rects_.valid = false;
     }
+    Summarise();
   }
   void ClearData() {
-    mDataContainer->clear();
+    points_.Clear();
     blocks_.clear();
     rects_.valid = false;
   }
-  int Size() const { return mDataContainer->size(); }
-  const TAreaPoint& At(int i) const { return *(mDataContainer->constBegin() + i); }
+  const TPointStore& Points() const { return points_; }
 
+  double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
-    return mDataContainer->keyRange(foundRange, inSignDomain);
+    return KeyRangeOf(points_, foundRange, inSignDomain);
   }
   QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
                          const QCPRange& inKeyRange) const override {
-    QCPRange r = mDataContainer->valueRange(foundRange, inSignDomain, inKeyRange);
+    QCPRange r = ValueRangeOf(points_, foundRange, inSignDomain, inKeyRange);
     if (foundRange) r.expand(0.0);
     return r;
   }
@@ -98,12 +122,10 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
   void draw(QCPPainter* painter) override {
     QCPAxis* keyAxis = mKeyAxis.data();
     QCPAxis* valueAxis = mValueAxis.data();
-    if (!keyAxis || !valueAxis || mDataContainer->size() < 2) return;
-    Summarise();
-    const QCPRange range = keyAxis->range();
-    const auto first = mDataContainer->constBegin();
-    const int from = std::max(1, static_cast<int>(mDataContainer->findBegin(range.lower, true) - first));
-    const int end = static_cast<int>(mDataContainer->findEnd(range.upper, true) - first);
+    if (!keyAxis || !valueAxis || points_.Size() < 2) return;
+    const TVisible visible = VisiblePoints(points_, keyAxis->range());
+    const int from = std::max(1, visible.begin);
+    const int end = visible.end;
     const TKeyToPixel toPixel(keyAxis);
     const QCPRange values = valueAxis->range();
     const QRect rect = valueAxis->axisRect()->rect();
@@ -166,12 +188,14 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= end && block < blocks_.size() && blocks_[block].uniform) {
         const Block& b = blocks_[block];
-        if (b.value != 0) fill(b.keyBefore, b.lastKey, b.value, b.colour);
+        if (b.value != 0)
+          fill(points_.Key(i > 0 ? i - 1 : i), points_.Key(i + kBlock - 1), b.value, b.colour);
         i += kBlock;
         continue;
       }
-      const TAreaPoint& p = At(i);
-      if (!std::isnan(p.value) && p.value != 0) fill(At(i - 1).key, p.key, p.value, p.colour);
+      const double value = points_.Value(i);
+      if (!std::isnan(value) && value != 0)
+        fill(points_.Key(i - 1), points_.Key(i), value, points_.Colour(i));
       ++i;
     }
     c.end = std::max(c.end, end);
@@ -184,32 +208,29 @@ class TColouredArea final : public QCPAbstractPlottable1D<TAreaPoint> {
   }
 
  private:
-  // A block is uniform when all its points share one value and colour and none is null.
-  // Its keys and value are copied here so that skipping it does not touch the points.
+  // A block is uniform when all its points share one value and colour and none is null; then it
+  // is drawn as one interval from the point before it to its last point.
   struct Block {
     bool uniform = false;
+    float value = 0;
     QRgb colour = 0;
-    double value = 0;
-    double keyBefore = 0;  // key of the point before the block
-    double lastKey = 0;
   };
 
   void Summarise() {
-    const int n = Size();
-    const size_t complete = static_cast<size_t>(n / kBlock);
+    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
     while (blocks_.size() < complete) {
       const int from = static_cast<int>(blocks_.size()) * kBlock;
-      const TAreaPoint& p0 = At(from);
-      bool uniform = !std::isnan(p0.value);
+      const double v0 = points_.Value(from);
+      const QRgb c0 = points_.Colour(from);
+      bool uniform = !std::isnan(v0);
       for (int k = from + 1; uniform && k < from + kBlock; ++k) {
-        const TAreaPoint& p = At(k);
-        uniform = p.value == p0.value && p.colour == p0.colour;
+        uniform = points_.Value(k) == v0 && points_.Colour(k) == c0;
       }
-      const TAreaPoint& last = At(from + kBlock - 1);
-      blocks_.push_back({uniform, last.colour, last.value, from > 0 ? At(from - 1).key : p0.key, last.key});
+      blocks_.push_back({uniform, static_cast<float>(v0), c0});
     }
   }
 
+  TPointStore points_{true};
   std::vector<Block> blocks_;
   TAreaRects rects_;
 };
@@ -226,22 +247,65 @@ class TChartGraph final : public QCPGraph {
   }
 
   void Append(double key, double value) {
-    const bool inOrder = mDataContainer->isEmpty() || key >= (mDataContainer->constEnd() - 1)->key;
-    mDataContainer->add(QCPGraphData(key, value));
-    if (!inOrder) {
-      blocks_.clear();
+    const int at = points_.Add(key, value);
+    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
+      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
       reduction_.valid = false;
     }
+    Summarise();
   }
   void ClearData() {
-    mDataContainer->clear();
+    points_.Clear();
     blocks_.clear();
     reduction_.valid = false;
   }
+  const TPointStore& Points() const { return points_; }
+
+  double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+  QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
+    return KeyRangeOf(points_, foundRange, inSignDomain);
+  }
+  QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
+                         const QCPRange& inKeyRange) const override {
+    return ValueRangeOf(points_, foundRange, inSignDomain, inKeyRange);
+  }
 
  protected:
+  // The graph's own data container stays empty; this draws from the compact points the way the
+  // stock graph draws from its container: the visible points (or their per-pixel reduction) as a
+  // line in the graph's line style, then the square marks.
   void draw(QCPPainter* painter) override {
-    QCPGraph::draw(painter);
+    QCPAxis* keyAxis = mKeyAxis.data();
+    QCPAxis* valueAxis = mValueAxis.data();
+    if (!keyAxis || !valueAxis || keyAxis->range().size() <= 0 || points_.Empty()) return;
+    const TVisible visible = VisiblePoints(points_, keyAxis->range());
+    if (visible.begin >= visible.end) return;
+    if (mLineStyle != lsNone) {
+      QVector<QCPGraphData> lineData;
+      LineData(&lineData, visible.begin, visible.end);
+      if (!lineData.isEmpty()) {
+        QVector<QPointF> lines;
+        switch (mLineStyle) {
+          case lsStepLeft:
+            lines = dataToStepLeftLines(lineData);
+            break;
+          case lsStepRight:
+            lines = dataToStepRightLines(lineData);
+            break;
+          default:
+            lines = dataToLines(lineData);
+            break;
+        }
+        painter->setPen(mPen);
+        painter->setBrush(Qt::NoBrush);
+        drawLinePlot(painter, lines);
+      }
+    }
+    if (!mScatterStyle.isNone()) {
+      QVector<QPointF> scatters;
+      Scatters(&scatters, visible.begin, visible.end);
+      drawScatterPlot(painter, scatters, mScatterStyle);
+    }
     if (series_->Kind() == TSeriesKind::MarkedPoint) DrawMarks(painter);
   }
 
@@ -285,33 +349,31 @@ class TChartGraph final : public QCPGraph {
 
   static int StrokePixel(double v) { return static_cast<int>(std::floor(v)); }
 
-  void getOptimizedLineData(QVector<QCPGraphData>* lineData,
-                            const QCPGraphDataContainer::const_iterator& begin,
-                            const QCPGraphDataContainer::const_iterator& end) const override {
-    const int n = static_cast<int>(end - begin);
+  // Points [begin, end) as they are, or with more points than three per pixel, their per-pixel
+  // extremes.
+  void LineData(QVector<QCPGraphData>* lineData, int begin, int end) const {
+    const int n = end - begin;
     const double pixels = keyAxis()->axisRect()->width();
     reduced_ = false;
-    if (n < 3 * pixels || !lineData) {
-      QCPGraph::getOptimizedLineData(lineData, begin, end);
+    if (n < 3 * pixels) {
+      lineData->resize(n);
+      for (int i = 0; i < n; ++i)
+        (*lineData)[i] = QCPGraphData(points_.Key(begin + i), points_.Value(begin + i));
       return;
     }
     reduced_ = true;
-    Summarise();
-    const auto first = mDataContainer->constBegin();
     const TKeyToPixel toPixel(keyAxis());
-    const int from = static_cast<int>(begin - first);
-    const int stop = static_cast<int>(end - first);
     // Replots of an unchanged axis reuse the columns already reduced: only the last column,
     // which new points may still join, and the columns after it are worked out again.
     TReduction& r = reduction_;
-    if (r.valid && r.a == toPixel.a && r.b == toPixel.b && r.from == from && r.stop <= stop) {
+    if (r.valid && r.a == toPixel.a && r.b == toPixel.b && r.from == begin && r.stop <= end) {
       r.out.resize(r.resumeOut);
     } else {
-      r = TReduction{true, toPixel.a, toPixel.b, from, stop, from, 0, {}};
+      r = TReduction{true, toPixel.a, toPixel.b, begin, end, begin, 0, {}};
       r.out.reserve(static_cast<int>(pixels) * 4);
     }
-    Reduce(toPixel, r.resumeIndex, stop, r);
-    r.stop = stop;
+    Reduce(toPixel, r.resumeIndex, end, r);
+    r.stop = end;
     *lineData = r.out;
   }
 
@@ -328,7 +390,6 @@ class TChartGraph final : public QCPGraph {
   // Per-pixel-column extremes of points [i, stop), appended to r.out.
   void Reduce(const TKeyToPixel& toPixel, int i, int stop, TReduction& r) const {
     QVector<QCPGraphData>& out = r.out;
-    const auto first = mDataContainer->constBegin();
     struct Column {
       bool open = false;
       double key0 = 0, lo = 0, hi = 0, last = 0;
@@ -363,58 +424,52 @@ class TChartGraph final : public QCPGraph {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= stop && block < blocks_.size() && !blocks_[block].hasNull) {
         const Block& b = blocks_[block];
-        if (PixelColumn(toPixel(b.firstKey)) == PixelColumn(toPixel(b.lastKey))) {
-          take(i, b.firstKey, b.lo, b.hi, b.lastValue);
+        const double firstKey = points_.Key(i), lastKey = points_.Key(i + kBlock - 1);
+        if (PixelColumn(toPixel(firstKey)) == PixelColumn(toPixel(lastKey))) {
+          take(i, firstKey, b.lo, b.hi, points_.Value(i + kBlock - 1));
           i += kBlock;
           continue;
         }
       }
-      const QCPGraphData& p = *(first + i);
-      if (std::isnan(p.value)) {
+      const double key = points_.Key(i), value = points_.Value(i);
+      if (std::isnan(value)) {
         closeColumn();  // the gap must survive the reduction
-        out.append(p);
+        out.append(QCPGraphData(key, value));
         r.resumeIndex = i + 1;
         r.resumeOut = static_cast<int>(out.size());
       } else {
-        take(i, p.key, p.value, p.value, p.value);
+        take(i, key, value, value, value);
       }
       ++i;
     }
     closeColumn();
   }
 
-  void getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
-                               QCPGraphDataContainer::const_iterator begin,
-                               QCPGraphDataContainer::const_iterator end) const override {
-    const double spacing = scatterStyle().size() + 1;
-    if (scatterData && (end - begin) * spacing > keyAxis()->axisRect()->width()) {
-      scatterData->clear();
-      return;
+  // The marks of points [begin, end) in pixels; none when they would only merge into a band.
+  void Scatters(QVector<QPointF>* scatters, int begin, int end) const {
+    const double spacing = mScatterStyle.size() + 1;
+    if ((end - begin) * spacing > keyAxis()->axisRect()->width()) return;
+    scatters->reserve(end - begin);
+    for (int i = begin; i < end; ++i) {
+      const double value = points_.Value(i);
+      if (!std::isnan(value)) scatters->append(coordsToPixels(points_.Key(i), value));
     }
-    QCPGraph::getOptimizedScatterData(scatterData, begin, end);
   }
 
  private:
-  // Keys and the last value are copied here so that a skipped block's points stay untouched.
+  // The extremes of a block, and whether it holds a null point (which a reduction must keep).
   struct Block {
-    double lo = 0, hi = 0;
-    double firstKey = 0, lastKey = 0, lastValue = 0;
+    float lo = 0, hi = 0;
     bool hasNull = false;
   };
 
-  void Summarise() const {
-    const size_t complete = static_cast<size_t>(mDataContainer->size() / kBlock);
-    const auto first = mDataContainer->constBegin();
+  void Summarise() {
+    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
     while (blocks_.size() < complete) {
       const int from = static_cast<int>(blocks_.size()) * kBlock;
-      Block b{qInf(),
-              -qInf(),
-              (first + from)->key,
-              (first + from + kBlock - 1)->key,
-              (first + from + kBlock - 1)->value,
-              false};
+      Block b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false};
       for (int k = from; k < from + kBlock; ++k) {
-        const double v = (first + k)->value;
+        const float v = static_cast<float>(points_.Value(k));
         if (std::isnan(v)) {
           b.hasNull = true;
           continue;
@@ -428,19 +483,21 @@ class TChartGraph final : public QCPGraph {
 
   void DrawMarks(QCPPainter* painter) const {
     const QCPRange range = keyAxis()->range();
-    const auto begin = mDataContainer->constBegin();
-    const auto end = mDataContainer->findEnd(range.upper, false);
     const QFontMetrics fm(series_->MarksFont());
     painter->setFont(series_->MarksFont());
-    for (auto it = mDataContainer->findBegin(range.lower, false); it != end; ++it) {
-      if (std::isnan(it->value)) continue;
-      const QString text = series_->MarkText(static_cast<int>(it - begin));
+    const int end = points_.UpperBound(range.upper);
+    for (int i = points_.LowerBound(range.lower); i < end; ++i) {
+      const double value = points_.Value(i);
+      if (std::isnan(value)) continue;
+      const QString text = series_->MarkText(i);
       if (text.isEmpty()) continue;
-      const QPointF p = coordsToPixels(it->key, it->value);
-      const QRectF box(p.x() + 8, p.y() - fm.height() / 2.0 - 2, fm.horizontalAdvance(text) + 6,
-                       fm.height() + 4);
+      const QPointF p = coordsToPixels(points_.Key(i), value);
+      const QRectF box = MarkBox(p, QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 4));
+      // The leader runs from the point to the nearest point of the box.
+      const QPointF end(std::clamp(p.x(), box.left(), box.right()),
+                        std::clamp(p.y(), box.top(), box.bottom()));
       painter->setPen(QPen(QColor(128, 128, 128)));
-      painter->drawLine(p, QPointF(box.left(), p.y()));
+      painter->drawLine(p, end);
       painter->setBrush(QColor(255, 255, 225));
       painter->drawRect(box);
       painter->setPen(QPen(QColor(0, 0, 0)));
@@ -448,9 +505,37 @@ class TChartGraph final : public QCPGraph {
     }
   }
 
+  // Where the text box of a mark goes: right of the point, level with it. Where the plot's right
+  // edge would cut it (the newest point of a running page sits a second from that edge) it goes left
+  // of the point and above it, or below where the top leaves no room, so that the line leading to
+  // the point does not run through it. It stays whole inside the plot, clear of the axes' inner
+  // ticks, also for a point on the time axis or above the top.
+  QRectF MarkBox(const QPointF& p, const QSizeF& size) const {
+    constexpr double kGap = 8;
+    auto inward = [](const QCPAxis* a) {
+      return a && a->visible() ? std::max(a->tickLengthIn(), a->subTickLengthIn()) : 0;
+    };
+    const QRect plot = keyAxis()->axisRect()->rect();
+    // The outline is drawn on the box' right and bottom edges, one pixel past them.
+    const double left = plot.left() + inward(valueAxis()) + 1, right = plot.right() - 1;
+    const double top = plot.top(), bottom = plot.bottom() - 1 - inward(keyAxis());
+    double x = p.x() + kGap;
+    double y = p.y() - size.height() / 2;
+    if (x + size.width() > right) {
+      x = p.x() - kGap - size.width();
+      y = p.y() - kGap / 2 - size.height();
+      if (y < top) y = p.y() + kGap / 2;
+    }
+    x = std::max(left, std::min(x, right - size.width()));
+    y = std::max(top, std::min(y, bottom - size.height()));
+    // Whole pixels: the text then looks the same wherever the box goes.
+    return QRectF(QPointF(std::round(x), std::round(y)), size);
+  }
+
   const TChartSeries* series_;
-  mutable std::vector<Block> blocks_;  // filled in lazily while drawing
-  mutable bool reduced_ = false;       // the line being drawn came from the reduction
+  TPointStore points_{false};
+  std::vector<Block> blocks_;
+  mutable bool reduced_ = false;  // the line being drawn came from the reduction
   mutable TReduction reduction_;
 };
 

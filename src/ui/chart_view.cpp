@@ -61,19 +61,80 @@ class TTimeTicker final : public QCPAxisTickerDateTime {
   double getTickStep(const QCPRange& range) override {
     mDateStrategy = dsNone;
     const QFontMetrics fm(axis_->tickLabelFont());
+    // The widest label: the ends of the range and the last second of each hour in it (an hour of
+    // two digits is wider than one of one).
     int labelWidth = 0;
-    for (double key : {range.lower, range.upper, std::floor(range.lower / 3600) * 3600 + 3599}) {
+    auto measure = [&](double key) {
       labelWidth = std::max(labelWidth, fm.horizontalAdvance(Label(key, axis_->parentPlot()->locale())));
-    }
-    const double pixels = axis_->axisRect() ? axis_->axisRect()->width() : 0;
-    return ChooseTickStep(range.size(), pixels, labelWidth, separationPct_, desiredSeconds_);
+    };
+    measure(range.lower);
+    measure(range.upper);
+    const double firstHour = std::floor(range.lower / 3600) * 3600;
+    for (int h = 0; h < 24 && firstHour + h * 3600 <= range.upper; ++h) measure(firstHour + h * 3600 + 3599);
+    last_ = {true, range.size(), labelWidth, Step(range.size(), plannedWidth_, labelWidth)};
+    return last_.step;
+  }
+
+ public:
+  // The layout asks for the ticks before it knows the axis' width; it tells the width it expects
+  // here, and after the layout whether the step chosen still holds for the width it came to.
+  void SetPlannedWidth(double pixels) { plannedWidth_ = pixels; }
+  bool StepChangesAt(double pixels) const {
+    return last_.valid && Step(last_.span, pixels, last_.labelWidth) != last_.step;
   }
 
  private:
+  double Step(double span, double pixels, int labelWidth) const {
+    return ChooseTickStep(span, pixels, labelWidth, separationPct_, desiredSeconds_);
+  }
+
+  struct TLastStep {
+    bool valid = false;
+    double span = 0;
+    int labelWidth = 0;
+    double step = 0;
+  };
+
   QCPAxis* axis_;
   bool timeOnly_ = true;
   int separationPct_ = 10;
   double desiredSeconds_ = 2;
+  double plannedWidth_ = 0;
+  TLastStep last_;
+};
+
+// The last entry of a legend with no room for every name: how many it leaves out, in the names'
+// column. A bare count reads the same in every language.
+class TLegendCount final : public QCPAbstractLegendItem {
+ public:
+  TLegendCount(QCPLegend* parent, int count) : QCPAbstractLegendItem(parent), text_(Text(count)) {}
+
+  static QString Text(int count) { return QStringLiteral("+%1").arg(count); }
+
+  QSize minimumOuterSizeHint() const override {
+    return QSize(Indent(*mParentLegend), 0) + TextSize(*mParentLegend, font(), text_) +
+           QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+  }
+
+  // What a plottable's legend entry needs for its icon and text, as the entry measures itself.
+  static QSize TextSize(const QCPLegend& legend, const QFont& font, const QString& text) {
+    const QRect r =
+        QFontMetrics(font).boundingRect(0, 0, 0, legend.iconSize().height(), Qt::TextDontClip, text);
+    return QSize(r.width(), std::max(r.height(), legend.iconSize().height()));
+  }
+  static int Indent(const QCPLegend& legend) { return legend.iconSize().width() + legend.iconTextPadding(); }
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    painter->setFont(font());
+    painter->setPen(QPen(textColor()));
+    const QSize size = TextSize(*mParentLegend, font(), text_);
+    painter->drawText(mRect.x() + Indent(*mParentLegend), mRect.y(), size.width(), size.height(),
+                      Qt::TextDontClip, text_);
+  }
+
+ private:
+  QString text_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -144,7 +205,7 @@ void TChartSeries::AddColoured(TDateTime x, double y, const QColor& colour) {
   if (!view_) return;
   const double key = DaysToKey(x);
   if (area_) {
-    area_->Append(TAreaPoint(key, y, colour.isValid() ? colour.rgba() : 0));
+    area_->Append(key, y, colour.isValid() ? colour.rgba() : 0);
   } else {
     graph_->Append(key, y);
   }
@@ -156,7 +217,7 @@ void TChartSeries::AddNull(TDateTime x, double) {
   // A NaN value is where the drawing breaks the line; the Y of a null point is never shown.
   const double key = DaysToKey(x);
   if (area_) {
-    area_->Append(TAreaPoint(key, qQNaN(), 0));
+    area_->Append(key, qQNaN(), 0);
   } else {
     graph_->Append(key, qQNaN());
   }
@@ -172,27 +233,25 @@ void TChartSeries::Clear() {
   view_->RequestReplot();
 }
 
+const TPointStore* TChartSeries::Points() const {
+  if (area_) return &area_->Points();
+  return graph_ ? &graph_->Points() : nullptr;
+}
+
 int TChartSeries::Count() const {
-  if (area_) return area_->Size();
-  return graph_ ? graph_->data()->size() : 0;
+  const TPointStore* points = Points();
+  return points ? points->Size() : 0;
 }
 
-TDateTime TChartSeries::XValue(int index) const {
-  return KeyToDays(area_ ? area_->At(index).key : graph_->data()->at(index)->key);
-}
+TDateTime TChartSeries::XValue(int index) const { return KeyToDays(Points()->Key(index)); }
 
-double TChartSeries::YValue(int index) const {
-  return area_ ? area_->At(index).value : graph_->data()->at(index)->value;
-}
+double TChartSeries::YValue(int index) const { return Points()->Value(index); }
 
 bool TChartSeries::IsNull(int index) const { return std::isnan(YValue(index)); }
 
 QColor TChartSeries::PointColour(int index) const {
-  if (area_) {
-    const QRgb c = area_->At(index).colour;
-    if (qAlpha(c) != 0) return QColor::fromRgba(c);
-  }
-  return tmpl_.colour;
+  const QRgb c = Points()->Colour(index);
+  return qAlpha(c) != 0 ? QColor::fromRgba(c) : tmpl_.colour;
 }
 
 TDateTime TChartSeries::LastX() const { return Count() > 0 ? XValue(Count() - 1) : 0.0; }
@@ -372,11 +431,61 @@ void TChartView::RebuildOrder() {
   RebuildLegend();
 }
 
+std::vector<const TChartSeries*> TChartView::LegendEntries() const {
+  std::vector<const TChartSeries*> entries;
+  for (const TChartSeries* s : series_) {
+    if (s->Active() && s->ShowInLegend()) entries.push_back(s);
+  }
+  return entries;
+}
+
 void TChartView::RebuildLegend() {
   legend->clearItems();
-  for (const TChartSeries* s : series_) {
-    if (s->Active() && s->ShowInLegend()) s->Plottable()->addToLegend(legend);
+  const std::vector<const TChartSeries*> entries = LegendEntries();
+  const int count = static_cast<int>(entries.size());
+  const int shown = legendFit_.rows > 0 ? std::min(legendFit_.shown, count) : count;
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
+  legend->setWrap(legendFit_.rows > 0 ? legendFit_.rows : 0);
+  for (int i = 0; i < shown; ++i) entries[static_cast<size_t>(i)]->Plottable()->addToLegend(legend);
+  legendBuiltFor_ = entries.size();
+  legendHidden_ = count - shown;
+  if (legendHidden_ > 0) {
+    auto* note = new TLegendCount(legend, legendHidden_);
+    note->setFont(legend->font());
+    note->setTextColor(legend->textColor());
+    legend->addItem(note);
   }
+}
+
+bool TChartView::FitLegendToPlot() {
+  if (!legend->visible()) return false;
+  const std::vector<const TChartSeries*> entries = LegendEntries();
+  // The entries' sizes change only with their names and the font.
+  QString key = legend->font().toString();
+  for (const TChartSeries* s : entries) key += QChar(0) + s->Title();
+  if (key != legendSizesKey_) {
+    legendSizesKey_ = key;
+    legendSizes_.clear();
+    for (const TChartSeries* s : entries) {
+      const QSize size = TLegendCount::TextSize(*legend, legend->font(), s->Title());
+      legendSizes_.push_back({TLegendCount::Indent(*legend) + size.width(), size.height()});
+    }
+  }
+  const QMargins m = legend->margins();
+  const TLegendSpacing spacing{
+      legend->rowSpacing(), legend->columnSpacing(), m.left(), m.top(), m.right(), m.bottom()};
+  const int more =
+      TLegendCount::Indent(*legend) +
+      TLegendCount::TextSize(*legend, legend->font(), TLegendCount::Text(static_cast<int>(entries.size())))
+          .width();
+  // More columns may take up to half of the plot's width; past that the lines they would cover
+  // matter more than the names, which the cluster tree beside the chart lists in their colours anyway.
+  const QRect room = axisRect()->insetLayout()->rect();
+  const TLegendFit fit = FitLegend(legendSizes_, more, room.width() / 2, room.height(), spacing);
+  if (fit == legendFit_ && legendBuiltFor_ == entries.size()) return false;
+  legendFit_ = fit;
+  RebuildLegend();
+  return true;
 }
 
 QString TChartView::Title() const { return title_ ? title_->text() : QString(); }
@@ -406,6 +515,8 @@ void TChartView::SetTitleFont(const QFont& font) {
 
 bool TChartView::LegendVisible() const { return legend->visible(); }
 
+int TChartView::LegendHiddenCount() const { return legendHidden_; }
+
 void TChartView::SetLegendVisible(bool visible) {
   legend->setVisible(visible);
   RequestReplot();
@@ -422,7 +533,10 @@ QFont TChartView::LegendFont() const { return legend->font(); }
 
 void TChartView::SetLegendFont(const QFont& font) {
   legend->setFont(font);
-  for (int i = 0; i < legend->itemCount(); ++i) legend->item(i)->setFont(font);
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    if (QCPAbstractLegendItem* item = legend->item(i))
+      item->setFont(font);  // a wrapped legend has empty cells
+  }
   RequestReplot();
 }
 
@@ -443,6 +557,21 @@ void TChartView::ApplyBackground() {
   g.setColorAt(0, gradientEnd_);
   g.setColorAt(1, gradientStart_);
   setBackground(QBrush(g));
+}
+
+void TChartView::updateLayout() {
+  ticker_->SetPlannedWidth(axisRect()->width());
+  QCustomPlot::updateLayout();
+  // The first layout of a chart, a new size or wider ping labels: the ticks were chosen for a width
+  // the axis no longer has, and the legend for another plot, so both are chosen again before anything
+  // is drawn. Neither changes the plot's size, so one more layout settles them.
+  bool again = false;
+  if (ticker_->StepChangesAt(axisRect()->width())) {
+    ticker_->SetPlannedWidth(axisRect()->width());
+    again = true;
+  }
+  again = FitLegendToPlot() || again;
+  if (again) QCustomPlot::updateLayout();
 }
 
 bool TChartView::AxesVisible() const { return xAxis->visible(); }

@@ -22,6 +22,7 @@
 
 #include "probe/views.h"
 #include "qcustomplot.h"
+#include "ui/chart_axis_math.h"
 
 namespace tv {
 
@@ -53,6 +54,7 @@ TColor ToTColor(const QColor& c);
 class TChartView;
 class TChartGraph;
 class TColouredArea;
+class TPointStore;
 
 class TChartSeries final : public ISeries {
  public:
@@ -103,6 +105,8 @@ class TChartSeries final : public ISeries {
   friend class TChartView;
   TChartSeries(TChartView* view, const TSeriesTemplate& tmpl);
   void ApplyLook();
+  // Null once the chart is gone.
+  const TPointStore* Points() const;
 
   TChartView* view_;
   TSeriesTemplate tmpl_;
@@ -162,6 +166,9 @@ class TChartView : public QCustomPlot {
   void SetLegendColour(const QColor& colour);
   QFont LegendFont() const;
   void SetLegendFont(const QFont& font);
+  // How many names the legend leaves out because the plot has no room for them; its last entry
+  // then shows this count.
+  int LegendHiddenCount() const;
 
   // Horizontal gradient: the end colour at the left edge, the start colour at the right.
   QColor GradientEnd() const { return gradientEnd_; }
@@ -199,6 +206,7 @@ class TChartView : public QCustomPlot {
   void CopyScreenshot();
 
  protected:
+  void updateLayout() override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -206,7 +214,10 @@ class TChartView : public QCustomPlot {
   friend class TChartSeries;
   bool CanBeSeen() const;
   void RebuildOrder();
+  std::vector<const TChartSeries*> LegendEntries() const;
   void RebuildLegend();
+  // Wraps the legend into the columns the plot has room for; whether that changed it.
+  bool FitLegendToPlot();
   void ApplyBackground();
 
   void Detach(TChartSeries* series);
@@ -216,6 +227,11 @@ class TChartView : public QCustomPlot {
   std::unique_ptr<TChartAxis> left_;
   QSharedPointer<TTimeTicker> ticker_;
   QCPTextElement* title_ = nullptr;
+  TLegendFit legendFit_;  // rows 0: one column of every entry
+  int legendHidden_ = 0;
+  size_t legendBuiltFor_ = 0;  // entries when the legend was last built
+  QString legendSizesKey_;
+  std::vector<TLegendItemSize> legendSizes_;
   QFont titleFont_;
   QColor gradientEnd_ = QColor(255, 255, 200);
   QColor gradientStart_ = QColor(255, 255, 255);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -32,7 +33,9 @@ TEST(ChartTicks, StepIsTheSmallestThatKeepsLabelsApart) {
       {86400, 600, 50, 10, 2, 10800},           // a day: every 3 hours
       {86400 * 30, 600, 50, 10, 2, 86400 * 4},  // past a day the step doubles
       {0, 600, 50, 10, 2, 2},                   // nothing to show: the desired increment
-      {60, 0, 50, 10, 2, 2},                    // no width yet
+      {60, 0, 50, 10, 2, 60},                   // no width yet: one step over the range
+      {86400, 0, 50, 10, 2, 86400},             // not 43,200 steps of 2 s
+      {86400 * 3, 0, 50, 10, 2, 86400 * 4},     // past a day the step doubles
   };
   for (const TickCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "span " << c.span << " px " << c.pixels << " desired " << c.desired);
@@ -115,6 +118,33 @@ TEST(ChartAutoY, OverallPageUsesSpreadOfAverages) {
   EXPECT_FALSE(AutoYMaxFromMaxPing(std::nullopt));
   EXPECT_EQ(AutoYMaxFromMaxPing(100), 110);
   EXPECT_EQ(AutoYMaxFromMaxPing(1), kMinAutoYMax);
+}
+
+TEST(ChartLegend, WrapsIntoColumnsAndCountsWhatItLeavesOut) {
+  // 24 entries of 60 x 21 px with the legend's usual spacing: a row takes 24 px.
+  const TLegendSpacing spacing{.row = 3, .column = 8, .left = 7, .top = 5, .right = 7, .bottom = 4};
+  std::vector<TLegendItemSize> items(24, {60, 21});
+  std::vector<TLegendItemSize> oneLong = items;
+  oneLong[15].width = 200;  // in the second column
+  struct Case {
+    const char* what;
+    const std::vector<TLegendItemSize>* items;
+    int width, height;
+    TLegendFit expected;
+  };
+  const Case cases[] = {
+      {"all rows fit", &items, 300, 600, {24, 24}},
+      {"two columns", &items, 300, 300, {12, 24}},
+      {"no room for the second column", &items, 100, 300, {12, 11}},
+      {"a long name in the second column", &oneLong, 250, 300, {12, 11}},
+      {"the second column would fit, the third not", &items, 145, 200, {8, 15}},
+      {"nothing fits: only the count", &items, 10, 10, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitLegend(*c.items, 30, c.width, c.height, spacing), c.expected);
+  }
+  EXPECT_EQ(FitLegend({}, 30, 300, 300, spacing), TLegendFit{});
 }
 
 }  // namespace

@@ -165,6 +165,56 @@ TEST(ChartIncremental, ReplotsBetweenAppendsGiveThePictureOfOneDrawing) {
   EXPECT_EQ(stepped.Snapshot(), once.Snapshot());
 }
 
+// Series keep their points in a compact form of their own; drawn, a line with its marks must be
+// pixel for pixel what a stock graph draws from the same points, gaps and points beyond both
+// ends of the axis included.
+TEST(ChartCompactPoints, DrawTheLinesAStockGraphDraws) {
+  constexpr TDateTime kStart = 45413.5;
+  struct Case {
+    TSeriesKind kind;
+    QCPGraph::LineStyle style;
+    Qt::PenStyle pen;
+    bool marks;
+  };
+  const Case cases[] = {{TSeriesKind::StairsLine, QCPGraph::lsStepLeft, Qt::SolidLine, false},
+                        {TSeriesKind::InvertedStairsLine, QCPGraph::lsStepRight, Qt::SolidLine, true},
+                        {TSeriesKind::DottedLine, QCPGraph::lsLine, Qt::DotLine, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    TChartView ours, stock;
+    for (TChartView* chart : {&ours, &stock}) {
+      chart->resize(500, 250);
+      chart->SetGradient(kWhite, kWhite);
+      chart->LeftAxis().SetMinMax(0, 100);
+      chart->BottomAxis().SetMinMax(kStart + 3 * kOneSecond, kStart + 57 * kOneSecond);
+      chart->show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    auto series = ours.AddSeries({.kind = c.kind, .colour = kRed, .pointMarks = c.marks, .markSize = 2});
+    QCPGraph* graph = stock.addGraph();
+    graph->setAdaptiveSampling(false);
+    graph->setLineStyle(c.style);
+    QPen pen(kRed);
+    pen.setCosmetic(true);
+    pen.setStyle(c.pen);
+    graph->setPen(pen);
+    if (c.marks) graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, kRed, kRed, 2));
+    for (int i = 0; i < 60; ++i) {
+      const TDateTime x = kStart + i * kOneSecond;
+      const double key = std::round(DaysToKey(x) * 1000) / 1000;  // series keep whole milliseconds
+      if (i == 30) {
+        series->AddNull(x, 0);
+        graph->addData(key, qQNaN());
+        continue;
+      }
+      const double y = 20 + (i * 37) % 60;
+      series->Add(x, y);
+      graph->addData(key, y);
+    }
+    EXPECT_EQ(ours.Snapshot(), stock.Snapshot());
+  }
+}
+
 TEST_F(ChartTest, StairsTakeTheEarlierHeightAndInvertedStairsTheLater) {
   struct Case {
     TSeriesKind kind;
@@ -226,6 +276,55 @@ TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
   EXPECT_EQ(CountColour(Shot(), right, QColor(255, 255, 225), 2), 0);
 }
 
+// The cluster's name at its newest point stays whole inside the plot wherever the point is: at the
+// right edge, where a running page keeps it, on the time axis, at the top and above it; and the
+// cluster's ping line, which leads to the point from the left and is drawn after the label, never
+// runs through it.
+TEST_F(ChartTest, MarkLabelStaysWholeInsideThePlot) {
+  const QColor kLabel(255, 255, 225);
+  auto label =
+      chart_.AddSeries({.kind = TSeriesKind::MarkedPoint, .title = QStringLiteral("LO1"), .colour = kRed});
+  label->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };
+  auto line = chart_.AddSeries({.kind = TSeriesKind::InvertedStairsLine, .colour = kRed});
+  auto place = [&](TDateTime x, double y) {
+    label->Clear();
+    label->Add(x, y);
+    line->Clear();
+    line->Add(T(0) - 6 * kOneSecond, y);
+    line->Add(x, y);
+  };
+  place(T(3), 5);
+  const QImage middle = Shot();  // nothing in its way
+  const QSize whole = test::ColourBox(middle, kLabel).size();
+  const int fill = CountColour(middle, middle.rect(), kLabel, 2);
+  ASSERT_GT(whole.width(), 20);
+  struct Case {
+    const char* where;
+    TDateTime x;
+    double y;
+  };
+  const Case cases[] = {
+      {"right edge", T(7) + 4.5 * kOneSecond, 5},
+      {"bottom right corner", T(7) + 5 * kOneSecond, 0},
+      {"top right corner", T(7) + 5 * kOneSecond, 10},
+      {"time axis, left", T(0) - 4 * kOneSecond, 0},
+      {"top", T(3), 10},
+      {"above the top", T(3), 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    place(c.x, c.y);
+    const QImage img = Shot();
+    const QRect box = test::ColourBox(img, kLabel);
+    EXPECT_EQ(box.size(), whole);
+    EXPECT_EQ(CountColour(img, img.rect(), kLabel, 2), fill) << "something drawn over the label";
+    const QRect plot = chart_.axisRect()->rect();
+    EXPECT_TRUE(plot.contains(box)) << "label " << box.left() << ".." << box.right() << " x " << box.top()
+                                    << ".." << box.bottom() << ", plot " << plot.left() << ".."
+                                    << plot.right() << " x " << plot.top() << ".." << plot.bottom();
+  }
+}
+
 TEST_F(ChartTest, GradientRunsFromEndColourLeftToStartColourRight) {
   chart_.SetGradient(QColor(255, 0, 0), QColor(0, 0, 255));
   const QImage img = Shot();
@@ -234,6 +333,21 @@ TEST_F(ChartTest, GradientRunsFromEndColourLeftToStartColourRight) {
   EXPECT_TRUE(Near(img.pixelColor(img.width() / 2, 2), QColor(128, 0, 128), 8));
   chart_.SetGradient(QColor(10, 200, 10), QColor(10, 200, 10));
   EXPECT_TRUE(Near(Shot().pixelColor(img.width() - 2, 2), QColor(10, 200, 10), 2));
+}
+
+// Neighbouring time labels leave at least the gap the chart asks for (10 % of a label).
+void ExpectTimeLabelsApart(const TChartView& chart) {
+  const QVector<double> ticks = chart.xAxis->tickVector();
+  const QVector<QString> labels = chart.xAxis->tickVectorLabels();
+  const QFontMetrics fm(chart.xAxis->tickLabelFont());
+  ASSERT_EQ(ticks.size(), labels.size());
+  for (int i = 1; i < labels.size(); ++i) {
+    const double gap = chart.xAxis->coordToPixel(ticks[i]) - chart.xAxis->coordToPixel(ticks[i - 1]);
+    const double halfWidths = (fm.horizontalAdvance(labels[i]) + fm.horizontalAdvance(labels[i - 1])) / 2.0;
+    ASSERT_GE(gap, halfWidths * 1.1) << labels[i - 1].toStdString() << " / " << labels[i].toStdString()
+                                     << " of " << labels.size() << " labels on " << chart.axisRect()->width()
+                                     << " px";
+  }
 }
 
 TEST_F(ChartTest, TimeLabelsUseTheFormatAndNeverOverlap) {
@@ -250,17 +364,42 @@ TEST_F(ChartTest, TimeLabelsUseTheFormatAndNeverOverlap) {
     const double step = ticks[1] - ticks[0];
     EXPECT_GE(step, 2.0);
     EXPECT_EQ(std::fmod(ticks[0], step), 0.0) << "ticks not on whole steps";
-    const QFontMetrics fm(chart_.xAxis->tickLabelFont());
-    for (int i = 0; i < labels.size(); ++i) {
-      EXPECT_TRUE(format.match(labels[i]).hasMatch()) << labels[i].toStdString();
-      if (i == 0) continue;
-      const double gap = chart_.xAxis->coordToPixel(ticks[i]) - chart_.xAxis->coordToPixel(ticks[i - 1]);
-      const double halfWidths = (fm.horizontalAdvance(labels[i]) + fm.horizontalAdvance(labels[i - 1])) / 2.0;
-      EXPECT_GE(gap, halfWidths * 1.1) << labels[i - 1].toStdString() << " / " << labels[i].toStdString();
-    }
+    for (const QString& label : labels) EXPECT_TRUE(format.match(label).hasMatch()) << label.toStdString();
+    ExpectTimeLabelsApart(chart_);
   }
   EXPECT_TRUE(chart_.xAxis->tickVectorLabels().contains(QStringLiteral("9:00.00")) ||
               chart_.xAxis->tickVectorLabels().contains(QStringLiteral("10:00.00")));
+}
+
+// The tick step is chosen for the width the axis has in the picture being painted: the first
+// paint of a chart filled while hidden, a narrower chart and wider ping labels each get labels
+// that fit at once, not one replot later.
+TEST(ChartTimeAxis, EveryPaintGetsLabelsThatFitItsWidth) {
+  TChartView chart;
+  chart.resize(600, 300);
+  chart.SetBottomDateTime(QStringLiteral("h:mm.ss"), 10, 2 * kOneSecond);
+  const TDateTime nine = EncodeDateTime({2024, 5, 1, 9, 0, 0, 0});
+  chart.BottomAxis().SetMinMax(nine, nine + 86400 * kOneSecond);
+  chart.LeftAxis().SetMinMax(0, 10);
+  QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
+  chart.show();  // lays the chart out and draws it for the first time
+  ASSERT_EQ(replots.count(), 1);
+  {
+    SCOPED_TRACE("first paint");
+    ExpectTimeLabelsApart(chart);
+  }
+  chart.resize(250, 300);
+  ASSERT_EQ(replots.count(), 2);
+  {
+    SCOPED_TRACE("narrower");
+    ExpectTimeLabelsApart(chart);
+  }
+  chart.LeftAxis().SetMinMax(0, 5e6);
+  chart.replot(QCustomPlot::rpImmediateRefresh);
+  {
+    SCOPED_TRACE("wider ping labels");
+    ExpectTimeLabelsApart(chart);
+  }
 }
 
 TEST_F(ChartTest, AxisRefusesInvertedRangesAndWidensEmptyOnes) {
@@ -307,6 +446,87 @@ TEST_F(ChartTest, SeriesListOrderDecidesDrawingAndLegend) {
   c.reset();  // the engine drops a cluster's series
   EXPECT_EQ(chart_.SeriesCount(), 3);
   EXPECT_EQ(legendNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+// With more clusters than rows fit, the legend wraps into columns while they leave half of the
+// plot free, and then counts the names it leaves out; it never runs past the plot.
+TEST(ChartLegendLayout, StaysInsideThePlotWithManyClusters) {
+  struct Case {
+    const char* what;
+    QSize size;
+    int columns;
+    bool allShown;
+  };
+  const Case cases[] = {
+      {"tall: one column", {700, 800}, 1, true},
+      {"short and wide: two columns", {650, 330}, 2, true},
+      {"short and narrow: the rest counted", {350, 330}, 1, false},
+      {"small", {200, 220}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChartView chart;
+    chart.resize(c.size);
+    chart.SetLegendVisible(true);
+    std::vector<std::unique_ptr<TChartSeries>> series;
+    for (int i = 0; i < 24; ++i) {
+      const QString name = QStringLiteral("%1%2").arg(QLatin1String(i % 2 ? "EU" : "LO")).arg(i / 2 + 1);
+      series.push_back(chart.AddSeries({.title = name, .showInLegend = true}));
+    }
+    const QImage shot = chart.Snapshot();
+    const QRect plot = chart.axisRect()->rect();
+    const QRect legend = chart.legend->outerRect();
+    EXPECT_TRUE(plot.contains(legend))
+        << "legend " << legend.height() << " px high in a plot of " << plot.height();
+    int named = 0, entries = 0;
+    for (int i = 0; i < chart.legend->itemCount(); ++i) {
+      const QCPAbstractLegendItem* item = chart.legend->item(i);  // empty cells of a last column: none
+      if (!item) continue;
+      ++entries;
+      EXPECT_TRUE(legend.contains(item->outerRect())) << i;
+      if (dynamic_cast<const QCPPlottableLegendItem*>(item)) ++named;
+    }
+    EXPECT_EQ(named + chart.LegendHiddenCount(), 24);
+    EXPECT_EQ(entries, named + (chart.LegendHiddenCount() > 0 ? 1 : 0));
+    EXPECT_EQ(chart.LegendHiddenCount() == 0, c.allShown);
+    EXPECT_EQ(chart.legend->columnCount(), c.columns);
+    EXPECT_GT(named, 0);
+  }
+}
+
+// A legend wrapped into columns may leave cells of its last column empty; a new chart font still
+// reaches every entry.
+TEST(ChartLegendLayout, NewFontReachesEveryEntryOfAWrappedLegend) {
+  TChartView chart;
+  chart.SetLegendVisible(true);
+  std::vector<std::unique_ptr<TChartSeries>> series;
+  for (int i = 0; i < 5; ++i) {
+    series.push_back(chart.AddSeries({.title = QStringLiteral("LO%1").arg(i + 1), .showInLegend = true}));
+  }
+  auto emptyCell = [&] {
+    for (int i = 0; i < chart.legend->itemCount(); ++i) {
+      if (!chart.legend->item(i)) return true;
+    }
+    return false;
+  };
+  for (int height = 100; height < 400 && !(chart.legend->columnCount() == 2 && emptyCell()); height += 4) {
+    chart.resize(600, height);
+    (void)chart.Snapshot();
+  }
+  ASSERT_EQ(chart.legend->columnCount(), 2);
+  ASSERT_TRUE(emptyCell());
+  QFont font = chart.LegendFont();
+  font.setPointSize(font.pointSize() + 2);
+  chart.SetLegendFont(font);
+  (void)chart.Snapshot();
+  int named = 0;
+  for (int i = 0; i < chart.legend->itemCount(); ++i) {
+    if (const QCPAbstractLegendItem* item = chart.legend->item(i)) {
+      EXPECT_EQ(item->font(), font) << i;
+      if (dynamic_cast<const QCPPlottableLegendItem*>(item)) ++named;
+    }
+  }
+  EXPECT_EQ(named + chart.LegendHiddenCount(), 5);
 }
 
 TEST_F(ChartTest, SmallestAndLargestXCountActiveSeriesOnly) {

@@ -21,6 +21,16 @@ int CountColour(const QImage& image, const QRect& area, QColor colour, int toler
   return n;
 }
 
+QRect ColourBox(const QImage& image, QColor colour, int tolerance) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (Near(image.pixelColor(x, y), colour, tolerance)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
 QRect InkBox(const QImage& image, const QRect& area, QColor background, int tolerance) {
   QRect box;
   const QRect r = area.intersected(image.rect());

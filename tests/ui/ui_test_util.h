@@ -12,6 +12,8 @@ namespace tv::test {
 bool Near(QColor a, QColor b, int tolerance = 8);
 // Counts the pixels of a colour inside a rectangle of the image.
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 8);
+// Bounding box of the pixels of a colour in the whole image.
+QRect ColourBox(const QImage& image, QColor colour, int tolerance = 2);
 // Bounding box of the pixels that differ from `background` inside an area.
 QRect InkBox(const QImage& image, const QRect& area, QColor background, int tolerance = 24);
 

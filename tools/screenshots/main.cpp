@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(out);
   bool ok = tv::shots::SaveWidgetShots(out);
   ok = tv::shots::SaveWindowShots(out) && ok;
+  ok = tv::shots::SaveChartLayoutShots(out) && ok;
   std::printf("%s %s\n", ok ? "saved in" : "could not save every picture in", qPrintable(out));
   return ok ? 0 : 1;
 }
