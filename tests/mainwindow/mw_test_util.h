@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/icmp.h"
+#include "settings/settings_file.h"
 #include "settings/user_prompt.h"
 #include "support/fake_icmp.h"
 #include "support/program_settings_reset.h"
@@ -70,6 +71,40 @@ class WindowTest : public ::testing::Test {
   }
   std::unique_ptr<TProgramFolder> folder;
   std::unique_ptr<TMain> window;
+};
+
+// A test of the settings file a window writes: a first run over three clusters has written it, and
+// the test reads it back or stores values in it through the real save.
+class StoredSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramSettings();
+    folder = std::make_unique<TProgramFolder>(ThreeClusters());
+    TMain first(folder->Options());
+    EXPECT_TRUE(first.SaveSettings());
+  }
+  void TearDown() override { ResetProgramSettings(); }
+
+  std::string FileName() const { return folder->Path() + "/" + kSettingsFileName; }
+  TSettingsModel StoredModel() {
+    TSettings s(FileName(), TSettingsModel{});
+    s.Load(folder->prompt, 1);
+    return s.ReadModel();
+  }
+  TWindowState Stored() { return StoredModel().Window; }
+  template <class Change>
+  void StoreChanged(Change change) {
+    TSettings s(FileName(), TSettingsModel{});
+    s.Load(folder->prompt, 1);
+    TSettingsModel m = s.ReadModel();
+    change(m);
+    ASSERT_TRUE(s.Save(m, s.SettingsClustersDate(), *s.SettingsClusters()).Written);
+  }
+  void Store(const TWindowState& w) {
+    StoreChanged([&](TSettingsModel& m) { m.Window = w; });
+  }
+
+  std::unique_ptr<TProgramFolder> folder;
 };
 
 template <typename T>

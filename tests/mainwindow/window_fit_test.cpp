@@ -20,29 +20,8 @@ namespace {
 
 constexpr int32_t kHuge = 99999999;
 
-class WindowFitTest : public ::testing::Test {
+class WindowFitTest : public StoredSettingsTest {
  protected:
-  void SetUp() override {
-    ResetProgramSettings();
-    folder = std::make_unique<TProgramFolder>(ThreeClusters());
-    TMain first(folder->Options());
-    EXPECT_TRUE(first.SaveSettings());
-  }
-  void TearDown() override { ResetProgramSettings(); }
-
-  std::string FileName() const { return folder->Path() + "/" + kSettingsFileName; }
-  TWindowState Stored() {
-    TSettings s(FileName(), TSettingsModel{});
-    s.Load(folder->prompt, 1);
-    return s.ReadModel().Window;
-  }
-  void Store(const TWindowState& w) {
-    TSettings s(FileName(), TSettingsModel{});
-    s.Load(folder->prompt, 1);
-    TSettingsModel m = s.ReadModel();
-    m.Window = w;
-    ASSERT_TRUE(s.Save(m, s.SettingsClustersDate(), *s.SettingsClusters()).Written);
-  }
   // The window values as they are written, with any integer in place of the window's size.
   void StoreSize(TWindowState w, const std::string& width, const std::string& height) {
     Store(w);
@@ -59,8 +38,6 @@ class WindowFitTest : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.toUtf8());
   }
-
-  std::unique_ptr<TProgramFolder> folder;
 };
 
 struct TFitCase {

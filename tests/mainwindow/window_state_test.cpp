@@ -48,35 +48,8 @@ void ExpectSameWindow(const TWindowState& got, const TWindowState& want) {
   }
 }
 
-class WindowStateTest : public ::testing::Test {
+class WindowStateTest : public StoredSettingsTest {
  protected:
-  void SetUp() override {
-    ResetProgramSettings();
-    folder = std::make_unique<TProgramFolder>(ThreeClusters());
-    // A first run writes the file with its clusters; the window values are then replaced.
-    TMain first(folder->Options());
-    EXPECT_TRUE(first.SaveSettings());
-  }
-  void TearDown() override { ResetProgramSettings(); }
-
-  std::string FileName() const { return folder->Path() + "/" + kSettingsFileName; }
-  TSettingsModel StoredModel() {
-    TSettings s(FileName(), TSettingsModel{});
-    s.Load(folder->prompt, 1);
-    return s.ReadModel();
-  }
-  TWindowState Stored() { return StoredModel().Window; }
-  template <class Change>
-  void StoreChanged(Change change) {
-    TSettings s(FileName(), TSettingsModel{});
-    s.Load(folder->prompt, 1);
-    TSettingsModel m = s.ReadModel();
-    change(m);
-    ASSERT_TRUE(s.Save(m, s.SettingsClustersDate(), *s.SettingsClusters()).Written);
-  }
-  void Store(const TWindowState& w) {
-    StoreChanged([&](TSettingsModel& m) { m.Window = w; });
-  }
   // Opens the window from the file, shows it, lets act() work on it, and closes it as the user
   // does.
   template <class Act>
@@ -116,8 +89,6 @@ class WindowStateTest : public ::testing::Test {
     }
     return w;
   }
-
-  std::unique_ptr<TProgramFolder> folder;
 };
 
 TEST_F(WindowStateTest, StoredValuesSurviveTwoRunsUntouched) {
