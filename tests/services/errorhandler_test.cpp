@@ -240,6 +240,35 @@ TEST_F(ErrorHandler, NamesProcedureAndLineThroughTheDebugLibrary) {
   EXPECT_NE(prompt_.Log.back().find("Procedure: tv::(anonymous namespace)::thrower()\n"), std::string::npos);
 }
 
+// An optimising build moves a rarely taken throw into a part of its own, which the symbol
+// table calls "EventThrower(int) [clone .cold]".
+[[gnu::noinline]] int EventThrower(int value) {
+  if (value < 0) throw std::invalid_argument("negative value " + std::to_string(value));
+  return value * 3 + 1;
+}
+constexpr int kEventThrowerLine = __LINE__ - 3;
+
+TEST_F(ErrorHandler, ProcedureNamesCarryNoCompilerSuffixes) {
+  if (!ThrowHookBuiltIn()) GTEST_SKIP() << "built without the throw hook";
+  volatile int negative = -1;
+  TCaughtError error;
+  try {
+    EventThrower(negative);
+  } catch (...) {
+    error = CaptureCurrentException();
+  }
+  ASSERT_NE(error.Address, 0u);
+  InstallDebugInfo();
+  TErrorHandler handler(program_, prompt_, nullptr);
+  handler.SetDebugMode(true);
+  handler.SetActive(true);
+  handler.HandleException(error);
+  const std::string log = Log();
+  EXPECT_NE(log.find("  Procedure: tv::(anonymous namespace)::EventThrower(int)\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("  Line: " + std::to_string(kEventThrowerLine) + "\r\n"), std::string::npos) << log;
+}
+
 TEST_F(ErrorHandler, TakesWorkerErrorsOnTheMainThreadWhileActive) {
   TManualDispatcher dispatcher;
   TErrorHandler handler(program_, prompt_, &dispatcher);
