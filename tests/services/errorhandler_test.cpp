@@ -1,6 +1,7 @@
 #include "services/errorhandler.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -360,6 +361,22 @@ TEST_F(DebugMode, GoodArchiveInstallsTheLibraryAndTurnsDebugModeOn) {
   ASSERT_GE(panelLog_.size(), 2u);
   EXPECT_EQ(panelLog_.front().rfind("Download: 0 / ", 0), 0u);
   EXPECT_EQ(panel_, "Ready");
+}
+
+// The library is written as every replaced file is: what an unpack killed midway left beside
+// the program goes with the next one.
+TEST_F(DebugMode, AnUnpackKilledEarlierLeavesNothingOnceTheLibraryIsInstalled) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  std::ofstream(dir_ / ("DebugInfo.so.tmp-" + std::to_string(gone) + "-0")) << "half a library";
+  Serve(TARVELIN_FILE_VERSION, "DebugInfo-1.zip", {.Body = GoodZip()});
+  auto handler = Handler();
+  handler->SetDebugMode(true);
+  EXPECT_TRUE(handler->DebugMode());
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"DebugInfo.so", "tarvelin"}));
+  EXPECT_EQ(GetFileVersionText((dir_ / "DebugInfo.so").string()), TARVELIN_FILE_VERSION);
 }
 
 TEST_F(DebugMode, VersionMismatchRequestsNoArchive) {
