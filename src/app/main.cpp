@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<tv::TMain> window;
   try {
     window = tv::CreateMainWindowWithSplash({});
+  } catch (const tv::EStartupAborted&) {
+    // The error handler has shown its box and written its log.
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Tarvelin could not start: %s\n", e.what());
     return 1;
