@@ -1,12 +1,18 @@
-// The program entry: the splash's language and its place in the start-up order.
+// The program entry: the splash's language and its place in the start-up order, and the
+// boxes of the start-up.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
+#include "../ui/modal_script.h"
 #include "mw_test_util.h"
 #include "settings/language.h"
 #include "ui/mainwindow/loading.h"
+#include "ui/ui_text.h"
 
 using namespace tv;
 using namespace tv::test;
@@ -56,6 +62,54 @@ TEST(Splash, ShownBeforeTheWindowIsCreatedAndGoneBeforeItShows) {
   EXPECT_EQ(events.back(), "shown splash none");
   w.reset();
   ResetProgramSettings();
+}
+
+// The question about a newer cluster list comes while the settings are read, before the window
+// applies its language: its buttons speak the stored language all the same.
+TEST(StartUpBoxes, TheCatalogueQuestionHasButtonsInTheStoredLanguage) {
+  ResetProgramSettings();
+  ApplyQtTranslation(kLanguageEnglish);
+  TProgramFolder folder(ThreeClusters());
+  IStartupServices quiet;
+  TMainOptions options = folder.Options();
+  options.Services = &quiet;
+  // A first run keeps Russian and the catalogue check in the settings file.
+  LanguageIndex = kLanguageRussian;
+  ProgramSettings.AutoCheckUpdate = true;
+  CreateMainWindowWithSplash(options).reset();
+
+  // A newer catalogue, and a start in English until the file is read.
+  QFile catalogue(folder.File(QStringLiteral("ClustersList.json")));
+  ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
+  QByteArray text = catalogue.readAll();
+  catalogue.close();
+  text.replace("01.01.2030", "02.01.2030");
+  ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  catalogue.write(text);
+  catalogue.close();
+  ResetProgramSettings();
+  ApplyQtTranslation(kLanguageEnglish);
+  options.Prompt = nullptr;  // the real boxes
+
+  QString question;
+  QString yes;
+  QString no;
+  TModalScript answer([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return true;
+    question = box->text();
+    yes = box->button(QMessageBox::Yes)->text();
+    no = box->button(QMessageBox::No)->text();
+    box->button(QMessageBox::No)->click();
+    return false;
+  });
+  std::unique_ptr<TMain> w = CreateMainWindowWithSplash(options);
+  EXPECT_EQ(question, QUtf8(MessageText(115, kLanguageRussian)));
+  EXPECT_TRUE(yes.contains(QString::fromUtf8("Да"))) << yes.toStdString();
+  EXPECT_TRUE(no.contains(QString::fromUtf8("Нет"))) << no.toStdString();
+  w.reset();
+  ResetProgramSettings();
+  ApplyQtTranslation(kLanguageEnglish);
 }
 
 }  // namespace
