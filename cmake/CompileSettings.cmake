@@ -2,6 +2,16 @@
 add_library(tarvelin_options INTERFACE)
 target_compile_features(tarvelin_options INTERFACE cxx_std_20)
 target_compile_options(tarvelin_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# The debug mode names the procedure, file and line of an error from the program's own debug
+# data, so every build type carries it (a Release build too); the build type still picks the
+# optimisation.
+target_compile_options(tarvelin_options INTERFACE -g)
+# GCC 12 inlines std::string deeply at -O3 and then reports overlaps and uninitialised members
+# that cannot happen (known bugs of that version); the -O2 builds keep both warnings.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tarvelin_options INTERFACE
+    "$<$<CONFIG:Release>:-Wno-restrict;-Wno-maybe-uninitialized>")
+endif()
 # The four-part file version every binary carries in its version note; missing parts count as 0.
 set(tarvelin_file_version "")
 foreach(part MAJOR MINOR PATCH TWEAK)

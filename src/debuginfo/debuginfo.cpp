@@ -53,6 +53,9 @@ std::string Demangle(const char* name) {
   char* text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
   std::string result = status == 0 && text != nullptr ? text : name;
   std::free(text);
+  // The parts an optimising compiler splits off or specialises ("[clone .cold]",
+  // "[clone .isra.0]") belong to the function the source names.
+  if (const size_t clone = result.find(" [clone "); clone != std::string::npos) result.erase(clone);
   return result;
 }
 

@@ -33,12 +33,13 @@ TCaughtError CaptureCurrentException() {
   error.Address = LastThrowAddress();
   const std::type_info* type = abi::__cxa_current_exception_type();
   error.ClassName = type != nullptr ? Demangle(type->name()) : "unknown";
+  // Anything else thrown (an int, a pointer, a class of its own) has no text, but its type is
+  // known and named above.
   try {
     throw;
   } catch (const std::exception& e) {
     error.Message = e.what();
   } catch (...) {
-    error.ClassName = "unknown";
   }
   return error;
 }

@@ -15,7 +15,7 @@ namespace tv {
 
 struct TCaughtError {
   std::string Message;    // what() of a standard exception; empty for anything else
-  std::string ClassName;  // the demangled type ("std::out_of_range"); "unknown" when not known
+  std::string ClassName;  // the demangled type ("std::out_of_range", "int"); "unknown" when not known
   uintptr_t Address = 0;  // where it was thrown (throw_hook.h); 0 when not known
 };
 

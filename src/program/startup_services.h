@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/caught_error.h"
 #include "platform/worker.h"
 
 namespace tv {
@@ -16,6 +17,12 @@ class IStartupServices {
  public:
   virtual ~IStartupServices() = default;
   virtual void Arm(unsigned /*languageIndex*/) {}
+  // A start-up step after Arm failed: the error is reported as one from an event handler is
+  // (error log and box). True when the user has been told; the start-up ends either way.
+  virtual bool ReportStartupError(const TCaughtError& /*error*/) { return false; }
+  // The start-up is complete. False when the user chose to end the program in an error box
+  // meanwhile; the start-up is then abandoned.
+  virtual bool FinishStartUp() { return true; }
   // The debug mode actually in effect.
   virtual bool SetDebugMode(bool wanted) { return wanted; }
   virtual void SetLanguage(unsigned /*languageIndex*/) {}

@@ -14,6 +14,7 @@
 #include "http.h"
 #include "http_endpoints.h"
 #include "platform/dynamic_library.h"
+#include "platform/file_replace.h"
 #include "sevenzip.h"
 #include "systeminfo.h"
 #include "webupdate.h"
@@ -432,39 +433,30 @@ bool TErrorHandler::DownloadDebugInfo() {
   }
   if (active_) AppendMark("Download " + archiveName + " [" + lines[1] + "]");
 
-  // Unpack beside the program under a private name; only a complete library of our version
-  // takes the real name.
-  const fs::path target = fs::path(ProgramFolder()) / kDebugInfoLibrary;
-  const std::string temporary =
-      (fs::path(ProgramFolder()) / ("." + std::string(kDebugInfoLibrary) + "." + std::to_string(::getpid())))
-          .string();
-  std::error_code ec;
-  fs::remove(temporary, ec);
-  bool unpacked = false;
+  // Unpacked as a replacement of the library beside the program: only a complete library of
+  // our version takes the real name, and a kill midway leaves nothing the next one keeps.
+  std::string libraryVersion;
+  bool installed = false;
   try {
+    TFileReplacement library((fs::path(ProgramFolder()) / kDebugInfoLibrary).string(), 0755);
     auto reader =
         CreateInArchive(kCLSID_CFormatZip, SevenZipLibraryPath(ProgramFolder(), SystemSevenZipLibrary));
     reader->OpenFile(archive);
     {
-      auto out = T7zStream::CreateNew(temporary, 0755);
+      auto out = T7zStream::Into(library);
       // The library is never larger than the archive a download may bring.
       out->LimitSize(kHttpDownloadSizeLimit);
       reader->ExtractItem(0, *out, false);
-      out->Sync();
     }
     reader->Close();
-    unpacked = true;
+    libraryVersion = GetFileVersionText(library.TemporaryName());
+    if (EqualIgnoringCase(libraryVersion, programVersion_)) {
+      library.Commit();
+      installed = true;
+    }
   } catch (...) {
   }
-  const std::string libraryVersion = unpacked ? GetFileVersionText(temporary) : std::string();
-  if (!unpacked || !EqualIgnoringCase(libraryVersion, programVersion_)) {
-    fs::remove(temporary, ec);
-    prompt_.ShowError(Text(7));
-    return false;
-  }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+  if (!installed) {
     prompt_.ShowError(Text(7));
     return false;
   }

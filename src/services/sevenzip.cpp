@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "encoding_files.h"
 #include "platform/dynamic_library.h"
+#include "platform/file_replace.h"
 
 // The library's object interface as its Linux build lays it out: plain C++ virtual calls, no
 // virtual destructor in the root interface, 32-bit result codes. These types have external
@@ -166,10 +168,11 @@ class TFdInStream final : public TRefCounted<IInStream> {
   int fd_;
 };
 
-class TFdOutStream final : public TRefCounted<ISequentialOutStream> {
+class TOutStream final : public TRefCounted<ISequentialOutStream> {
  public:
   // maxBytes negative: no limit. *oversized is set when a write would pass the limit.
-  TFdOutStream(int fd, int64_t maxBytes, bool* oversized) : fd_(fd), left_(maxBytes), oversized_(oversized) {}
+  TOutStream(T7zStream& out, int64_t maxBytes, bool* oversized)
+      : out_(out), left_(maxBytes), oversized_(oversized) {}
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
     return Answer(iid == kIID_IUnknown || iid == kIID_ISequentialOutStream, object);
   }
@@ -182,20 +185,13 @@ class TFdOutStream final : public TRefCounted<ISequentialOutStream> {
       }
       left_ -= size;
     }
-    const char* p = static_cast<const char*>(data);
-    uint32_t done = 0;
-    while (done < size) {
-      const ssize_t put = ::write(fd_, p + done, size - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return E_FAIL;
-      done += static_cast<uint32_t>(put);
-    }
-    if (processed != nullptr) *processed = done;
+    if (!out_.Write(static_cast<const char*>(data), size)) return E_FAIL;
+    if (processed != nullptr) *processed = size;
     return S_OK;
   }
 
  private:
-  int fd_;
+  T7zStream& out_;
   int64_t left_;
   bool* oversized_;
 };
@@ -211,7 +207,7 @@ class TOpenCallback final : public TRefCounted<IArchiveOpenCallback> {
 
 class TExtractCallback final : public TRefCounted<IArchiveExtractCallback> {
  public:
-  TExtractCallback(int outFd, int64_t maxBytes) : outFd_(outFd), maxBytes_(maxBytes) {}
+  explicit TExtractCallback(T7zStream& out) : out_(out) {}
   HRESULT QueryInterface(const T7zGuid& iid, void** object) override {
     return Answer(iid == kIID_IUnknown || iid == kIID_IProgress || iid == kIID_IArchiveExtractCallback,
                   object);
@@ -221,8 +217,8 @@ class TExtractCallback final : public TRefCounted<IArchiveExtractCallback> {
   HRESULT GetStream(uint32_t, ISequentialOutStream** stream, int32_t askExtractMode) override {
     *stream = nullptr;
     // Only extraction gets a stream; testing and skipping write nothing.
-    if (askExtractMode != kAskExtract || outFd_ < 0) return S_OK;
-    *stream = new TFdOutStream(outFd_, maxBytes_, &oversized_);
+    if (askExtractMode != kAskExtract) return S_OK;
+    *stream = new TOutStream(out_, out_.MaxBytes(), &oversized_);
     return S_OK;
   }
   HRESULT PrepareOperation(int32_t) override { return S_OK; }
@@ -234,8 +230,7 @@ class TExtractCallback final : public TRefCounted<IArchiveExtractCallback> {
   bool Oversized() const { return oversized_; }
 
  private:
-  int outFd_;
-  int64_t maxBytes_;
+  T7zStream& out_;
   bool oversized_ = false;
   int32_t operationResult_ = 0;
 };
@@ -307,7 +302,7 @@ class T7zInArchive final : public I7zInArchive {
   }
 
   TV_LIBRARY_CALL void ExtractItem(uint32_t index, T7zStream& stream, bool test) override {
-    TRef<TExtractCallback> callback(new TExtractCallback(stream.Fd(), stream.MaxBytes()));
+    TRef<TExtractCallback> callback(new TExtractCallback(stream));
     const HRESULT code = InArchive().Extract(&index, 1, test ? 1 : 0, callback.get());
     if (callback->Oversized())
       throw E7zError("The archive's item is longer than " + std::to_string(stream.MaxBytes()) + " bytes");
@@ -390,11 +385,37 @@ std::unique_ptr<T7zStream> T7zStream::CreateNew(const std::string& fileName, int
   return std::unique_ptr<T7zStream>(new T7zStream(fd));
 }
 
+std::unique_ptr<T7zStream> T7zStream::Into(TFileReplacement& file) {
+  std::unique_ptr<T7zStream> stream(new T7zStream(-1));
+  stream->replacement_ = &file;
+  return stream;
+}
+
 T7zStream::~T7zStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool T7zStream::Write(const char* data, size_t size) noexcept {
+  if (replacement_ != nullptr) {
+    try {
+      replacement_->Write(std::string_view(data, size));
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::write(fd_, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
 void T7zStream::Sync() {
+  if (replacement_ != nullptr) return;
   if (::fsync(fd_) != 0) throw E7zError(std::string("Cannot write: ") + std::strerror(errno));
 }
 

@@ -13,6 +13,8 @@
 
 namespace tv {
 
+class TFileReplacement;
+
 struct T7zGuid {
   uint32_t Data1;
   uint16_t Data2;
@@ -48,12 +50,19 @@ class T7zStream {
   static std::unique_ptr<T7zStream> OpenRead(const std::string& fileName);
   // Creates the file anew (O_EXCL: it must not exist, and a symbolic link is never followed).
   static std::unique_ptr<T7zStream> CreateNew(const std::string& fileName, int mode = 0644);
+  // Writes into a file replacement in progress (platform/file_replace.h), which stays the
+  // caller's to commit or drop.
+  static std::unique_ptr<T7zStream> Into(TFileReplacement& file);
   ~T7zStream();
   T7zStream(const T7zStream&) = delete;
   T7zStream& operator=(const T7zStream&) = delete;
 
+  // The descriptor read from or written to; -1 for a stream into a replacement.
   int Fd() const { return fd_; }
-  // Flushes written data to disk; throws E7zError on failure.
+  // Appends bytes; false when they could not all be written.
+  bool Write(const char* data, size_t size) noexcept;
+  // Flushes written data to disk (a replacement does so when committed); throws E7zError on
+  // failure.
   void Sync();
   // An item written into this stream may be at most this long; a longer one ends the extraction
   // with an E7zError, so a small archive cannot fill the disk. Negative: no limit.
@@ -63,6 +72,7 @@ class T7zStream {
  private:
   explicit T7zStream(int fd) : fd_(fd) {}
   int fd_;
+  TFileReplacement* replacement_ = nullptr;
   int64_t maxBytes_ = -1;
 };
 

@@ -31,15 +31,19 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QMessageBox::Icon icon, const std::str
   auto box =
       std::make_unique<QMessageBox>(icon, QCoreApplication::applicationName(), QUtf8(text), buttons, parent);
   box->setObjectName(QStringLiteral("ErrorBox"));
+  // Without a window to stand over (at start-up) the box must not hide behind the splash.
+  if (parent == nullptr) box->setWindowFlag(Qt::WindowStaysOnTopHint);
   return box;
 }
 
 bool TQtErrorPrompt::Ask(QMessageBox::Icon icon, const std::string& text) {
+  ApplyQtTranslation(language_);
   return MakeErrorBox(icon, text, QMessageBox::Yes | QMessageBox::No, mainWindow_)->exec() ==
          QMessageBox::Yes;
 }
 
 void TQtErrorPrompt::Show(QMessageBox::Icon icon, const std::string& text) {
+  ApplyQtTranslation(language_);
   MakeErrorBox(icon, text, QMessageBox::Ok, mainWindow_)->exec();
 }
 
@@ -62,6 +66,10 @@ void TQtErrorPrompt::ProcessPendingEvents() {
 }
 
 void TQtErrorPrompt::Quit() {
+  if (startingUp_) {
+    quitRequested_ = true;
+    return;
+  }
   // The window's own shutdown runs (settings, logs, the handler's log); then the loop ends.
   if (mainWindow_) mainWindow_->close();
   QCoreApplication::quit();
@@ -76,14 +84,30 @@ void TErrorHandlerHost::Arm(unsigned languageIndex, QWidget* mainWindow,
                             std::function<void(const std::string&)> setPanelText) {
   Disarm();
   InstallQtLocaleTextSources();
-  prompt_.SetMainWindow(mainWindow);
+  // Until the start-up is through the window is not on screen: the boxes stand on their own.
+  mainWindow_ = mainWindow;
+  prompt_.SetMainWindow(nullptr);
+  prompt_.SetStartingUp(true);
   handler_ = std::make_unique<TErrorHandler>(programPath_, prompt_, &dispatcher_);
   handler_->LanguageIndex = languageIndex == 0 ? 0 : 1;
+  prompt_.SetLanguage(handler_->LanguageIndex);
   handler_->GetPanelText = std::move(getPanelText);
   handler_->SetPanelText = std::move(setPanelText);
   handler_->SetActive(true);
   if (auto* app = dynamic_cast<TErrorApplication*>(QCoreApplication::instance()))
     app->SetErrorHandler(handler_.get());
+}
+
+bool TErrorHandlerHost::ReportStartupError(const TCaughtError& error) {
+  if (!handler_ || !handler_->Active()) return false;
+  handler_->HandleException(error);
+  return true;
+}
+
+bool TErrorHandlerHost::FinishStartUp() {
+  prompt_.SetStartingUp(false);
+  prompt_.SetMainWindow(mainWindow_);
+  return !prompt_.QuitRequested();
 }
 
 bool TErrorHandlerHost::SetDebugMode(bool wanted) {
@@ -93,7 +117,9 @@ bool TErrorHandlerHost::SetDebugMode(bool wanted) {
 }
 
 void TErrorHandlerHost::SetLanguage(unsigned languageIndex) {
-  if (handler_) handler_->LanguageIndex = languageIndex == 0 ? 0 : 1;
+  if (!handler_) return;
+  handler_->LanguageIndex = languageIndex == 0 ? 0 : 1;
+  prompt_.SetLanguage(handler_->LanguageIndex);
 }
 
 void TErrorHandlerHost::Disarm() {

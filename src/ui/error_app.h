@@ -38,6 +38,15 @@ class TErrorApplication : public QApplication {
 class TQtErrorPrompt final : public IErrorPrompt {
  public:
   void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+  // The boxes' own buttons follow the handler's language (0 Russian, 1 English).
+  void SetLanguage(unsigned language) { language_ = language; }
+  // While the window is being built the program ends by leaving its creation: Quit then only
+  // notes the wish, which the start-up reads at its end.
+  void SetStartingUp(bool value) {
+    startingUp_ = value;
+    if (value) quitRequested_ = false;
+  }
+  bool QuitRequested() const { return quitRequested_; }
 
   bool AskException(const std::string& text) override;
   bool AskQuestion(const std::string& text) override;
@@ -52,6 +61,9 @@ class TQtErrorPrompt final : public IErrorPrompt {
   void Show(QMessageBox::Icon icon, const std::string& text);
 
   QPointer<QWidget> mainWindow_;
+  unsigned language_ = 1;
+  bool startingUp_ = false;
+  bool quitRequested_ = false;
 };
 
 // The box every prompt above shows (also used by the screenshot tool).
@@ -71,8 +83,16 @@ class TErrorHandlerHost {
 
   // Creates and activates the handler (report header, worker errors taken) and hands it to the
   // application object. The panel functions show download progress (panel 2 of the status bar).
+  // Until FinishStartUp the boxes stand on their own, and "end the program" is only noted.
   void Arm(unsigned languageIndex, QWidget* mainWindow, std::function<std::string()> getPanelText,
            std::function<void(const std::string&)> setPanelText);
+  // An error of a start-up step after Arm, reported as an event handler's is. The window is
+  // still being built and is never shown: whatever the answer, nothing of the window runs (no
+  // close, no save). False when not armed.
+  bool ReportStartupError(const TCaughtError& error);
+  // The window's start-up is complete. False when the user answered an error box meanwhile
+  // with ending the program: the start-up is then abandoned.
+  bool FinishStartUp();
   // The debug mode in effect after asking (and perhaps downloading); store it in the settings.
   bool SetDebugMode(bool wanted);
   void SetLanguage(unsigned languageIndex);
@@ -84,6 +104,7 @@ class TErrorHandlerHost {
   std::string programPath_;
   TQtDispatcher dispatcher_;
   TQtErrorPrompt prompt_;
+  QPointer<QWidget> mainWindow_;
   std::unique_ptr<TErrorHandler> handler_;
 };
 

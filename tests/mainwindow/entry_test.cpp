@@ -1,12 +1,22 @@
-// The program entry: the splash's language and its place in the start-up order.
+// The program entry: the splash's language and its place in the start-up order, and the
+// boxes of the start-up.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <csignal>
+#include <filesystem>
 
+#include "../ui/modal_script.h"
 #include "mw_test_util.h"
 #include "settings/language.h"
+#include "support/spin_events.h"
 #include "ui/mainwindow/loading.h"
+#include "ui/termination.h"
+#include "ui/ui_text.h"
 
 using namespace tv;
 using namespace tv::test;
@@ -54,6 +64,97 @@ TEST(Splash, ShownBeforeTheWindowIsCreatedAndGoneBeforeItShows) {
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events.front(), "create splash visible:Data loading...");
   EXPECT_EQ(events.back(), "shown splash none");
+  w.reset();
+  ResetProgramSettings();
+}
+
+// The question about a newer cluster list comes while the settings are read, before the window
+// applies its language: its buttons speak the stored language all the same.
+TEST(StartUpBoxes, TheCatalogueQuestionHasButtonsInTheStoredLanguage) {
+  ResetProgramSettings();
+  ApplyQtTranslation(kLanguageEnglish);
+  TProgramFolder folder(ThreeClusters());
+  IStartupServices quiet;
+  TMainOptions options = folder.Options();
+  options.Services = &quiet;
+  // A first run keeps Russian and the catalogue check in the settings file.
+  LanguageIndex = kLanguageRussian;
+  ProgramSettings.AutoCheckUpdate = true;
+  CreateMainWindowWithSplash(options).reset();
+
+  // A newer catalogue, and a start in English until the file is read.
+  QFile catalogue(folder.File(QStringLiteral("ClustersList.json")));
+  ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
+  QByteArray text = catalogue.readAll();
+  catalogue.close();
+  text.replace("01.01.2030", "02.01.2030");
+  ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  catalogue.write(text);
+  catalogue.close();
+  ResetProgramSettings();
+  ApplyQtTranslation(kLanguageEnglish);
+  options.Prompt = nullptr;  // the real boxes
+
+  QString question;
+  QString yes;
+  QString no;
+  TModalScript answer([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return true;
+    question = box->text();
+    yes = box->button(QMessageBox::Yes)->text();
+    no = box->button(QMessageBox::No)->text();
+    box->button(QMessageBox::No)->click();
+    return false;
+  });
+  std::unique_ptr<TMain> w = CreateMainWindowWithSplash(options);
+  EXPECT_EQ(question, QUtf8(MessageText(115, kLanguageRussian)));
+  EXPECT_TRUE(yes.contains(QString::fromUtf8("Да"))) << yes.toStdString();
+  EXPECT_TRUE(no.contains(QString::fromUtf8("Нет"))) << no.toStdString();
+  w.reset();
+  ResetProgramSettings();
+  ApplyQtTranslation(kLanguageEnglish);
+}
+
+// A termination request closes the window as the user would. When that close asks something
+// (here: the settings could not be saved), nobody may be there to answer: a further request
+// answers the box with its default and the close goes on.
+TEST(Termination, ARequestAnswersTheOpenBoxAndTheCloseGoesOn) {
+  ResetProgramSettings();
+  TProgramFolder folder(ThreeClusters());
+  IStartupServices quiet;
+  TMainOptions options = folder.Options();
+  options.Services = &quiet;
+  options.Prompt = nullptr;  // the real boxes
+  std::unique_ptr<TMain> w = CreateMainWindowWithSplash(options);
+  int requests = 0;
+  TTerminationRequests termination([&] {
+    ++requests;
+    w->close();
+  });
+  ASSERT_TRUE(termination.Installed());
+  w->show();
+  // A folder has taken the settings file's name: the save at the close fails.
+  std::filesystem::create_directories(folder.Path() + "/Tarvelin.json/taken");
+
+  QString box;
+  bool answeredByTest = false;
+  TModalScript again([&](QWidget* modal) {
+    if (auto* b = qobject_cast<QMessageBox*>(modal)) box = b->text();
+    ::raise(SIGTERM);
+    // Only so that a failure ends the test instead of leaving it waiting on the box.
+    QTimer::singleShot(20000, modal, [&answeredByTest, modal] {
+      answeredByTest = true;
+      modal->close();
+    });
+    return false;
+  });
+  ::raise(SIGTERM);
+  ASSERT_TRUE(SpinUntil([&] { return !w->isVisible(); }));
+  EXPECT_TRUE(box.startsWith(QStringLiteral("The settings could not be saved"))) << box.toStdString();
+  EXPECT_FALSE(answeredByTest);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(requests, 1);
   w.reset();
   ResetProgramSettings();
 }

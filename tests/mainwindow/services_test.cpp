@@ -21,9 +21,12 @@
 #include "platform/worker.h"
 #include "services/analytics.h"
 #include "services/systeminfo.h"
+#include "settings/language.h"
 #include "support/http_server.h"
 #include "support/spin_events.h"
 #include "ui/error_app.h"
+#include "ui/mainwindow/loading.h"
+#include "ui/ui_text.h"
 
 using namespace tv;
 using namespace tv::test;
@@ -59,12 +62,15 @@ class TBoxAnswers {
       last_ = box;
       titles.push_back(box->windowTitle().toStdString());
       texts.push_back(box->text().toStdString());
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      yesTexts.push_back(yes != nullptr ? yes->text().toStdString() : std::string());
       box->button(answer_)->click();
     });
     poll_.start(5);
   }
   std::vector<std::string> titles;
   std::vector<std::string> texts;
+  std::vector<std::string> yesTexts;
 
  private:
   QString name_;
@@ -196,6 +202,63 @@ TEST_F(ServicesTest, AnsweringYesEndsTheProgramThroughTheWindowsClose) {
   EXPECT_TRUE(SpinUntil([&] { return !w.isVisible(); }));
   // The close saved the settings, as a user's close does.
   EXPECT_TRUE(fs::exists(settings));
+}
+
+TEST_F(ServicesTest, AStartUpStepThatFailsAfterArmingGetsTheBoxAndTheBlockAndSavesNothing) {
+  // A first run keeps Russian in the settings file.
+  LanguageIndex = kLanguageRussian;
+  CreateMainWindowWithSplash(Options()).reset();
+  const std::string settingsPath = folder_->Path() + "/Tarvelin.json";
+  const std::string settings = ReadFile(settingsPath);
+  ASSERT_FALSE(settings.empty());
+
+  struct Case {
+    const char* step;  // the first step of the settings file, and the last of the start-up
+    bool queued;       // thrown by a queued call the step runs, not by the step itself
+    QMessageBox::StandardButton answer;
+  };
+  const Case cases[] = {
+      {"settings", false, QMessageBox::No},
+      {"created", false, QMessageBox::Yes},
+      // As an event handler's error: "Yes" ends the program, here once the start-up is through.
+      {"settings", true, QMessageBox::Yes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.queued ? " queued" : ""));
+    ResetProgramSettings();
+    LanguageIndex = kLanguageRussian;
+    ApplyQtTranslation(kLanguageEnglish);
+    fs::remove(programPath_ + "_debug.log");
+    TMainOptions options = Options();
+    const std::string message = std::string("step ") + c.step + " failed";
+    options.OnStep = [&](const char* step) {
+      if (std::string(step) != c.step) return;
+      if (!c.queued) throw std::runtime_error(message);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [&] { throw std::runtime_error(message); }, Qt::QueuedConnection);
+      QCoreApplication::processEvents();
+    };
+    TBoxAnswers answers("ErrorBox", c.answer);
+    EXPECT_THROW(CreateMainWindowWithSplash(options), EStartupAborted);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    const std::string& text = answers.texts[0];
+    EXPECT_EQ(text.rfind("Произошла непредвиденная ошибка", 0), 0u) << text;
+    EXPECT_NE(text.find("Message: " + message), std::string::npos) << text;
+    EXPECT_NE(answers.yesTexts[0].find("Да"), std::string::npos) << answers.yesTexts[0];
+
+    const std::string log = ReadFile(programPath_ + "_debug.log");
+    EXPECT_EQ(Fields(log, "Message"), std::vector<std::string>{message});
+    EXPECT_EQ(Fields(log, "Class"), std::vector<std::string>{"std::runtime_error"});
+    EXPECT_NE(log.find("========= Error handler is stopped "), std::string::npos);
+    EXPECT_EQ(ReadFile(settingsPath), settings);
+    // Nothing is left on screen and nothing is left armed.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      EXPECT_FALSE(qobject_cast<TMain*>(w) != nullptr || qobject_cast<TLoading*>(w) != nullptr)
+          << w->metaObject()->className();
+    }
+    EXPECT_EQ(static_cast<TErrorApplication*>(QCoreApplication::instance())->ErrorHandler(), nullptr);
+  }
+  ApplyQtTranslation(kLanguageEnglish);
 }
 
 // The fields every hit of this installation carries, as the collector receives them.

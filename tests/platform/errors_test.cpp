@@ -41,15 +41,36 @@ TEST(ThrowHook, RecordsTheProgramFrameOfThrowsInsideTheRuntime) {
   EXPECT_TRUE(InThisProgram(error.Address));
 }
 
-TEST(CaughtError, NamesForeignExceptionsUnknown) {
-  TCaughtError error;
+struct TPlainThing {
+  int Code;
+};
+
+template <typename F>
+TCaughtError CaptureFrom(F thrower) {
   try {
-    throw 42;
+    thrower();
   } catch (...) {
-    error = CaptureCurrentException();
+    return CaptureCurrentException();
   }
-  EXPECT_EQ(error.ClassName, "unknown");
-  EXPECT_EQ(error.Message, "");
+  return {};
+}
+
+TEST(CaughtError, NamesTheTypeOfValuesThatAreNotStandardExceptions) {
+  struct Case {
+    const char* type;
+    TCaughtError error;
+  };
+  const Case cases[] = {
+      {"int", CaptureFrom([] { throw 42; })},
+      {"char const*", CaptureFrom([] { throw "text"; })},
+      {"double", CaptureFrom([] { throw 1.5; })},
+      {"tv::(anonymous namespace)::TPlainThing", CaptureFrom([] { throw TPlainThing{7}; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(c.error.ClassName, c.type);
+    EXPECT_EQ(c.error.Message, "");
+  }
 }
 
 TEST(CaughtError, WorkerHandsItsErrorToTheSinkWithItsOwnAddress) {

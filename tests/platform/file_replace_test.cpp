@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -106,6 +107,65 @@ TEST_F(FileReplace, AWriterKilledAtAnyMomentLeavesOneWholeVersion) {
     const std::string now = Read(target);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
   }
+  // What the killed writers left goes with the next replacement.
+  ReplaceFile(target, a);
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+// Only temporary files of this target whose writer is gone are removed: not those of a living
+// process, of this process's replacements in progress, of other files, or of other patterns.
+TEST_F(FileReplace, TheNextReplacementRemovesOnlyWhatEndedWritersLeft) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  // Lives until the test ends, however it ends.
+  struct TLivingProcess {
+    pid_t pid = ::fork();
+    TLivingProcess() {
+      if (pid == 0) {
+        ::pause();
+        ::_exit(0);
+      }
+    }
+    ~TLivingProcess() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } alive;
+  ASSERT_GT(alive.pid, 0);
+  const std::string g = std::to_string(gone);
+  const std::string me = std::to_string(::getpid());
+  std::vector<std::string> stale = {"Tarvelin.json.tmp-" + g + "-0", "Tarvelin.json.tmp-" + g + "-17"};
+  // An earlier run with this process's number (a container gives every run the same one): its
+  // names are those this run's replacements take next.
+  for (int n = 0; n < 10; ++n) stale.push_back("Tarvelin.json.tmp-" + me + "-" + std::to_string(n));
+  const std::vector<std::string> kept = {
+      "Tarvelin.json.tmp-" + std::to_string(alive.pid) + "-0",
+      "Other.json.tmp-" + g + "-0",
+      "Tarvelin.json.tmp-" + g + "-x",
+      "Tarvelin.json.tmp-" + g,
+      "Tarvelin.json.tmp-" + g + "-0.part",
+      "xTarvelin.json.tmp-" + g + "-0",
+      "Tarvelin.json.bak",
+  };
+  for (const std::string& name : stale) std::ofstream(Path(name)) << "old";
+  for (const std::string& name : kept) std::ofstream(Path(name)) << "other";
+  fs::create_directory(Path("Tarvelin.json.tmp-" + g + "-3"));
+
+  const std::string target = Path("Tarvelin.json");
+  ReplaceFile(target, "first");
+  TFileReplacement inProgress(target);
+  inProgress.Write("second");
+  ReplaceFile(target, "third");
+  EXPECT_EQ(Read(target), "third");
+  // The replacement in progress kept its file (it may have taken a stale one's name).
+  inProgress.Commit();
+  EXPECT_EQ(Read(target), "second");
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(Path(name))) << name;
+  for (const std::string& name : kept) EXPECT_EQ(Read(Path(name)), "other") << name;
+  EXPECT_TRUE(fs::is_directory(Path("Tarvelin.json.tmp-" + g + "-3")));
 }
 
 }  // namespace

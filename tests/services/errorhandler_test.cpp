@@ -1,6 +1,7 @@
 #include "services/errorhandler.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,6 +258,35 @@ TEST_F(ErrorHandler, NamesProcedureAndLineThroughTheDebugLibrary) {
   EXPECT_NE(prompt_.Log.back().find("Procedure: tv::(anonymous namespace)::thrower()\n"), std::string::npos);
 }
 
+// An optimising build moves a rarely taken throw into a part of its own, which the symbol
+// table calls "EventThrower(int) [clone .cold]".
+[[gnu::noinline]] int EventThrower(int value) {
+  if (value < 0) throw std::invalid_argument("negative value " + std::to_string(value));
+  return value * 3 + 1;
+}
+constexpr int kEventThrowerLine = __LINE__ - 3;
+
+TEST_F(ErrorHandler, ProcedureNamesCarryNoCompilerSuffixes) {
+  if (!ThrowHookBuiltIn()) GTEST_SKIP() << "built without the throw hook";
+  volatile int negative = -1;
+  TCaughtError error;
+  try {
+    EventThrower(negative);
+  } catch (...) {
+    error = CaptureCurrentException();
+  }
+  ASSERT_NE(error.Address, 0u);
+  InstallDebugInfo();
+  TErrorHandler handler(program_, prompt_, nullptr);
+  handler.SetDebugMode(true);
+  handler.SetActive(true);
+  handler.HandleException(error);
+  const std::string log = Log();
+  EXPECT_NE(log.find("  Procedure: tv::(anonymous namespace)::EventThrower(int)\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("  Line: " + std::to_string(kEventThrowerLine) + "\r\n"), std::string::npos) << log;
+}
+
 TEST_F(ErrorHandler, TakesWorkerErrorsOnTheMainThreadWhileActive) {
   TManualDispatcher dispatcher;
   TErrorHandler handler(program_, prompt_, &dispatcher);
@@ -348,6 +378,22 @@ TEST_F(DebugMode, GoodArchiveInstallsTheLibraryAndTurnsDebugModeOn) {
   ASSERT_GE(panelLog_.size(), 2u);
   EXPECT_EQ(panelLog_.front().rfind("Download: 0 / ", 0), 0u);
   EXPECT_EQ(panel_, "Ready");
+}
+
+// The library is written as every replaced file is: what an unpack killed midway left beside
+// the program goes with the next one.
+TEST_F(DebugMode, AnUnpackKilledEarlierLeavesNothingOnceTheLibraryIsInstalled) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  std::ofstream(dir_ / ("DebugInfo.so.tmp-" + std::to_string(gone) + "-0")) << "half a library";
+  Serve(TARVELIN_FILE_VERSION, "DebugInfo-1.zip", {.Body = GoodZip()});
+  auto handler = Handler();
+  handler->SetDebugMode(true);
+  EXPECT_TRUE(handler->DebugMode());
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"DebugInfo.so", "tarvelin"}));
+  EXPECT_EQ(GetFileVersionText((dir_ / "DebugInfo.so").string()), TARVELIN_FILE_VERSION);
 }
 
 TEST_F(DebugMode, VersionMismatchRequestsNoArchive) {

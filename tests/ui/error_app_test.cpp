@@ -142,9 +142,10 @@ TEST_F(ErrorApp, BoxSpeaksTheLanguageAndNoKeepsRunning) {
   for (const Case c : {Case{0, "Произошла непредвиденная ошибка", "Да"},
                        Case{1, "An unexpected error has occurred", "Yes"}}) {
     SCOPED_TRACE(c.language);
-    // The window sets Qt's own texts with the interface language; the buttons follow it.
-    ASSERT_TRUE(ApplyQtTranslation(c.language));
+    // Qt's own texts set to the other language: the box's buttons follow the prompt's.
+    ASSERT_TRUE(ApplyQtTranslation(1 - c.language));
     TQtErrorPrompt prompt;
+    prompt.SetLanguage(c.language);
     TErrorHandler handler(program_, prompt, nullptr);
     handler.LanguageIndex = c.language;
     handler.SetActive(true);

@@ -101,6 +101,33 @@ TMain::TMain(TMainOptions options, QWidget* parent) : QMainWindow(parent), optio
     }
   };
 
+  // The program object arms the error handler first thing; from then on a failing step is
+  // reported as an event handler's error is, and the window, never shown, saves nothing.
+  bool ended = false;
+  try {
+    StartUp();
+    // An error box answered with ending the program while the start-up went on.
+    ended = !services_->FinishStartUp();
+  } catch (...) {
+    const TCaughtError error = CaptureCurrentException();
+    ForgetIcmpNotice();
+    if (!services_->ReportStartupError(error)) throw;
+    ended = true;
+  }
+  if (ended) {
+    ForgetIcmpNotice();
+    throw EStartupAborted("the start-up ended after the error handler reported an error");
+  }
+}
+
+// No destructor runs for a window whose creation fails: workers must not call back into it.
+void TMain::ForgetIcmpNotice() {
+  if (!icmpNotice_) return;
+  std::lock_guard lock(icmpNotice_->mutex);
+  icmpNotice_->show = nullptr;
+}
+
+void TMain::StartUp() {
   // The program object, shown on these widgets.
   TProgramOptions po;
   po.Folder = options_.ProgramFolder.empty() ? ProgramFolder() : options_.ProgramFolder;

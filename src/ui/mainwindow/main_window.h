@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ struct TMainOptions {
   ISaveFileChooser* SaveChooser = nullptr;                                 // empty: the desktop's save dialog
   // Called with the name of each start-up step as it begins ("create", "settings", "shown").
   std::function<void(const char*)> OnStep;
+};
+
+// Leaves TMain's constructor when a start-up step failed after the error handler took over and
+// has already told the user and written its log: there is nothing more to report.
+class EStartupAborted : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class TMain : public QMainWindow, public IMainWindowHooks {
@@ -178,6 +186,9 @@ class TMain : public QMainWindow, public IMainWindowHooks {
 
  private:
   void ReportStage(const char* name);
+  // Everything of the start-up from the program object on.
+  void StartUp();
+  void ForgetIcmpNotice();
   void BuildWidgets();
   void BuildPage(int page);
   void BuildOptionsPage();

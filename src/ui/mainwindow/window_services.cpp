@@ -33,6 +33,10 @@ void TWindowServices::Arm(unsigned languageIndex) {
       [this](const std::string& text) { SetPanelText(text); });
 }
 
+bool TWindowServices::ReportStartupError(const TCaughtError& error) {
+  return errors_.ReportStartupError(error);
+}
+
 bool TWindowServices::SetDebugMode(bool wanted) { return errors_.SetDebugMode(wanted); }
 
 void TWindowServices::SetLanguage(unsigned languageIndex) {

@@ -38,6 +38,8 @@ class TWindowServices final : public IStartupServices {
   TWindowServices& operator=(const TWindowServices&) = delete;
 
   void Arm(unsigned languageIndex) override;
+  bool ReportStartupError(const TCaughtError& error) override;
+  bool FinishStartUp() override { return errors_.FinishStartUp(); }
   bool SetDebugMode(bool wanted) override;
   void SetLanguage(unsigned languageIndex) override;
   void ReportStart(bool sendStatistics, unsigned languageIndex) override;

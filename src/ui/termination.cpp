@@ -1,0 +1,117 @@
+#include "ui/termination.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+
+namespace tv {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+  errno = saved;
+}
+
+// Requests that came while nobody listened are not this object's.
+void Drain() {
+  char buffer[64];
+  while (::read(signalPipe[0], buffer, sizeof(buffer)) > 0) {
+  }
+}
+
+// What Escape answers: the one button, else the first that rejects, else the first that says no
+// (the box itself only knows an escape button set by hand).
+QAbstractButton* EscapeAnswer(QMessageBox& box) {
+  const QList<QAbstractButton*> buttons = box.buttons();
+  if (buttons.size() == 1) return buttons.front();
+  for (const QMessageBox::ButtonRole role : {QMessageBox::RejectRole, QMessageBox::NoRole}) {
+    for (QAbstractButton* button : buttons) {
+      if (box.buttonRole(button) == role) return button;
+    }
+  }
+  return box.escapeButton();
+}
+
+}  // namespace
+
+TTerminationRequests::TTerminationRequests(std::function<void()> onRequest)
+    : onRequest_(std::move(onRequest)) {
+  if (signalPipe[0] < 0) {
+    // Both ends non-blocking: the handler never waits, and the reader only takes what is there.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+  }
+  Drain();
+  notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    Drain();
+    Request();
+  });
+}
+
+TTerminationRequests::~TTerminationRequests() = default;
+
+void TTerminationRequests::Request() {
+  AnswerOpenDialogs();
+  if (closing_) return;
+  // Run from the event queue, not from inside the notifier: a box the close opens runs its own
+  // loop, and the notifier must be free to take the next request meanwhile.
+  QTimer::singleShot(0, notifier_.get(), [this] {
+    if (closing_) return;
+    closing_ = true;
+    struct TReset {
+      bool& flag;
+      ~TReset() { flag = false; }
+    } reset{closing_};
+    if (onRequest_) onRequest_();
+  });
+}
+
+void AnswerOpenDialogs() {
+  QPointer<QWidget> previous;
+  // Bounded all the same: a dialog that opens another as it closes must not hold the close.
+  for (int round = 0; round < 64; ++round) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    // One that does not go away when answered is hidden, which ends its loop all the same.
+    if (modal == previous) {
+      modal->hide();
+      continue;
+    }
+    previous = modal;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      QAbstractButton* answer = box->defaultButton();
+      if (answer == nullptr) answer = EscapeAnswer(*box);
+      if (answer != nullptr) {
+        answer->click();
+        continue;
+      }
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  }
+}
+
+}  // namespace tv

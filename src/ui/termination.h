@@ -1,0 +1,42 @@
+#pragma once
+// Termination requests (SIGTERM, SIGINT) taken as the user's close, so that the settings and
+// the queued log lines are kept. The signal handler only writes a byte to a socket; the event
+// loop reads it and runs the request on the main thread.
+//
+// Nobody may be there to answer a box: each request first answers the boxes and dialogs that
+// are open (AnswerOpenDialogs), then starts the close unless one is already under way, so a
+// close that stopped at a question goes on.
+//
+// One object at a time. Once taken over, the signals stay taken for the rest of the process: a
+// request while no object listens (the shutdown is already under way) is dropped.
+
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+namespace tv {
+
+class TTerminationRequests {
+ public:
+  explicit TTerminationRequests(std::function<void()> onRequest);
+  ~TTerminationRequests();
+  TTerminationRequests(const TTerminationRequests&) = delete;
+  TTerminationRequests& operator=(const TTerminationRequests&) = delete;
+
+  // False when the signals could not be taken over (they then end the process at once).
+  bool Installed() const { return notifier_ != nullptr; }
+
+ private:
+  void Request();
+
+  std::function<void()> onRequest_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  bool closing_ = false;
+};
+
+// Answers every open modal box and dialog, innermost first, as an unattended user would: a
+// message box with its default button, or else with the answer Escape gives it ("No", "OK");
+// any other dialog is cancelled.
+void AnswerOpenDialogs();
+
+}  // namespace tv
