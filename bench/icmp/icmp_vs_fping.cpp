@@ -6,15 +6,17 @@
 //
 // Each side runs in its own child process inside the client namespace, so its CPU time is read
 // exactly from wait4(); our side uses one thread and one handle per target, as the program does.
-// The three sides take turns, in a rotated order each round, first on the machine as it is and
+// The sides take turns, in a rotated order each round, first on the machine as it is and
 // then beside busy loops that keep every processor occupied; the CPU ratio of a side is the
 // median over the rounds of its CPU time against fping's in the same round. Two ratios are
 // printed: over the whole run, start-up and tear-down included (our 60 threads and handles cost
 // more to set up than fping's one process), and over a steady stretch in the middle of the run,
 // sampled from the scheduler's count, which is what a program left running for days pays.
 
+#include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +51,7 @@ struct TConfig {
   int delayMs = 40;
   int rounds = 1;
   int busy = 8;  // busy loops beside the second half; 0 leaves it out
+  bool bare = false;
 };
 
 struct TRun {
@@ -93,10 +96,40 @@ double ProcessCpuSeconds(pid_t pid) {
   return total;
 }
 
-enum class TSide { Datagram, Raw, Fping };
+// Bare: a thread per target too, each with a plain blocking datagram socket and nothing else
+// (no receive stamps, no error queue, no wake): the floor of what one thread per target costs,
+// whatever the handle does.
+enum class TSide { Datagram, Raw, Bare, Fping };
 
 const char* SideName(TSide s) {
-  return s == TSide::Datagram ? "ours (datagram)" : s == TSide::Raw ? "ours (raw)" : "fping";
+  switch (s) {
+    case TSide::Datagram:
+      return "ours (datagram)";
+    case TSide::Raw:
+      return "ours (raw)";
+    case TSide::Bare:
+      return "bare threads";
+    case TSide::Fping:
+      return "fping";
+  }
+  return "";
+}
+
+// The bare loop's echo: one request, then a blocking read of the answer, up to a second.
+int BareEcho(int fd, uint32_t ip, uint16_t seq) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = ip;
+  const uint8_t request[8] = {8, 0, 0, 0, 0, 0, uint8_t(seq >> 8), uint8_t(seq)};
+  const auto t0 = Clock::now();
+  if (sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) return -1;
+  uint8_t answer[64];
+  for (;;) {
+    const ssize_t n = recv(fd, answer, sizeof answer, 0);
+    if (n < 0) return -1;
+    if (n >= 8 && answer[0] == 0 && answer[6] == uint8_t(seq >> 8) && answer[7] == uint8_t(seq))
+      return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+  }
 }
 
 double Seconds(const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; }
@@ -146,9 +179,10 @@ std::string RunChild(const netlab::TTestNetwork& net, const std::function<void(i
   return out;
 }
 
-TRun RunOurs(const netlab::TTestNetwork& net, const TConfig& cfg, TIcmpSocketMode mode) {
+TRun RunOurs(const netlab::TTestNetwork& net, const TConfig& cfg, TSide side) {
   TRun run;
-  run.name = SideName(mode == TIcmpSocketMode::Datagram ? TSide::Datagram : TSide::Raw);
+  run.name = SideName(side);
+  const TIcmpSocketMode mode = side == TSide::Raw ? TIcmpSocketMode::Raw : TIcmpSocketMode::Datagram;
   const auto t0 = Clock::now();
   const std::string out = RunChild(
       net,
@@ -162,10 +196,21 @@ TRun RunOurs(const netlab::TTestNetwork& net, const TConfig& cfg, TIcmpSocketMod
         std::vector<std::thread> threads;
         for (int t = 0; t < cfg.targets; ++t) {
           threads.emplace_back([&, t] {
-            auto handle = CreateIcmpHandle(mode);
             const uint32_t ip = netlab::TargetAddr(t + 1);
             // Spread the targets over the period, as independent ping threads drift apart.
             auto next = start + period * t / cfg.targets;
+            if (side == TSide::Bare) {
+              const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+              timeval wait{1, 0};
+              setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+              for (int k = 0; k < cfg.probes; ++k, next += period) {
+                std::this_thread::sleep_until(next);
+                results[size_t(t)].push_back(BareEcho(sock, ip, uint16_t(k + 1)));
+              }
+              close(sock);
+              return;
+            }
+            auto handle = CreateIcmpHandle(mode);
             for (int k = 0; k < cfg.probes; ++k, next += period) {
               std::this_thread::sleep_until(next);
               TEchoReply reply;
@@ -345,22 +390,22 @@ struct TSideResult {
 };
 
 std::vector<TSideResult> RunRounds(const netlab::TTestNetwork& net, const TConfig& cfg) {
-  const TSide sides[] = {TSide::Datagram, TSide::Raw, TSide::Fping};
-  std::vector<TSideResult> results(3);
+  std::vector<TSide> sides = {TSide::Datagram, TSide::Raw};
+  if (cfg.bare) sides.push_back(TSide::Bare);
+  sides.push_back(TSide::Fping);  // last: the others are measured against it
+  const size_t n = sides.size();
+  std::vector<TSideResult> results(n);
   for (int round = 0; round < cfg.rounds; ++round) {
-    TRun runs[3];
+    std::vector<TRun> runs(n);
     // A rotated order, so that no side always follows the same one.
-    for (int k = 0; k < 3; ++k) {
-      const int s = (k + round) % 3;
-      runs[s] = sides[s] == TSide::Fping
-                    ? RunFping(net, cfg)
-                    : RunOurs(net, cfg,
-                              sides[s] == TSide::Datagram ? TIcmpSocketMode::Datagram : TIcmpSocketMode::Raw);
+    for (size_t k = 0; k < n; ++k) {
+      const size_t s = (k + size_t(round)) % n;
+      runs[s] = sides[s] == TSide::Fping ? RunFping(net, cfg) : RunOurs(net, cfg, sides[s]);
     }
-    const double fping = CpuPer1000(runs[2]);
-    const double fpingSteady = SteadyCpuPer1000(runs[2]);
-    for (int s = 0; s < 3; ++s) {
-      TSideResult& r = results[size_t(s)];
+    const double fping = CpuPer1000(runs[n - 1]);
+    const double fpingSteady = SteadyCpuPer1000(runs[n - 1]);
+    for (size_t s = 0; s < n; ++s) {
+      TSideResult& r = results[s];
       r.pooled.name = runs[s].name;
       r.pooled.rtts.insert(r.pooled.rtts.end(), runs[s].rtts.begin(), runs[s].rtts.end());
       r.pooled.lost += runs[s].lost;
@@ -432,6 +477,8 @@ int main(int argc, char** argv) {
       cfg.rounds = std::clamp(value, 1, 100);
     else if (key == "--busy")
       cfg.busy = std::clamp(value, 0, 256);
+    else if (key == "--bare")
+      cfg.bare = value != 0;
   }
   std::string why;
   auto net = netlab::TTestNetwork::TryCreate({}, &why);
@@ -457,7 +504,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\nCPU ratio ours/fping, median of rounds: whole run (steady stretch)\n");
-  for (size_t s = 0; s < 2; ++s) {
+  for (size_t s = 0; s + 1 < quiet.size(); ++s) {
     std::printf("  %-16s as is %5.2f (%5.2f)", quiet[s].pooled.name.c_str(), Median(quiet[s].ratio),
                 Median(quiet[s].steadyRatio));
     if (!loaded.empty())
