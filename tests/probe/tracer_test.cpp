@@ -215,7 +215,12 @@ TEST_F(TracerTest, RestartDropsQueuedCallsAndTracesAnew) {
   ASSERT_TRUE(dispatcher.PumpUntil([&] { return Of('P').size() >= pings + 4; }, 5s));
   std::vector<Event> after(events.begin() + static_cast<long>(before), events.end());
   std::string seen;
-  for (const auto& e : after) seen += std::string(1, e.kind) + std::to_string(e.hop) + " ";
+  for (const auto& e : after) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about the temporaries of a + b + c.
+    seen += e.kind;
+    seen += std::to_string(e.hop);
+    seen += ' ';
+  }
   ASSERT_GE(after.size(), 8u) << seen;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(after[i].kind, 'H') << i;
