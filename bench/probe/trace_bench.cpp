@@ -1,7 +1,10 @@
-// A complete trace of the three-hop test path by our tracer, by `mtr -r -c 1` and by
-// `traceroute -I` (all without name lookups), median wall time of several runs each, with the
-// ratios; then the CSV writer's throughput and the main-thread cost of one echo result.
+// A complete trace of the three-hop test path by our tracer and by `traceroute -I -n`, each
+// timed the same way: from the fork of a process that enters the client namespace until that
+// process has ended (ours runs the tracer until the route is complete, then ends; traceroute
+// is executed). Median of several runs each, with the ratio; then the CSV writer's throughput
+// and the main-thread cost of one echo result.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,34 +35,64 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// One trace from Start until the route is complete (the target's hop is listed).
-double OurTrace(const netlab::TTestNetwork& net, int interval, int* hops) {
-  double ms = -1;
-  net.RunIn(net.Client(), [&] {
+// One trace by our tracer in a child process inside the client namespace: the child runs it
+// from Start until the target's hop is listed, then ends. Returns the time from the fork until
+// the child has ended, and in *inside the time from Start until the route was complete; -1
+// when the route was not complete.
+double OurTrace(const netlab::TTestNetwork& net, int interval, int* hops, double* inside) {
+  const auto t0 = Clock::now();
+  const netlab::TProcessResult result = net.RunProcess(net.Client(), [&](std::string& out) {
     TManualDispatcher dispatcher;
     auto tracer = std::make_shared<TTracerThread>(
         dispatcher, 0, netlab::kServer, 1, [] { return CreateIcmpHandle(); }, SystemResolver(),
         ProgramSettings);
     tracer->Interval = interval;
     bool complete = false;
+    int listed = 0;
     tracer->OnHop = [&](int32_t, int32_t n, uint32_t, uint32_t, const TIPEntry& hop) {
-      *hops = n;
+      listed = n;
       complete = hop.Text == netlab::kServer;
     };
-    const auto t0 = Clock::now();
+    const auto start = Clock::now();
     tracer->Start();
-    if (dispatcher.PumpUntil([&] { return complete; }, std::chrono::seconds(10))) ms = Ms(Clock::now() - t0);
+    const bool done = dispatcher.PumpUntil([&] { return complete; }, std::chrono::seconds(10));
+    out = std::to_string(Ms(Clock::now() - start));
     tracer->TerminateAndWait(std::chrono::seconds(3));
+    return done ? listed : 100;
   });
+  const double ms = Ms(Clock::now() - t0);
+  if (result.ExitCode <= 0 || result.ExitCode >= 100) return -1;
+  *hops = result.ExitCode;
+  *inside = std::strtod(result.Output.c_str(), nullptr);
   return ms;
 }
 
-double Tool(const netlab::TTestNetwork& net, std::vector<std::string> argv, std::string* out) {
-  argv.insert(argv.begin(), {"ip", "netns", "exec", net.Client()});
+// One run of a tool, started the same way: from the fork of a process inside the client
+// namespace, which then executes the tool, until it has ended. -1 when it failed.
+double ToolTrace(const netlab::TTestNetwork& net, std::vector<std::string> argv) {
   const auto t0 = Clock::now();
-  const int rc = netlab::RunCommand(argv, out);
+  const netlab::TProcessResult result = net.RunProcess(net.Client(), [&](std::string&) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    return 127;
+  });
   const double ms = Ms(Clock::now() - t0);
-  return rc == 0 ? ms : -1;
+  return result.ExitCode == 0 ? ms : -1;
+}
+
+// The runs that worked; how many failed goes to *failed.
+std::vector<double> Valid(const std::vector<double>& v, int* failed) {
+  std::vector<double> out;
+  for (double x : v) {
+    if (x >= 0) out.push_back(x);
+  }
+  *failed = int(v.size() - out.size());
+  return out;
 }
 
 void CsvThroughput() {
@@ -159,25 +192,30 @@ int main(int argc, char** argv) {
   if (!net) {
     std::printf("trace comparison skipped: %s\n", why.c_str());
   } else {
-    std::vector<double> ours, mtr, traceroute, baseline;
+    std::vector<double> ours, inside, traceroute;
     int hops = 0;
-    std::string out;
     for (int i = 0; i < runs; ++i) {
-      ours.push_back(OurTrace(*net, interval, &hops));
-      mtr.push_back(Tool(*net, {"mtr", "-r", "-n", "-c", "1", netlab::kServer}, &out));
-      traceroute.push_back(Tool(*net, {"traceroute", "-I", "-n", netlab::kServer}, &out));
-      baseline.push_back(Tool(*net, {"true"}, &out));
+      // Taking turns, so that a change in the machine's load falls on both sides alike.
+      double in = -1;
+      ours.push_back(OurTrace(*net, interval, &hops, &in));
+      if (ours.back() >= 0) inside.push_back(in);
+      traceroute.push_back(ToolTrace(*net, {"traceroute", "-I", "-n", netlab::kServer}));
     }
-    const double base = Median(baseline);
-    const double o = Median(ours), m = Median(mtr) - base, t = Median(traceroute) - base;
+    int oursFailed = 0, tracerouteFailed = 0;
+    const double o = Median(Valid(ours, &oursFailed));
+    const double t = Median(Valid(traceroute, &tracerouteFailed));
+    const double in = Median(inside);
     std::printf(
-        "complete trace of the 3-hop path, median of %d runs (tools minus %.1f ms `ip netns exec`):\n", runs,
-        base);
-    std::printf("  ours        %8.1f ms  (%d hops; includes one %d ms pause after reaching the target)\n", o,
-                hops, interval);
-    std::printf("  ours, no pause %5.1f ms\n", o - interval);
-    std::printf("  mtr -r -c 1 %8.1f ms  ratio ours/mtr %.2f\n", m, m > 0 ? o / m : 0.0);
-    std::printf("  traceroute -I %6.1f ms  ratio ours/traceroute %.2f\n", t, t > 0 ? o / t : 0.0);
+        "complete trace of the 3-hop path, median of %d runs, each from the fork of a process in the "
+        "client namespace until it has ended:\n",
+        runs);
+    std::printf(
+        "  ours           %8.1f ms  (%d hops; %d failed; one %d ms pause after reaching the target)\n", o,
+        hops, oursFailed, interval);
+    std::printf("  traceroute -I  %8.1f ms  (%d failed)\n", t, tracerouteFailed);
+    std::printf("  ratio ours/traceroute %.2f; without our pause %.2f\n", t > 0 ? o / t : 0.0,
+                t > 0 ? (o - interval) / t : 0.0);
+    std::printf("  ours inside the process, Start until the route is complete: %.1f ms\n", in);
   }
   CsvThroughput();
   HandlerCost();

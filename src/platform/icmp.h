@@ -82,6 +82,10 @@ class IIcmpHandle {
   virtual uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int timeoutMs) = 0;
   // Any thread: makes a blocked SendEcho return at once (and every later one) with an error.
   virtual void Wake() = 0;
+  // True when the system refused the handle for lack of rights (no CAP_NET_RAW and outside
+  // net.ipv4.ping_group_range): every echo would fail at once, and nothing reached the network.
+  // Rights can come while the program runs, which a handle opened later then has.
+  virtual bool NotPermitted() const { return false; }
 };
 using TIcmpFactory = std::function<std::unique_ptr<IIcmpHandle>()>;
 

@@ -97,25 +97,28 @@ struct TReceived {
     return recvmsg(fd, &msg, flags);
   }
 
-  // The TTL the answer arrived with; 0 when the kernel gave none.
-  int Ttl() {
+  // The control messages, read in one pass: the TTL the answer arrived with (0 when the kernel
+  // gave none), when the kernel received it (wall clock, ns; 0 without a stamp) and, from the
+  // error queue, the error itself.
+  struct TControl {
     int ttl = 0;
+    int64_t stampNs = 0;
+    const sock_extended_err* error = nullptr;
+  };
+  TControl Control() {
+    TControl out;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
-    }
-    return ttl;
-  }
-
-  // When the kernel received the datagram (wall clock, ns); 0 when it gave no stamp.
-  int64_t KernelTimeNs() {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+      if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_TTL) {
+        std::memcpy(&out.ttl, CMSG_DATA(c), sizeof out.ttl);
+      } else if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) {
+        out.error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+      } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
         timespec ts{};
         std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
-        return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        out.stampNs = int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
       }
     }
-    return 0;
+    return out;
   }
 };
 
@@ -263,16 +266,29 @@ bool TIcmpSocket::Open(TIcmpSocketMode mode) {
                          (1u << kTimeExceeded) | (1u << kParameterProblem))};
     ok = ok && setsockopt(fd, SOL_RAW, kIcmpFilter, &filter, sizeof filter) == 0;
     id_ = uint16_t((uint32_t(getpid()) ^ (g_idCounter.fetch_add(1) * 0x9E37u)) & 0xFFFF);
-    // Echo replies to other handles (every ping thread has one) are dropped in the kernel, so
-    // a thread wakes only for its own; the rarer error messages are matched in user space.
+    // Every raw ICMP socket of the host gets a copy of every ICMP packet; answers meant for
+    // other handles (every ping thread has one) are dropped in the kernel, so that a thread
+    // wakes only for its own: echo replies and the errors that quote an echo request, both by
+    // the echo id. Anything the filter cannot read is dropped too, as it could not match.
     sock_filter code[] = {
         BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),  // X = IP header length
         BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),   // ICMP type
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEchoReply, 0, 3),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEchoReply, 0, 2),
         BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),  // echo id
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id_, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id_, 11, 12),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8 + 9),  // protocol of the quoted IP header
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_ICMP, 0, 10),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),  // X += quoted IP header length
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x0F),
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 2),
+        BPF_STMT(BPF_ALU | BPF_ADD | BPF_X, 0),
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),  // quoted ICMP type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEchoRequest, 0, 3),
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 8 + 4),  // quoted echo id
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id_, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, 0xFFFF),
+        BPF_STMT(BPF_RET | BPF_K, 0),
     };
     sock_fprog program{uint16_t(sizeof code / sizeof code[0]), code};
     ok = ok && setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
@@ -289,6 +305,8 @@ bool TIcmpSocket::Open(TIcmpSocketMode mode) {
   return true;
 }
 
+bool TIcmpSocket::NotPermitted() const { return fd_ < 0 && (openError_ == EACCES || openError_ == EPERM); }
+
 void TIcmpSocket::Wake() {
   woken_ = true;
   if (wakeFd_ >= 0) {
@@ -297,18 +315,17 @@ void TIcmpSocket::Wake() {
   }
 }
 
-// Replies and errors that arrived after an earlier echo gave up; reading the error queue also
-// clears the socket's pending error, which would otherwise fail the next send.
-void TIcmpSocket::DrainStale() {
+bool TIcmpSocket::DrainErrorQueue() {
   TReceived r;
+  bool any = false;
   for (int i = 0; i < 256; ++i) {
-    if (r.Receive(fd_, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR) break;
-  }
-  for (int i = 0; i < 256; ++i) {
-    if (recv(fd_, r.data, sizeof r.data, MSG_DONTWAIT) < 0 && errno != EINTR && errno != EHOSTUNREACH &&
-        errno != ENETUNREACH)
+    if (r.Receive(fd_, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+      if (errno == EINTR) continue;
       break;
+    }
+    any = true;
   }
+  return any;
 }
 
 uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int timeoutMs) {
@@ -325,8 +342,6 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
     if (setsockopt(fd_, IPPROTO_IP, IP_TTL, &value, sizeof value) != 0) return WsaCodeFromErrno(errno);
     lastTtl_ = ttl;
   }
-  DrainStale();
-
   const uint16_t seq = ++seq_;
   uint8_t packet[8] = {kEchoRequest,      0,           0, 0, uint8_t(id_ >> 8), uint8_t(id_),
                        uint8_t(seq >> 8), uint8_t(seq)};
@@ -339,15 +354,22 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = ip;
 
-  const Clock::time_point t0 = Clock::now();
-  const int64_t sentRealNs = RealtimeNs();
-  const Clock::time_point deadline = t0 + std::chrono::milliseconds(timeoutMs);
-  ssize_t sent;
-  do {
-    sent = sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  } while (sent < 0 && errno == EINTR);
-  if (sent < 0) {
-    const int err = errno;
+  Clock::time_point t0;
+  int64_t sentRealNs = 0;
+  auto send = [&] {
+    t0 = Clock::now();
+    sentRealNs = RealtimeNs();
+    ssize_t sent;
+    do {
+      sent = sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    return sent >= 0 ? 0 : errno;
+  };
+  int err = send();
+  // A router's error that came after an earlier echo gave up leaves the datagram socket with a
+  // pending error, which fails the next send once; that is old news, not this echo's route.
+  if (err != 0 && mode_ == TIcmpSocketMode::Datagram && DrainErrorQueue()) err = send();
+  if (err != 0) {
     if (err == ENETUNREACH || err == EHOSTUNREACH) {
       // The local routing table refuses the destination: report it like a router would.
       reply.Status = err == ENETUNREACH ? kStatusNetUnreachable : kStatusHostUnreachable;
@@ -355,6 +377,7 @@ uint32_t TIcmpSocket::SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int 
     }
     return WsaCodeFromErrno(err);
   }
+  const Clock::time_point deadline = t0 + std::chrono::milliseconds(timeoutMs);
 
   for (;;) {
     const auto left = deadline - Clock::now();
@@ -394,11 +417,8 @@ int TIcmpSocket::ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply,
   const ssize_t len = r.Receive(fd_, MSG_ERRQUEUE | MSG_DONTWAIT);
   if (len < 0) return 0;
 
-  const sock_extended_err* ee = nullptr;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&r.msg); c; c = CMSG_NXTHDR(&r.msg, c)) {
-    if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR)
-      ee = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
-  }
+  const TReceived::TControl control = r.Control();
+  const sock_extended_err* ee = control.error;
   // The queued data is our own request: only an error about this echo answers it.
   if (!ee || len < 8 || r.data[0] != kEchoRequest || Get16(r.data + 6) != seq) return 0;
   if (r.msg.msg_namelen >= sizeof r.from && r.from.sin_addr.s_addr != ip) return 0;
@@ -409,8 +429,8 @@ int TIcmpSocket::ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply,
     std::memcpy(&offender, SO_EE_OFFENDER(ee), sizeof offender);
     reply.Status = status;
     reply.Address = offender.sin_addr.s_addr;
-    reply.Ttl = uint8_t(r.Ttl());
-    receivedNs_ = r.KernelTimeNs();
+    reply.Ttl = uint8_t(control.ttl);
+    receivedNs_ = control.stampNs;
     return 1;
   }
   if (ee->ee_origin == SO_EE_ORIGIN_LOCAL) {
@@ -431,10 +451,11 @@ int TIcmpSocket::ReadDatagramReply(uint16_t seq, TEchoReply& reply) {
   // queue, which the next poll reports, not a failure of this echo.
   const ssize_t len = r.Receive(fd_, MSG_DONTWAIT);
   if (len < 8 || r.data[0] != kEchoReply || Get16(r.data + 6) != seq) return 0;
+  const TReceived::TControl control = r.Control();
   reply.Status = 0;
   reply.Address = r.from.sin_addr.s_addr;
-  reply.Ttl = uint8_t(r.Ttl());
-  receivedNs_ = r.KernelTimeNs();
+  reply.Ttl = uint8_t(control.ttl);
+  receivedNs_ = control.stampNs;
   return 1;
 }
 
@@ -469,7 +490,7 @@ int TIcmpSocket::ReadRaw(uint32_t ip, uint16_t seq, TEchoReply& reply) {
   }
   std::memcpy(&reply.Address, buf + 12, 4);
   reply.Ttl = buf[8];
-  receivedNs_ = r.KernelTimeNs();
+  receivedNs_ = r.Control().stampNs;
   return 1;
 }
 

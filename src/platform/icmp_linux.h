@@ -27,6 +27,7 @@ class TIcmpSocket final : public IIcmpHandle {
 
   uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int timeoutMs) override;
   void Wake() override;
+  bool NotPermitted() const override;
 
   bool IsOpen() const { return fd_ >= 0; }
   // Datagram or Raw once open; Auto while not open.
@@ -36,7 +37,8 @@ class TIcmpSocket final : public IIcmpHandle {
 
  private:
   bool Open(TIcmpSocketMode mode);
-  void DrainStale();
+  // Reads the error queue empty; true when it held anything.
+  bool DrainErrorQueue();
   uint32_t SendRequest(uint32_t ip, uint16_t seq, TEchoReply& reply);
   // 1 = matched (reply filled), 0 = not ours, -1 = local error in *code.
   int ReadDatagramError(uint32_t ip, uint16_t seq, TEchoReply& reply, uint32_t* code);

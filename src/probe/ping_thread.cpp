@@ -38,6 +38,8 @@ bool TPingThread::Resolve() {
 // One echo with its two handler calls. False when the thread is to end.
 bool TPingThread::EchoOnce() {
   if (!CheckPoint()) return false;
+  // An echo that cannot leave is neither sent nor lost: the page waits for the rights instead.
+  if (AwaitIcmpRights() != TPauseEnd::Done) return false;
   reply_.Status = kStatusSentinel;
   if (!Synchronize([this] {
         if (OnBeforeEcho) OnBeforeEcho(Page);

@@ -62,4 +62,21 @@ TProbeThread::TPauseEnd TProbeThread::Pause(const std::function<bool()>& cut) {
   return TPauseEnd::Done;
 }
 
+TProbeThread::TPauseEnd TProbeThread::AwaitIcmpRights(const std::function<bool()>& cut) {
+  while (handle_ && handle_->NotPermitted()) {
+    const int32_t wait = std::max<int32_t>(IcmpRetryInterval.load(), 1);
+    if (!cut) {
+      if (!Sleep(wait)) return TPauseEnd::Ended;
+    } else {
+      for (int32_t done = 0; done < wait; done += kSlice) {
+        if (!Sleep(std::min(kSlice, wait - done))) return TPauseEnd::Ended;
+        if (cut()) return TPauseEnd::Cut;
+      }
+    }
+    // A stopped page asks for nothing, not even a handle, until it is started again.
+    if (!CheckPoint() || !OpenHandle()) return TPauseEnd::Ended;
+  }
+  return TPauseEnd::Done;
+}
+
 }  // namespace tv

@@ -23,6 +23,9 @@ class TProbeThread : public TWorkerThread {
 
   // Pause after each step, ms. Written by the main thread at any time.
   std::atomic<int32_t> Interval{500};
+  // While the system refuses ICMP for lack of rights, how long the thread waits before it asks
+  // for a handle again, ms.
+  std::atomic<int32_t> IcmpRetryInterval{5000};
 
   // The length of one pause, as the thread takes it: below 1000 ms the interval itself (at
   // least 1 ms), from 1000 ms on the interval rounded up to whole 500 ms slices.
@@ -51,6 +54,11 @@ class TProbeThread : public TWorkerThread {
   // Waits PauseLength(Interval): below 1000 ms in one wait, from 1000 ms on in 500 ms slices
   // after each of which `cut` may end the pause early. Termination ends either at once.
   TPauseEnd Pause(const std::function<bool()>& cut = {});
+
+  // Sends nothing while the system refuses ICMP for lack of rights: asks for a handle again
+  // after each IcmpRetryInterval until one is permitted (Done). Termination ends the wait at once
+  // (Ended); with `cut`, looked at every 500 ms, the wait ends early when it turns true (Cut).
+  TPauseEnd AwaitIcmpRights(const std::function<bool()>& cut = {});
 
   IResolver& Resolver() const { return resolver_; }
   const TProgramSettings& Settings() const { return settings_; }

@@ -75,6 +75,15 @@ TTracerThread::TStep TTracerThread::ReachTarget() {
     }
     if (!target_.Text.empty()) {
       if (TStep s = Check(); s != TStep::Go) return s;
+      // Without rights nothing would leave and every hop would pass for silent.
+      switch (AwaitIcmpRights([this] { return restartPending_.load(); })) {
+        case TPauseEnd::Done:
+          break;
+        case TPauseEnd::Cut:
+          return TStep::Abandon;
+        case TPauseEnd::Ended:
+          return TStep::End;
+      }
       lastError_ = Echo(target_.IP, TracingTtlInUse(Settings()));
       if (restartPending_) return TStep::Abandon;
       if (reply_.Status != 0 && reply_.Status != kStatusTimedOut) targets_.Next(target_);

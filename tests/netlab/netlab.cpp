@@ -309,6 +309,7 @@ TProcessResult TTestNetwork::RunProcess(const std::string& ns,
 struct TEchoResponder::TState {
   int delayMs = 0;
   int dropEvery = 0;
+  TAnswer answer = TAnswer::EchoReply;
   int fd = -1;
   int stopFd = -1;
   std::string previousIgnore;
@@ -318,10 +319,11 @@ struct TEchoResponder::TState {
   std::vector<int> lateUs;  // per answered request: how much later than due it went out
 };
 
-TEchoResponder::TEchoResponder(const TTestNetwork& net, int delayMs, int dropEvery)
+TEchoResponder::TEchoResponder(const TTestNetwork& net, int delayMs, int dropEvery, TAnswer answer)
     : net_(net), state_(std::make_shared<TState>()) {
   state_->delayMs = delayMs;
   state_->dropEvery = dropEvery;
+  state_->answer = answer;
   state_->previousIgnore = net.ReadSysctl(net.Server(), "net/ipv4/icmp_echo_ignore_all");
   net.Sysctl(net.Server(), "net/ipv4/icmp_echo_ignore_all", "1");
   net.RunIn(net.Server(), [&] {
@@ -407,8 +409,14 @@ void TEchoResponder::Loop() {
         } else {
           TPending p;
           p.due = Clock::now() + std::chrono::milliseconds(st.delayMs);
-          p.icmp.assign(buf + ihl, buf + len);
-          p.icmp[0] = 0;  // echo reply
+          if (st.answer == TAnswer::EchoReply) {
+            p.icmp.assign(buf + ihl, buf + len);
+            p.icmp[0] = 0;  // echo reply
+          } else {
+            // Destination unreachable, code 1 (host), quoting the IP header and 8 bytes.
+            p.icmp = {3, 1, 0, 0, 0, 0, 0, 0};
+            p.icmp.insert(p.icmp.end(), buf, buf + ihl + 8);
+          }
           p.icmp[2] = p.icmp[3] = 0;
           const uint16_t sum = Checksum(p.icmp.data(), p.icmp.size());
           p.icmp[2] = uint8_t(sum >> 8);

@@ -139,10 +139,15 @@ class TTestNetwork {
 };
 
 // Answers echo requests in the server namespace from user space, after a fixed delay and
-// optionally dropping every k-th request; the server's kernel replies are off meanwhile.
+// optionally dropping every k-th request; the server's kernel replies are off meanwhile. The
+// answer is an echo reply, or a "host unreachable" error quoting the request, as a router far
+// away sends it.
+enum class TAnswer { EchoReply, HostUnreachable };
+
 class TEchoResponder {
  public:
-  TEchoResponder(const TTestNetwork& net, int delayMs, int dropEvery = 0);  // throws
+  TEchoResponder(const TTestNetwork& net, int delayMs, int dropEvery = 0,
+                 TAnswer answer = TAnswer::EchoReply);  // throws
   ~TEchoResponder();
   TEchoResponder(const TEchoResponder&) = delete;
   TEchoResponder& operator=(const TEchoResponder&) = delete;

@@ -52,6 +52,7 @@ TEST(IcmpEcho, HandleThatCouldNotOpenAnswers10009AndExplainsWhy) {
     if (socket.IsOpen()) GTEST_SKIP() << "datagram ICMP sockets are allowed here";
     EXPECT_EQ(IcmpUnavailableReason(),
               "ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range");
+    EXPECT_TRUE(socket.NotPermitted());
     TEchoReply reply = Prefilled();
     EXPECT_EQ(socket.SendEcho(Addr("127.0.0.1"), reply, 64, 100), 10009u);
     EXPECT_EQ(reply.Status, kStatusSentinel);
@@ -231,6 +232,28 @@ TEST_P(IcmpNetwork, LateReplyIsNotMistakenForTheNextOne) {
   });
 }
 
+// A router's error that comes after its echo gave up is still on the socket (on a datagram
+// socket also as the socket's pending error) when the next echo goes out: that echo must neither
+// fail on it nor take it for its own answer.
+TEST_P(IcmpNetwork, LateRouterErrorDoesNotSpoilTheNextEcho) {
+  netlab::TEchoResponder responder(*net_, 60, 0, netlab::TAnswer::HostUnreachable);
+  WithHandle([&](TIcmpSocket& socket) {
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      TEchoReply reply = Prefilled();
+      ASSERT_EQ(socket.SendEcho(Addr(netlab::kServer), reply, 64, 30), kStatusTimedOut);
+      const auto deadline = Clock::now() + std::chrono::seconds(10);
+      while (responder.LatenessUs().size() <= size_t(i) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(responder.LatenessUs().size(), size_t(i) + 1) << "the responder sent no error";
+      reply = Prefilled();
+      EXPECT_EQ(socket.SendEcho(Addr(netlab::kHop1), reply, 64, 1000), 0u);
+      EXPECT_EQ(reply.Status, 0u);
+      EXPECT_EQ(IPToStr(reply.Address), netlab::kHop1);
+    }
+  });
+}
+
 // Handles of several threads share the host's ICMP traffic; each must take only its own
 // answers even when their sequence numbers run in step.
 TEST_P(IcmpNetwork, ConcurrentHandlesTakeOnlyTheirOwnReplies) {
@@ -295,11 +318,13 @@ TEST(IcmpNetworkFallback, FreshNamespaceWithoutPingGroupFallsBackToRaw) {
     TIcmpSocket datagram(TIcmpSocketMode::Datagram);
     EXPECT_FALSE(datagram.IsOpen());
     EXPECT_EQ(datagram.OpenError(), EACCES);
+    EXPECT_TRUE(datagram.NotPermitted());
 
     auto handle = CreateIcmpHandle();
     auto* socket = dynamic_cast<TIcmpSocket*>(handle.get());
     ASSERT_NE(socket, nullptr);
     EXPECT_EQ(socket->Mode(), TIcmpSocketMode::Raw);
+    EXPECT_FALSE(socket->NotPermitted());
     EXPECT_EQ(IcmpUnavailableReason(), "");
     TEchoReply reply = Prefilled();
     EXPECT_EQ(handle->SendEcho(Addr(netlab::kServer), reply, 64, 1000), 0u);

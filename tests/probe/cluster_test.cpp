@@ -5,6 +5,7 @@
 
 #include "platform/dispatcher.h"
 #include "probe_fakes.h"
+#include "rights_gate.h"
 #include "settings/language.h"
 #include "support/fake_icmp.h"
 #include "support/wait_until.h"
@@ -206,6 +207,48 @@ TEST_F(ClusterTest, OnlyTheOverallPageWritesMessageRows) {
   ASSERT_EQ(messageView.Count(), 1);
   EXPECT_EQ(messageView.Cell(0, 2), "?");
   EXPECT_EQ(messages.Row(messages.Count() - 1).Kind, kKindResolve);
+}
+
+// Without ICMP rights the user is told once elsewhere; the page itself must not fill up with a
+// loss, a loss point and a message row per echo that never left. Once the rights come, it
+// measures by itself.
+TEST_F(ClusterTest, WithoutIcmpRightsNothingIsCountedDrawnOrListedUntilTheyCome) {
+  TManualDispatcher dispatcher;
+  testing::FakeResolver resolver;
+  resolver.hosts["eu1.test"] = {{testing::Ip(192, 0, 2, 1), "192.0.2.1"}};
+  auto net = std::make_shared<testing::FakeNetwork>();
+  net->SetAnswer(testing::FakeNetwork::Answer::Ok);
+  testing::TRightsGate gate;
+  auto thread = std::make_shared<TPingThread>(dispatcher, 3, "eu1.test", 0, gate.Factory(net), resolver,
+                                              ProgramSettings);
+  thread->Interval = 1;
+  thread->IcmpRetryInterval = 30;
+  cluster->PingThreads[0] = thread;
+  cluster->WirePingThread(0);
+  const TPingInfo& info = *cluster->PingInfo[0];
+  // Waiting for rights queues no call, so the pump looks every few milliseconds.
+  auto pumpUntil = [&](const std::function<bool()>& pred) {
+    for (int i = 0; i < 1000; ++i) {
+      if (dispatcher.PumpUntil(pred, 5ms)) return true;
+    }
+    return false;
+  };
+
+  thread->Start();
+  ASSERT_TRUE(pumpUntil([&] { return gate.Opens() >= 4; }));
+  dispatcher.PumpFor(20ms);
+  EXPECT_EQ(info.Sent, 1) << "the resolution only";
+  EXPECT_EQ(info.Lost, 0);
+  EXPECT_TRUE(Ping(0).points.empty());
+  EXPECT_TRUE(messages.Rows().empty());
+  EXPECT_EQ(nodes[0].text, "EU1");
+
+  gate.granted = true;
+  ASSERT_TRUE(pumpUntil([&] { return info.Sent >= 3 && Ping(0).points.size() >= 2; }));
+  EXPECT_EQ(info.Lost, 0);
+  EXPECT_EQ(Ping(0).points[0].y, 12);
+  EXPECT_TRUE(messages.Rows().empty());
+  EXPECT_TRUE(thread->TerminateAndWait(2s));
 }
 
 TEST_F(ClusterTest, ResolutionLinesCountsAndAxisFollow) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "probe/ip_list.h"
+#include "rights_gate.h"
 #include "support/fake_icmp.h"
 
 namespace tv {
@@ -25,6 +26,7 @@ TIPEntry Entry(const std::string& text) { return {::inet_addr(text.c_str()), tex
 using testing::FakeIcmpFactory;
 using testing::FakeNetwork;
 using testing::FakeResolver;
+using testing::TRightsGate;
 using TAnswer = FakeNetwork::Answer;
 using TResolveStep = FakeResolver::Step;
 
@@ -43,12 +45,13 @@ struct TPingRig {
   int results = 0;
 
   explicit TPingRig(std::deque<TResolveStep> addrInfo = {{0, {"10.0.0.1"}}},
-                    std::deque<TResolveStep> byName = {{11001, {}}}) {
+                    std::deque<TResolveStep> byName = {{11001, {}}}, TRightsGate* gate = nullptr) {
     net->SetAnswer(TAnswer::Ok);
     resolver.addrInfoScript = std::move(addrInfo);
     resolver.byNameScript = std::move(byName);
-    thread = std::make_shared<TPingThread>(dispatcher, 4, "eu1.example.test", 3, FakeIcmpFactory(net),
-                                           resolver, settings);
+    thread =
+        std::make_shared<TPingThread>(dispatcher, 4, "eu1.example.test", 3,
+                                      gate ? gate->Factory(net) : FakeIcmpFactory(net), resolver, settings);
     thread->Interval = 10;
     thread->OnStart = [this](int32_t page, bool first) {
       EXPECT_EQ(page, 3);
@@ -380,6 +383,44 @@ TEST(PingThread, StopDuringTheEchoAnnouncementSendsNothingUntilStart) {
   rig.thread->Start();
   ASSERT_TRUE(rig.PumpUntilResults(1));
   EXPECT_EQ(rig.net->EchoCount(), 1u);
+}
+
+// Without rights no echo leaves, so none may be announced or reported: the page would count
+// every one as sent and lost. The thread asks for a handle again after each retry interval and
+// measures as soon as one is permitted.
+TEST(PingThread, WithoutIcmpRightsReportsNoEchoAndResumesOnceTheyAreGranted) {
+  TRightsGate gate;
+  TPingRig rig({{0, {"10.0.0.1"}}}, {{11001, {}}}, &gate);
+  rig.thread->IcmpRetryInterval = 60;
+  rig.thread->Start();
+  ASSERT_TRUE(rig.PumpUntil([&] { return gate.Opens() >= 4; }));
+  rig.dispatcher.PumpFor(20ms);
+  EXPECT_EQ(rig.events, (std::vector<std::string>{"start first", "resolved 10.0.0.1 0 10.0.0.1"}));
+  EXPECT_EQ(gate.refusedEchoes, 0);
+  {
+    std::lock_guard l(gate.m);
+    for (size_t i = 1; i < gate.opens.size(); ++i)
+      EXPECT_GE(gate.opens[i] - gate.opens[i - 1], 60ms) << "retry " << i << " came too soon";
+  }
+
+  gate.granted = true;
+  ASSERT_TRUE(rig.PumpUntilResults(2));
+  const std::vector<std::string> expected = {"before", "result 10.0.0.1 0 0", "before",
+                                             "result 10.0.0.1 0 0"};
+  EXPECT_EQ(std::vector<std::string>(rig.events.begin() + 2, rig.events.begin() + 6), expected);
+  EXPECT_EQ(gate.refusedEchoes, 0);
+}
+
+TEST(PingThread, TerminationEndsTheWaitForIcmpRights) {
+  TRightsGate gate;
+  TPingRig rig({{0, {"10.0.0.1"}}}, {{11001, {}}}, &gate);
+  rig.thread->IcmpRetryInterval = 600000;
+  rig.thread->Start();
+  ASSERT_TRUE(rig.PumpUntil([&] { return rig.events.size() >= 2; }));
+  rig.thread->Terminate();
+  ASSERT_TRUE(rig.thread->WaitFor(60s));
+  EXPECT_EQ(gate.Opens(), 1u);
+  EXPECT_EQ(rig.results, 0);
 }
 
 // The pause is ten minutes long: only the wake of termination can end the thread in the wait.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/dispatcher.h"
+#include "rights_gate.h"
 #include "support/fake_icmp.h"
 
 namespace tv {
@@ -41,8 +42,10 @@ class TracerTest : public ::testing::Test {
     }
   }
 
-  void Make() {
-    tracer = std::make_shared<TTracerThread>(dispatcher, 0, "cluster.test", 1, testing::FakeIcmpFactory(net),
+  // gated: the handles come from `gate`, refused until it grants rights.
+  void Make(bool gated = false) {
+    tracer = std::make_shared<TTracerThread>(dispatcher, 0, "cluster.test", 1,
+                                             gated ? gate.Factory(net) : testing::FakeIcmpFactory(net),
                                              resolver, settings);
     tracer->Interval = 1;
     tracer->OnTraceStart = [this](int32_t, bool pending) { starts.push_back(pending); };
@@ -60,6 +63,14 @@ class TracerTest : public ::testing::Test {
       if (e.kind == kind) v.push_back(e);
     return v;
   }
+  // Also for conditions that change without a call being queued, looked at every few ms.
+  bool PumpUntil(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (dispatcher.PumpUntil(pred, 5ms)) return true;
+    }
+    return pred();
+  }
   bool PumpUntilPings(size_t n) {
     return dispatcher.PumpUntil([&] { return Of('P').size() >= n; }, 5s);
   }
@@ -67,6 +78,7 @@ class TracerTest : public ::testing::Test {
   TProgramSettings settings;
   TManualDispatcher dispatcher;
   std::shared_ptr<FakeNetwork> net = std::make_shared<FakeNetwork>();
+  testing::TRightsGate gate;
   FakeResolver resolver;
   std::shared_ptr<TTracerThread> tracer;
   std::vector<Event> events;
@@ -93,6 +105,31 @@ TEST_F(TracerTest, FindsEveryHopThenPingsThemFromLastToFirst) {
   for (int i = 0; i < 14; ++i) EXPECT_EQ(pings[i].hop, 7 - i % 7) << i;
   EXPECT_EQ(pings[0].text, IPToStr(kTarget));
   EXPECT_EQ(pings[6].text, IPToStr(RouterIp(1)));
+}
+
+// Without rights nothing leaves, so no hop may be listed as silent: the tracer waits, asks for a
+// handle again after each retry interval, and traces once one is permitted.
+TEST_F(TracerTest, WithoutIcmpRightsListsNothingAndTracesOnceTheyAreGranted) {
+  net->SetRoute(kTarget, {.targetHop = 3});
+  Make(true);
+  tracer->IcmpRetryInterval = 60;
+  tracer->Start();
+  ASSERT_TRUE(PumpUntil([&] { return gate.Opens() >= 4; }));
+  dispatcher.PumpFor(20ms);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(gate.refusedEchoes, 0);
+  {
+    std::lock_guard l(gate.m);
+    for (size_t i = 1; i < gate.opens.size(); ++i)
+      EXPECT_GE(gate.opens[i] - gate.opens[i - 1], 60ms) << "retry " << i << " came too soon";
+  }
+
+  gate.granted = true;
+  ASSERT_TRUE(PumpUntilPings(3));
+  const auto hops = Of('H');
+  ASSERT_EQ(hops.size(), 3u);
+  EXPECT_EQ(hops[2].text, IPToStr(kTarget));
+  EXPECT_EQ(gate.refusedEchoes, 0);
 }
 
 TEST_F(TracerTest, SilentHopsAndTheBadRouteLimit) {
@@ -178,7 +215,12 @@ TEST_F(TracerTest, RestartDropsQueuedCallsAndTracesAnew) {
   ASSERT_TRUE(dispatcher.PumpUntil([&] { return Of('P').size() >= pings + 4; }, 5s));
   std::vector<Event> after(events.begin() + static_cast<long>(before), events.end());
   std::string seen;
-  for (const auto& e : after) seen += std::string(1, e.kind) + std::to_string(e.hop) + " ";
+  for (const auto& e : after) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about the temporaries of a + b + c.
+    seen += e.kind;
+    seen += std::to_string(e.hop);
+    seen += ' ';
+  }
   ASSERT_GE(after.size(), 8u) << seen;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(after[i].kind, 'H') << i;

@@ -687,7 +687,8 @@ void TMain::moveEvent(QMoveEvent* event) {
   }
 }
 
-// Without ICMP every echo would only count as lost; the user is told why, once.
+// Without ICMP nothing can be measured (the probe threads wait for the rights); the user is
+// told why, once.
 TIcmpFactory TMain::WatchedIcmpFactory() {
   std::function<std::string()> reason = options_.IcmpReason;
   if (!reason && !options_.Icmp) reason = IcmpUnavailableReason;

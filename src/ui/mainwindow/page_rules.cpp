@@ -198,10 +198,12 @@ TWindowState FitWindowState(TWindowState w, bool centre, QMargins frame, QSize m
 }
 
 std::string IcmpUnavailableMessage(unsigned language, const std::string& reason) {
-  const char* lead = language == 0 ? "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе, "
-                                     "поэтому каждый запрос будет считаться потерянным."
-                                   : "Pinging is not possible: echo requests cannot be sent on this system, "
-                                     "so every request will count as lost.";
+  const char* lead = language == 0 ? "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе. "
+                                     "Пока это так, ничего не измеряется; когда права появятся, "
+                                     "пинг начнётся сам."
+                                   : "Pinging is not possible: echo requests cannot be sent on this system. "
+                                     "Nothing is measured meanwhile; once the rights are granted, "
+                                     "pinging starts by itself.";
   return std::string(lead) + "\n\n" + reason;
 }
 
