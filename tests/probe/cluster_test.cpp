@@ -240,14 +240,14 @@ TEST_F(ClusterTest, WithoutIcmpRightsNothingIsCountedDrawnOrListedUntilTheyCome)
   EXPECT_EQ(info.Sent, 1) << "the resolution only";
   EXPECT_EQ(info.Lost, 0);
   EXPECT_TRUE(Ping(0).points.empty());
-  EXPECT_TRUE(messages.Rows().empty());
+  EXPECT_EQ(messages.Count(), 0);
   EXPECT_EQ(nodes[0].text, "EU1");
 
   gate.granted = true;
   ASSERT_TRUE(pumpUntil([&] { return info.Sent >= 3 && Ping(0).points.size() >= 2; }));
   EXPECT_EQ(info.Lost, 0);
   EXPECT_EQ(Ping(0).points[0].y, 12);
-  EXPECT_TRUE(messages.Rows().empty());
+  EXPECT_EQ(messages.Count(), 0);
   EXPECT_TRUE(thread->TerminateAndWait(2s));
 }
 
