@@ -99,7 +99,11 @@ TMessageListView::TMessageListView(QWidget* parent)
   updateGeometries();
 }
 
-TMessageListView::~TMessageListView() = default;
+TMessageListView::~TMessageListView() {
+  // QWidget deletes the header after this class's part of the object is gone; the signals it
+  // sends on its way out must not reach this class's slots.
+  header_->disconnect(this);
+}
 
 void TMessageListView::setHeaderLabels(const QStringList& labels) { model_->SetLabels(labels); }
 

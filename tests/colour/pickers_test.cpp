@@ -305,7 +305,7 @@ TEST(ColourSlider, HorizontalLayoutRunsLeftToRight) {
               {Qt::Key_Right, Qt::ControlModifier, 255}, {Qt::Key_Left, Qt::ControlModifier, 0},
               {Qt::Key_Up, Qt::NoModifier, 0},           {Qt::Key_Down, Qt::ControlModifier, 0}};
   for (const auto& k : keys) {
-    SCOPED_TRACE(QTest::toString(k.key));
+    SCOPED_TRACE(int(k.key));
     QTest::keyClick(&l, k.key, k.modifiers);
     EXPECT_EQ(l.luminance(), k.luminance);
   }
