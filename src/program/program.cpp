@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <utility>
 
+#include "platform/scoped_flag.h"
 #include "probe/cluster_factory.h"
 #include "program/status_texts.h"
 #include "services/http_endpoints.h"
@@ -142,16 +145,47 @@ std::string LogNoticeText(const TLogNotice& n, unsigned language) {
 
 }  // namespace
 
-void TProgram::TellLogNotice(const TLogNotice& notice) {
+void TProgram::QueueLogNotice(const TLogNotice& notice) {
+  // While a box is open a file may fail and recover any number of times. What waits for the next
+  // box is its story in short, at most a failure and the resumption after it, so that neither the
+  // queue nor the box grows with the turns; every lost line is still counted.
+  auto last = std::find_if(logNotices_.rbegin(), logNotices_.rend(),
+                           [&](const TLogNotice& n) { return n.FileName == notice.FileName; });
+  if (last == logNotices_.rend()) {
+    logNotices_.push_back(notice);
+    return;
+  }
+  if (last->Kind == notice.Kind) {
+    last->LostLines += notice.LostLines;
+    return;
+  }
+  if (notice.Kind == TLogNotice::TKind::Failed) {
+    auto failed = std::find_if(std::next(last), logNotices_.rend(), [&](const TLogNotice& n) {
+      return n.FileName == notice.FileName && n.Kind == TLogNotice::TKind::Failed;
+    });
+    if (failed != logNotices_.rend()) {
+      // Failed, resumed, failed again: still failed, and the lines lost so far go with the next
+      // resumption.
+      failed->LostLines += last->LostLines;
+      logNotices_.erase(std::next(last).base());
+      return;
+    }
+  } else {
+    // The lines lost before an earlier failure were waiting on it.
+    TLogNotice resumed = notice;
+    resumed.LostLines += std::exchange(last->LostLines, 0);
+    logNotices_.push_back(resumed);
+    return;
+  }
   logNotices_.push_back(notice);
+}
+
+void TProgram::TellLogNotice(const TLogNotice& notice) {
+  QueueLogNotice(notice);
   // A box on screen runs its own event loop, which brings further notices here; they go together
   // in the next box, so a full disk under several logs does not stack a box for each.
   if (tellingLogNotices_) return;
-  tellingLogNotices_ = true;
-  struct TDone {
-    bool& telling;
-    ~TDone() { telling = false; }
-  } done{tellingLogNotices_};
+  const TScopedFlag telling(tellingLogNotices_);
   while (!logNotices_.empty()) {
     const TLogNotice::TKind kind = logNotices_.front().Kind;
     std::string text;

@@ -159,6 +159,7 @@ class TProgram {
   void CreateLogs();
   // A log's file failed, or takes lines again: the user is told, in the language of the moment.
   void TellLogNotice(const TLogNotice& notice);
+  void QueueLogNotice(const TLogNotice& notice);
 
   TProgramOptions options_;
   TProgramViews views_;

@@ -504,6 +504,50 @@ TEST_F(ProgramTest, LogFailuresArrivingWhileABoxIsOpenShareTheNextBox) {
   EXPECT_NE(second.find(files[1]) < gap, second.find(files[2]) < gap) << "one notice on each side";
 }
 
+// A file that fails and recovers again and again while the user is away from the open box: what
+// waits for the next box stays one failure and one resumption per file, with every lost line
+// counted, not a box (and a queue entry) for each turn.
+TEST_F(ProgramTest, ALogThatKeepsFailingWhileABoxIsOpenWaitsAsOneStory) {
+  TProgram& p = Open();
+  const std::string blocker = folder + "/blocker";
+  const std::string file = blocker + "/0.csv";
+  p.SetLogFileName(0, file);
+  p.Log(0)->SetFileName(file);
+  p.Log(0)->Writer()->SetRetryDelay(std::chrono::milliseconds(0));
+  std::ofstream(blocker) << "x";
+  p.SetLoggingEnabled(true);
+  constexpr int kTurns = 5;
+  prompt.WhileErrorOpen = [&] {
+    for (int turn = 0; turn < kTurns; ++turn) {
+      std::filesystem::remove(blocker);
+      for (int i = 0; i < 10; ++i) p.Log(0)->Add("ok");
+      ASSERT_TRUE(test::WaitUntil([&] { return !p.Log(0)->Writer()->Failed(); }, "the log to resume"));
+      std::filesystem::remove_all(blocker);
+      std::ofstream(blocker) << "x";
+      for (int i = 0; i < 10; ++i) p.Log(0)->Add("lost");
+      ASSERT_TRUE(test::WaitUntil([&] { return p.Log(0)->Writer()->Failed(); }, "the log to fail again"));
+      dispatcher.PumpOnce();
+    }
+    // It ends resumed, so that the last lost lines are counted too.
+    std::filesystem::remove(blocker);
+    for (int i = 0; i < 10; ++i) p.Log(0)->Add("ok");
+    ASSERT_TRUE(test::WaitUntil([&] { return !p.Log(0)->Writer()->Failed(); }, "the log to resume"));
+    dispatcher.PumpOnce();
+  };
+  for (int i = 0; i < 10; ++i) p.Log(0)->Add("lost");
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
+  dispatcher.PumpFor(std::chrono::milliseconds(50));
+  // The resumption after the first box, the failure it was followed by, and the last resumption
+  // with the lines of every later turn.
+  ASSERT_EQ(prompt.Errors.size(), 2u);
+  ASSERT_EQ(prompt.Infos.size(), 2u);
+  EXPECT_EQ(prompt.Errors[1].find("\r\n\r\n"), std::string::npos)
+      << "one failure told once: " << prompt.Errors[1];
+  auto lost = [](const std::string& info) { return std::stoi(info.substr(info.rfind(": ") + 2)); };
+  EXPECT_EQ(lost(prompt.Infos[0]), 10);
+  EXPECT_EQ(lost(prompt.Infos[1]), 10 * kTurns);
+}
+
 // Ends only when told to.
 class TIdleWorker final : public TWorkerThread {
  public:
