@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fd.h"
 #include "file_error.h"
 
 namespace tv {
@@ -127,16 +128,12 @@ void TFileReplacement::Discard() {
 
 void TFileReplacement::Write(std::string_view bytes) {
   if (fd_ < 0) ThrowFileError(EBADF, "cannot write", target_);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      Discard();
-      ThrowFileError(err, "cannot write", target_);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-    size_ += n;
+  size_t written = 0;
+  const int err = WriteAll(fd_, bytes, &written);
+  size_ += static_cast<int64_t>(written);
+  if (err != 0) {
+    Discard();
+    ThrowFileError(err, "cannot write", target_);
   }
 }
 

@@ -186,16 +186,7 @@ bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, st
   }
 
   size_t written = 0;
-  int err = 0;
-  while (written < text.size()) {
-    const ssize_t n = write_(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-    written += size_t(n);
-  }
+  const int err = WriteAll(write_, fd, text, &written);
   if (err == 0) {
     if (file.Close() == 0 || errno == EINTR) {
       firstWrite_ = false;

@@ -15,20 +15,6 @@
 namespace tv {
 namespace {
 
-// Returns 0 or the errno of the failing write.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
 void AppendFile(const std::string& name, std::string_view bytes) {
   TFd fd(::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   if (fd.Get() < 0) ThrowFileError(errno, "cannot open", name);

@@ -13,6 +13,7 @@
 
 #include "encoding_files.h"
 #include "platform/dynamic_library.h"
+#include "platform/fd.h"
 #include "platform/file_replace.h"
 
 // The library's object interface as its Linux build lays it out: plain C++ virtual calls, no
@@ -404,14 +405,7 @@ bool T7zStream::Write(const char* data, size_t size) noexcept {
       return false;
     }
   }
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(fd_, data + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
+  return WriteAll(fd_, std::string_view(data, size)) == 0;
 }
 
 void T7zStream::Sync() {

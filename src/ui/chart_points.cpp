@@ -79,14 +79,7 @@ int TPointStore::Add(double key, double value, QRgb colour) {
     return size_ - 1;
   }
   // Rare: the point belongs before the last ones, which are taken off and put back after it.
-  int lo = 0, hi = size_;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (KeyMs(mid) < ms)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const int lo = FirstIndexWhere([&](int i) { return KeyMs(i) >= ms; });
   struct Tail {
     int64_t ms;
     float value;
@@ -104,27 +97,11 @@ int TPointStore::Add(double key, double value, QRgb colour) {
 void TPointStore::Clear() { Truncate(0); }
 
 int TPointStore::LowerBound(double key) const {
-  int lo = 0, hi = size_;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (Key(mid) < key)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  return FirstIndexWhere([&](int i) { return !(Key(i) < key); });
 }
 
 int TPointStore::UpperBound(double key) const {
-  int lo = 0, hi = size_;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (!(key < Key(mid)))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  return FirstIndexWhere([&](int i) { return key < Key(i); });
 }
 
 }  // namespace tv

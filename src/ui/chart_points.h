@@ -68,6 +68,20 @@ class TPointStore {
   };
   SlotRef Slot(int i) const { return {*chunks_[static_cast<size_t>(i >> kChunkBits)], i & (kChunkSize - 1)}; }
   int64_t FarKey(int i) const;
+  // The first index whose point passes `test`, which the points fail up to some index and pass
+  // from there on (they are ordered by key); Size() when none passes.
+  template <class Test>
+  int FirstIndexWhere(Test test) const {
+    int lo = 0, hi = size_;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (test(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  }
   void PushBack(int64_t ms, float value, QRgb colour);
   void Truncate(int size);
   uint8_t ColourIndex(QRgb colour, int index);

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/scoped_flag.h"
+
 namespace tv {
 
 namespace {
@@ -77,11 +79,7 @@ void TTerminationRequests::Request() {
   // loop, and the notifier must be free to take the next request meanwhile.
   QTimer::singleShot(0, notifier_.get(), [this] {
     if (closing_) return;
-    closing_ = true;
-    struct TReset {
-      bool& flag;
-      ~TReset() { flag = false; }
-    } reset{closing_};
+    const TScopedFlag closing(closing_);
     if (onRequest_) onRequest_();
   });
 }

@@ -9,15 +9,13 @@
 #include "mw_test_util.h"
 #include "screenshots.h"
 #include "settings/language.h"
+#include "settings/settings_model.h"
 #include "ui/chart_axis_math.h"
 #include "ui/chart_view.h"
 
 namespace tv::shots {
 
 namespace {
-
-constexpr int kDefaultWidth = 982;
-constexpr int kDefaultHeight = 545;
 
 std::vector<test::TTestCluster> ManyClusters(int count) {
   static const char* const kColours[] = {"#FF0000", "#EB9100", "#0000FF", "#00A000", "#A000A0", "#008080"};
@@ -54,7 +52,8 @@ bool SaveChartLayoutShots(const QString& out) {
     instant.rtt = 0;
     folder.network->SetRoute(testing::Ip(127, 0, 0, 2), instant);
     TMain w(folder.Options());
-    w.resize(kDefaultWidth, kDefaultHeight);
+    const TWindowState design;
+    w.resize(design.WindowWidth, design.WindowHeight);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) return false;
     auto* pages = w.findChild<QTabWidget*>(QStringLiteral("Pages"));

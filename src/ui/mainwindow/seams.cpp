@@ -25,6 +25,7 @@ bool TMessageBoxPrompt::AskYesNo(const std::string& text) {
 }
 
 void TMessageBoxPrompt::Inform(const std::string& text) {
+  ApplyQtTranslation(LanguageIndex.load());
   QMessageBox::information(parent_, QCoreApplication::applicationName(), QString::fromStdString(text));
 }
 
