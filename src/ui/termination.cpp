@@ -48,7 +48,36 @@ QAbstractButton* EscapeAnswer(QMessageBox& box) {
   return box.escapeButton();
 }
 
+// Answers each modal box or dialog as it shows, from inside its own loop, once a request came.
+class TUnattendedAnswers final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isWindow() && (widget->isModal() || qobject_cast<QDialog*>(widget) != nullptr)) {
+        // Queued: the show comes before the dialog's loop runs, and its answer must end that loop.
+        QTimer::singleShot(0, this, [] { AnswerOpenDialogs(); });
+      }
+    }
+    return false;
+  }
+};
+
+// Lives with the application object, so it outlasts the window that a request closes.
+QPointer<TUnattendedAnswers> unattended;
+
+void RememberRequest() {
+  if (unattended || QCoreApplication::instance() == nullptr) return;
+  unattended = new TUnattendedAnswers(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(unattended);
+}
+
 }  // namespace
+
+bool TerminationRequested() { return !unattended.isNull(); }
 
 TTerminationRequests::TTerminationRequests(std::function<void()> onRequest)
     : onRequest_(std::move(onRequest)) {
@@ -73,6 +102,7 @@ TTerminationRequests::TTerminationRequests(std::function<void()> onRequest)
 TTerminationRequests::~TTerminationRequests() = default;
 
 void TTerminationRequests::Request() {
+  RememberRequest();
   AnswerOpenDialogs();
   if (closing_) return;
   // Run from the event queue, not from inside the notifier: a box the close opens runs its own

@@ -4,8 +4,10 @@
 // loop reads it and runs the request on the main thread.
 //
 // Nobody may be there to answer a box: each request first answers the boxes and dialogs that
-// are open (AnswerOpenDialogs), then starts the close unless one is already under way, so a
-// close that stopped at a question goes on.
+// are open (AnswerOpenDialogs), then starts the close unless one is already under way. The
+// request is remembered until the process ends: every box or dialog shown after it, the ones the
+// close itself raises included, is answered the same way as soon as it is up, so one request
+// always ends the program.
 //
 // One object at a time. Once taken over, the signals stay taken for the rest of the process: a
 // request while no object listens (the shutdown is already under way) is dropped.
@@ -33,6 +35,9 @@ class TTerminationRequests {
   std::unique_ptr<QSocketNotifier> notifier_;
   bool closing_ = false;
 };
+
+// Whether a termination request came in this process.
+bool TerminationRequested();
 
 // Answers every open modal box and dialog, innermost first, as an unattended user would: a
 // message box with its default button, or else with the answer Escape gives it ("No", "OK");

@@ -7,15 +7,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
-#include <csignal>
-#include <filesystem>
 
 #include "../ui/modal_script.h"
 #include "mw_test_util.h"
 #include "settings/language.h"
 #include "support/spin_events.h"
 #include "ui/mainwindow/loading.h"
-#include "ui/termination.h"
 #include "ui/ui_text.h"
 
 using namespace tv;
@@ -114,49 +111,6 @@ TEST(StartUpBoxes, TheCatalogueQuestionHasButtonsInTheStoredLanguage) {
   w.reset();
   ResetProgramSettings();
   ApplyQtTranslation(kLanguageEnglish);
-}
-
-// A termination request closes the window as the user would. When that close asks something
-// (here: the settings could not be saved), nobody may be there to answer: a further request
-// answers the box with its default and the close goes on.
-TEST(Termination, ARequestAnswersTheOpenBoxAndTheCloseGoesOn) {
-  ResetProgramSettings();
-  TProgramFolder folder(ThreeClusters());
-  IStartupServices quiet;
-  TMainOptions options = folder.Options();
-  options.Services = &quiet;
-  options.Prompt = nullptr;  // the real boxes
-  std::unique_ptr<TMain> w = CreateMainWindowWithSplash(options);
-  int requests = 0;
-  TTerminationRequests termination([&] {
-    ++requests;
-    w->close();
-  });
-  ASSERT_TRUE(termination.Installed());
-  w->show();
-  // A folder has taken the settings file's name: the save at the close fails.
-  std::filesystem::create_directories(folder.Path() + "/Tarvelin.json/taken");
-
-  QString box;
-  bool answeredByTest = false;
-  TModalScript again([&](QWidget* modal) {
-    if (auto* b = qobject_cast<QMessageBox*>(modal)) box = b->text();
-    ::raise(SIGTERM);
-    // Only so that a failure ends the test instead of leaving it waiting on the box.
-    QTimer::singleShot(20000, modal, [&answeredByTest, modal] {
-      answeredByTest = true;
-      modal->close();
-    });
-    return false;
-  });
-  ::raise(SIGTERM);
-  ASSERT_TRUE(SpinUntil([&] { return !w->isVisible(); }));
-  EXPECT_TRUE(box.startsWith(QStringLiteral("The settings could not be saved"))) << box.toStdString();
-  EXPECT_FALSE(answeredByTest);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(requests, 1);
-  w.reset();
-  ResetProgramSettings();
 }
 
 }  // namespace

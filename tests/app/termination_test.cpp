@@ -1,0 +1,139 @@
+// The program itself, ended as a logout or a service stop ends it: one SIGTERM. When the close's
+// own save fails (the program folder has turned read-only), the box that says so has nobody to
+// answer it; the program must end all the same and leave the settings file as it was.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_folder.h"
+#include "support/wait_until.h"
+
+extern char** environ;
+
+namespace tv {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  ASSERT_NE(text.find(from), std::string::npos) << from;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Whether the process has taken over SIGTERM, which the program does just before its event loop.
+bool CatchesTerm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+      return (mask >> (SIGTERM - 1)) & 1U;
+    }
+  }
+  return false;
+}
+
+// The program folder, which can be made read-only under the running program: for root (who
+// writes through any permission) a small file system of its own remounted read-only, for anyone
+// else a folder without write permission.
+class TFolderThatTurnsReadOnly {
+ public:
+  TFolderThatTurnsReadOnly() {
+    mounted_ =
+        ::geteuid() == 0 && ::mount("tarvelin-test", folder_.Path().c_str(), "tmpfs", 0, "size=4m") == 0;
+  }
+  ~TFolderThatTurnsReadOnly() {
+    if (mounted_) {
+      ::umount2(folder_.Path().c_str(), MNT_DETACH);
+    } else {
+      ::chmod(folder_.Path().c_str(), 0755);
+    }
+  }
+  std::string Path() const { return folder_.Path(); }
+  bool MakeReadOnly() {
+    if (mounted_)
+      return ::mount(nullptr, folder_.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return ::chmod(folder_.Path().c_str(), 0555) == 0;
+  }
+
+ private:
+  test::TTestFolder folder_{"tv_term"};
+  bool mounted_ = false;
+};
+
+TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
+  TFolderThatTurnsReadOnly folder;
+  // Two clusters on loopback, pinged and logged from the start on the overall page and graph #1,
+  // so that workers are running when the request comes; no service is configured.
+  std::string settings = ReadText(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+  ASSERT_FALSE(settings.empty());
+  ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
+  ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
+  ReplaceAll(settings, "login-ru1.tarvelin.invalid", "127.0.0.1");
+  ReplaceAll(settings, "login-ru2.tarvelin.invalid", "127.0.0.2");
+  // Keeps the start-up from asking about a newer built-in cluster list.
+  ReplaceAll(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
+  const std::string settingsPath = folder.Path() + "/Tarvelin.json";
+  std::ofstream(settingsPath, std::ios::binary | std::ios::trunc) << settings;
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("TARVELIN_", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  env.push_back("TARVELIN_DIR=" + folder.Path());
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = TARVELIN_BINARY_DIR "/src/app/tarvelin";
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+  const bool up = test::WaitUntil([&] { return CatchesTerm(pid); }, "the program to take over SIGTERM",
+                                  std::chrono::seconds(120));
+  EXPECT_TRUE(up);
+  // Pinging has started: the first log lines are written after a second.
+  if (up) {
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return ReadText(folder.Path() + "/Log/OverallGraph.csv").size() > 100; },
+                        "the first log lines", std::chrono::seconds(60)));
+  }
+  ASSERT_TRUE(folder.MakeReadOnly());
+  ::kill(pid, SIGTERM);
+
+  // A hang would wait here for ever; the limit is only a backstop far above any busy machine's close.
+  int status = 0;
+  const bool ended = test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                     "the program to end after one request", std::chrono::seconds(90));
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(ReadText(settingsPath), settings);
+}
+
+}  // namespace
+}  // namespace tv
