@@ -15,7 +15,9 @@ void TPingThread::Starting(bool firstStart) {
 }
 
 void TPingThread::Execute() {
-  if (OpenHandle() && Resolve()) {
+  // Without ICMP rights the host is not even resolved: the resolution counts as a request, and
+  // no request may be counted while none can be sent.
+  if (OpenHandle() && AwaitIcmpRights() == TPauseEnd::Done && Resolve()) {
     while (EchoOnce() && PauseStep()) {
     }
   }

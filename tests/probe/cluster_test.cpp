@@ -237,7 +237,7 @@ TEST_F(ClusterTest, WithoutIcmpRightsNothingIsCountedDrawnOrListedUntilTheyCome)
   thread->Start();
   ASSERT_TRUE(pumpUntil([&] { return gate.Opens() >= 4; }));
   dispatcher.PumpFor(20ms);
-  EXPECT_EQ(info.Sent, 1) << "the resolution only";
+  EXPECT_EQ(info.Sent, 0);
   EXPECT_EQ(info.Lost, 0);
   EXPECT_TRUE(Ping(0).points.empty());
   EXPECT_EQ(messages.Count(), 0);

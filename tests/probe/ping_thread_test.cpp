@@ -395,7 +395,7 @@ TEST(PingThread, WithoutIcmpRightsReportsNoEchoAndResumesOnceTheyAreGranted) {
   rig.thread->Start();
   ASSERT_TRUE(rig.PumpUntil([&] { return gate.Opens() >= 4; }));
   rig.dispatcher.PumpFor(20ms);
-  EXPECT_EQ(rig.events, (std::vector<std::string>{"start first", "resolved 10.0.0.1 0 10.0.0.1"}));
+  EXPECT_EQ(rig.events, (std::vector<std::string>{"start first"}));
   EXPECT_EQ(gate.refusedEchoes, 0);
   {
     std::lock_guard l(gate.m);
@@ -405,9 +405,9 @@ TEST(PingThread, WithoutIcmpRightsReportsNoEchoAndResumesOnceTheyAreGranted) {
 
   gate.granted = true;
   ASSERT_TRUE(rig.PumpUntilResults(2));
-  const std::vector<std::string> expected = {"before", "result 10.0.0.1 0 0", "before",
-                                             "result 10.0.0.1 0 0"};
-  EXPECT_EQ(std::vector<std::string>(rig.events.begin() + 2, rig.events.begin() + 6), expected);
+  const std::vector<std::string> expected = {"resolved 10.0.0.1 0 10.0.0.1", "before", "result 10.0.0.1 0 0",
+                                             "before", "result 10.0.0.1 0 0"};
+  EXPECT_EQ(std::vector<std::string>(rig.events.begin() + 1, rig.events.begin() + 6), expected);
   EXPECT_EQ(gate.refusedEchoes, 0);
 }
 
@@ -416,7 +416,7 @@ TEST(PingThread, TerminationEndsTheWaitForIcmpRights) {
   TPingRig rig({{0, {"10.0.0.1"}}}, {{11001, {}}}, &gate);
   rig.thread->IcmpRetryInterval = 600000;
   rig.thread->Start();
-  ASSERT_TRUE(rig.PumpUntil([&] { return rig.events.size() >= 2; }));
+  ASSERT_TRUE(rig.PumpUntil([&] { return rig.events.size() >= 1 && gate.Opens() >= 1; }));
   rig.thread->Terminate();
   ASSERT_TRUE(rig.thread->WaitFor(60s));
   EXPECT_EQ(gate.Opens(), 1u);
