@@ -100,11 +100,16 @@ TFileReplacement::TFileReplacement(std::string target, unsigned newFileMode)
   temp_ = target_ + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(number_);
   // Before this replacement takes its name: one left by an earlier run would block it.
   RemoveStaleReplacements(target_);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
-  if (fd_ < 0) ThrowFileError(errno, "cannot create", temp_);
+  // In use before the file exists, so that another thread's clean-up never takes it for stale.
   {
     std::lock_guard lock(g_inUseMutex);
     g_inUse.insert(number_);
+  }
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+  if (fd_ < 0) {
+    const int err = errno;
+    Release();
+    ThrowFileError(err, "cannot create", temp_);
   }
   struct stat old {};
   if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);

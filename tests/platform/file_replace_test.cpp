@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tv {
@@ -166,6 +168,27 @@ TEST_F(FileReplace, TheNextReplacementRemovesOnlyWhatEndedWritersLeft) {
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(Path(name))) << name;
   for (const std::string& name : kept) EXPECT_EQ(Read(Path(name)), "other") << name;
   EXPECT_TRUE(fs::is_directory(Path("Tarvelin.json.tmp-" + g + "-3")));
+}
+
+// Another thread of the program cleans up beside a replacement of the same file: the file the
+// replacement has just created is in use from its first moment, never taken for stale.
+TEST_F(FileReplace, AnotherThreadsCleanUpNeverRemovesAReplacementInFlight) {
+  const std::string target = Path("Tarvelin.json");
+  std::atomic<bool> stop{false};
+  std::thread cleaner([&] {
+    while (!stop) RemoveStaleReplacements(target);
+  });
+  int lost = 0;
+  // The window was a few instructions wide: thousands of tries find it.
+  for (int i = 0; i < 20000; ++i) {
+    TFileReplacement replacement(target);
+    struct stat st {};
+    if (::stat(replacement.TemporaryName().c_str(), &st) != 0) ++lost;
+  }
+  stop = true;
+  cleaner.join();
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(FilesInDir(), 0u);
 }
 
 }  // namespace
