@@ -170,25 +170,19 @@ TEST(SystemInfo, TheRealMachineFillsEveryFieldAsItsOwnSourcesSay) {
       EXPECT_EQ(GetCPUName(n), models[size_t(n)]);
       EXPECT_NE(GetCPUName(n), "");
     }
-    // The clock may change between two reads; it stays within what the processor offers.
-    const std::vector<std::string> before = Values(ReadText("/proc/cpuinfo"), "cpu MHz", ':');
+    // A whole number of MHz. Where the system gives a "cpu MHz" line, it is read from a clock that
+    // may change between any two reads, so only its form is checked here (the reading itself is
+    // checked on fixed texts above); without one, the highest speed the processor offers.
     const std::string speed = GetCPUSpeed(n);
-    const std::vector<std::string> after = Values(ReadText("/proc/cpuinfo"), "cpu MHz", ':');
     ASSERT_FALSE(speed.empty());
     ASSERT_EQ(speed.find_first_not_of("0123456789"), std::string::npos) << speed;
-    const long long mhz = std::stoll(speed);
-    EXPECT_GT(mhz, 0);
-    const std::string freq = "/sys/devices/system/cpu/cpu" + std::to_string(n) + "/cpufreq/";
-    const std::string low = ReadText((freq + "cpuinfo_min_freq").c_str());
-    const std::string high = ReadText((freq + "cpuinfo_max_freq").c_str());
-    if (!low.empty() && !high.empty()) {
-      EXPECT_GE(mhz, std::stoll(low) / 1000 - 1);
-      EXPECT_LE(mhz, std::stoll(high) / 1000 + 1);
-    } else if (before.size() == processors.size() && after.size() == processors.size()) {
-      const long long a = std::llround(std::stod(before[size_t(n)]));
-      const long long b = std::llround(std::stod(after[size_t(n)]));
-      EXPECT_GE(mhz, std::min(a, b) - 1);
-      EXPECT_LE(mhz, std::max(a, b) + 1);
+    EXPECT_GT(std::stoll(speed), 0);
+    if (Values(cpuInfo, "cpu MHz", ':').empty()) {
+      const std::string high =
+          ReadText(("/sys/devices/system/cpu/cpu" + std::to_string(n) + "/cpufreq/cpuinfo_max_freq").c_str());
+      if (!high.empty()) {
+        EXPECT_LE(std::abs(double(std::stoll(speed)) - std::stod(high) / 1000.0), 0.5);
+      }
     }
   }
 
