@@ -86,6 +86,9 @@ class IIcmpHandle {
   // net.ipv4.ping_group_range): every echo would fail at once, and nothing reached the network.
   // Rights can come while the program runs, which a handle opened later then has.
   virtual bool NotPermitted() const { return false; }
+  // Why this handle cannot send, in plain words with the system's reason (for example "ICMP not
+  // permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range"); empty when it can.
+  virtual std::string FailureReason() const { return {}; }
 };
 using TIcmpFactory = std::function<std::unique_ptr<IIcmpHandle>()>;
 
@@ -97,9 +100,8 @@ std::unique_ptr<IIcmpHandle> CreateIcmpHandle();
 enum class TIcmpSocketMode : uint8_t { Auto, Datagram, Raw };
 std::unique_ptr<IIcmpHandle> CreateIcmpHandle(TIcmpSocketMode mode);
 
-// Why the last ICMP handle could not be opened, in plain words for the user (for example
-// "ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range"); empty when the
-// last open worked or none failed. Thread-safe; the caller decides to show it once.
+// The FailureReason of the last real ICMP handle opened; empty when that open worked or none
+// failed. Thread-safe.
 std::string IcmpUnavailableReason();
 
 class IResolver {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
 
 namespace tv {
 namespace {
@@ -215,15 +216,14 @@ uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
 }
 
 TIcmpSocket::TIcmpSocket(TIcmpSocketMode mode) {
-  if (Open(mode)) {
-    SetReason({});
-    return;
-  }
-  if (openError_ == EACCES || openError_ == EPERM) {
-    SetReason("ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range");
-  } else {
-    SetReason("ICMP socket could not be opened (error " + std::to_string(openError_) + ")");
-  }
+  Open(mode);
+  SetReason(FailureReason());
+}
+
+std::string TIcmpSocket::FailureReason() const {
+  if (fd_ >= 0) return {};
+  if (NotPermitted()) return "ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range";
+  return "ICMP socket could not be opened: " + std::generic_category().message(openError_);
 }
 
 TIcmpSocket::~TIcmpSocket() {

@@ -28,6 +28,7 @@ class TIcmpSocket final : public IIcmpHandle {
   uint32_t SendEcho(uint32_t ip, TEchoReply& reply, uint8_t ttl, int timeoutMs) override;
   void Wake() override;
   bool NotPermitted() const override;
+  std::string FailureReason() const override;
 
   bool IsOpen() const { return fd_ >= 0; }
   // Datagram or Raw once open; Auto while not open.

@@ -15,6 +15,7 @@
 #include "http_endpoints.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_replace.h"
+#include "platform/scoped_flag.h"
 #include "sevenzip.h"
 #include "systeminfo.h"
 #include "webupdate.h"
@@ -350,30 +351,31 @@ bool TErrorHandler::DebugInfoMatches() const {
 void TErrorHandler::SetDebugMode(bool value) {
   // A second request while a download runs (the status bar repaints meanwhile) is ignored.
   if (busy_) return;
-  busy_ = true;
-  try {
-    if (!value) {
-      debugMode_ = false;
-    } else if (DebugInfoMatches()) {
-      debugMode_ = true;
-    } else if (BaseUrl.empty() || VersionFileName.empty()) {
-      debugMode_ = false;
-    } else {
-      const bool yes = prompt_.AskQuestion(Text(2));
-      if (!yes) {
+  {
+    const TScopedFlag busy(busy_);
+    try {
+      if (!value) {
         debugMode_ = false;
-      } else if (FileExistsEx(SevenZipLibraryPath(ProgramFolder(), SystemSevenZipLibrary))) {
-        debugMode_ = DownloadDebugInfo();
+      } else if (DebugInfoMatches()) {
+        debugMode_ = true;
+      } else if (BaseUrl.empty() || VersionFileName.empty()) {
+        debugMode_ = false;
       } else {
-        prompt_.ShowError(Text(3));
-        debugMode_ = false;
+        const bool yes = prompt_.AskQuestion(Text(2));
+        if (!yes) {
+          debugMode_ = false;
+        } else if (FileExistsEx(SevenZipLibraryPath(ProgramFolder(), SystemSevenZipLibrary))) {
+          debugMode_ = DownloadDebugInfo();
+        } else {
+          prompt_.ShowError(Text(3));
+          debugMode_ = false;
+        }
+        prompt_.BringMainFormToFront();
       }
-      prompt_.BringMainFormToFront();
+    } catch (...) {
+      debugMode_ = false;
     }
-  } catch (...) {
-    debugMode_ = false;
   }
-  busy_ = false;
   if (active_) AppendMark(std::string("Debug Mode ") + (debugMode_ ? "True" : "False"));
 }
 

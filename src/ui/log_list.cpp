@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include "platform/scoped_flag.h"
 #include "probe/csv_log.h"
 #include "settings/messages.h"
 #include "ui/ui_text.h"
@@ -33,20 +34,20 @@ TLogList::TLogList(ILogPages& pages, QWidget* parent) : THintedList(parent), pag
 void TLogList::SetLanguage(unsigned index) {
   setHeaderLabels({UiText(TMsg::Plotter, index), UiText(TMsg::LogFile, index)});
   language_ = index;
-  filling_ = true;
+  const TScopedFlag filling(filling_);
   for (int p = 0; p < topLevelItemCount() && p < kRows; ++p)
     topLevelItem(p)->setText(0, UiText(PageNameMsg(p), index));
-  filling_ = false;
 }
 
 void TLogList::Fill() {
-  filling_ = true;
-  Clear();
-  for (int p = 0; p < kRows; ++p) {
-    AddItem(std::string(MessageText(PageNameMsg(p), language_)), {pages_.PageLogFile(p).toStdString()}, -1);
-    topLevelItem(p)->setCheckState(0, pages_.PageLogEnabled(p) ? Qt::Checked : Qt::Unchecked);
+  {
+    const TScopedFlag filling(filling_);
+    Clear();
+    for (int p = 0; p < kRows; ++p) {
+      AddItem(std::string(MessageText(PageNameMsg(p), language_)), {pages_.PageLogFile(p).toStdString()}, -1);
+      topLevelItem(p)->setCheckState(0, pages_.PageLogEnabled(p) ? Qt::Checked : Qt::Unchecked);
+    }
   }
-  filling_ = false;
   setEnabled(pages_.LoggingEnabled());
 }
 
@@ -95,9 +96,10 @@ bool TLogList::ChooseFile(const std::function<std::optional<QString>(const QStri
   const int p = index >= 1 && index < kRows ? index : 0;
   pages_.SetPageLogFile(p, path);
   if (TLog* log = pages_.Writer(p)) log->SetFileName(path.toStdString());
-  filling_ = true;
-  row->setText(1, path);
-  filling_ = false;
+  {
+    const TScopedFlag filling(filling_);
+    row->setText(1, path);
+  }
   return true;
 }
 

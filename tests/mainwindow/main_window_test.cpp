@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <atomic>
 
 #include "mw_test_util.h"
@@ -450,29 +451,87 @@ TEST_F(MainWindowTest, HoveringTheLostCounterShowsLossesPerCluster) {
   QToolTip::hideText();
 }
 
-// With ICMP unusable the user is told why once, however many threads open a handle.
-TEST_F(MainWindowTest, UnusableIcmpIsExplainedOnce) {
-  ProgramSettings.Delays[0] = 100;
-  ProgramSettings.Delays[1] = 100;
-  folder = std::make_unique<TProgramFolder>(ThreeClusters());
-  TMainOptions options = folder->Options();
-  std::atomic<int> asked{0};
-  options.IcmpReason = [&] {
-    ++asked;
-    return std::string("ICMP not permitted: grant CAP_NET_RAW");
+// A handle that cannot send: refused for lack of rights, or failed for another reason.
+class TUnusableHandle final : public IIcmpHandle {
+ public:
+  explicit TUnusableHandle(bool refused) : refused_(refused) {}
+  uint32_t SendEcho(uint32_t, TEchoReply&, uint8_t, int) override { return kErrorBadHandle; }
+  void Wake() override {}
+  bool NotPermitted() const override { return refused_; }
+  std::string FailureReason() const override {
+    return refused_ ? "ICMP not permitted: grant CAP_NET_RAW"
+                    : "ICMP socket could not be opened: Too many open files";
+  }
+
+ private:
+  bool refused_;
+};
+
+// With ICMP unusable the user is told what happens, once per cause however many threads open a
+// handle: without rights nothing is sent, counted or drawn until they come; after any other
+// failure the echoes count as lost. A refusal after another failure is told too.
+TEST_F(MainWindowTest, UnusableIcmpIsExplainedOncePerCause) {
+  const std::string waits = "Pinging is not possible";
+  const std::string fails = "Pinging failed";
+  struct Case {
+    const char* name;
+    int failedOpens;  // the first opens fail otherwise, the rest are refused
+    int refusedOpens;
+    std::vector<std::string> told;
   };
-  window = std::make_unique<TMain>(options);
-  window->show();
-  window->TogglePagePinging(0);
-  window->TogglePagePinging(1);
-  // Three ping threads on page 0, the ping thread and the tracer of page 1.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 5 && !folder->prompt.Errors.empty(); }, 5000)) << asked;
-  window->TogglePagePinging(0);
-  window->TogglePagePinging(0);
-  QTest::qWait(300);
-  ASSERT_EQ(folder->prompt.Errors.size(), 1u);
-  EXPECT_EQ(folder->prompt.Errors[0].rfind("Pinging is not possible", 0), 0u) << folder->prompt.Errors[0];
-  EXPECT_NE(folder->prompt.Errors[0].find("ICMP not permitted: grant CAP_NET_RAW"), std::string::npos);
+  const Case cases[] = {
+      {"refused", 0, 1000, {waits}},
+      {"failed", 1000, 0, {fails}},
+      {"failed, then refused", 1, 1000, {fails, waits}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetProgramSettings();
+    ProgramSettings.Delays[0] = 100;
+    ProgramSettings.Delays[1] = 100;
+    folder = std::make_unique<TProgramFolder>(ThreeClusters());
+    TMainOptions options = folder->Options();
+    auto opens = std::make_shared<std::atomic<int>>(0);
+    options.Icmp = [opens, c]() -> std::unique_ptr<IIcmpHandle> {
+      const int n = opens->fetch_add(1);
+      return std::make_unique<TUnusableHandle>(n >= c.failedOpens);
+    };
+    window = std::make_unique<TMain>(options);
+    window->show();
+    window->TogglePagePinging(0);
+    window->TogglePagePinging(1);
+    // Three ping threads on page 0, the ping thread and the tracer of page 1, and their retries.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return *opens >= 5 && folder->prompt.Errors.size() >= c.told.size(); }, 10000))
+        << *opens;
+    window->TogglePagePinging(0);
+    window->TogglePagePinging(0);
+    QTest::qWait(300);
+    std::vector<std::string> told;
+    for (const std::string& e : folder->prompt.Errors) {
+      told.push_back(e.rfind(waits, 0) == 0 ? waits : e.rfind(fails, 0) == 0 ? fails : e);
+      EXPECT_NE(
+          e.find(told.back() == waits ? "ICMP not permitted: grant CAP_NET_RAW" : "Too many open files"),
+          std::string::npos)
+          << e;
+    }
+    std::sort(told.begin(), told.end());
+    std::vector<std::string> expected = c.told;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+    if (c.failedOpens == 0) {
+      // Nothing left, so nothing is counted as sent: not even the resolution of the cluster.
+      for (int page : {0, 1}) {
+        Find<QTabWidget>(window.get(), "Pages")->setCurrentIndex(page);
+        // No count was ever shown, or none.
+        const QString requests = Find<TStatusBarPro>(window.get(), "sBar")->Panels()[0].Text();
+        EXPECT_TRUE(requests.isEmpty() || requests == QStringLiteral("Requests: 0"))
+            << page << " " << requests.toStdString();
+        for (const auto& cluster : window->Clusters()) EXPECT_EQ(cluster->PingInfo[page]->Sent, 0) << page;
+      }
+    }
+    window.reset();
+  }
 }
 
 TEST_F(MainWindowTest, AxisModesSpansAndScrolling) {

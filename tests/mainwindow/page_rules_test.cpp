@@ -1,6 +1,8 @@
 // The window's rules that need no widget, from tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "settings/language.h"
 #include "ui/chart_axis_math.h"
 #include "ui/mainwindow/page_rules.h"
@@ -192,10 +194,12 @@ TEST_F(PageRules, WindowPlaceIsFittedToTheScreenItLandsOn) {
   }
 }
 
-TEST_F(PageRules, StoredPanesAndColumnsAreKeptWithinTheScreen) {
+// Panes and columns are kept within the window they are in: its client area, or the screen it
+// fills when maximized.
+TEST_F(PageRules, StoredPanesAndColumnsAreKeptWithinTheWindow) {
   const std::vector<QRect> screens{QRect(0, 0, 1600, 960), QRect(1600, 0, 1280, 1024)};
   const TWindowState design;
-  // Values a screen holds stay as they are.
+  // Values the window holds stay as they are.
   EXPECT_EQ(FitWindowState(design, false, QMargins(), QSize(600, 300), screens), design);
 
   TWindowState huge = design;
@@ -208,17 +212,52 @@ TEST_F(PageRules, StoredPanesAndColumnsAreKeptWithinTheScreen) {
   huge.MetricColumnsWidth = {-2, -1, 0, 1300, 99999999};
   huge.ErrorColumnsWidth.fill(1048576);
   huge.TracerColumnsWidth[2] = {40, 120, 99999, 130, 135};
-  const TWindowState fitted = FitWindowState(huge, false, QMargins(), QSize(600, 300), screens);
-  TWindowState want = huge;  // on the second screen: 1280 x 1024
-  want.LeftPanelWidth = 1280;
-  want.MetricListWidth = 0;
-  want.ErrorListHeight = 1024;
-  want.GraphHeight.fill(1024);
-  want.GraphHeight[3] = 500;
-  want.MetricColumnsWidth = {-2, -1, 0, 1280, 1280};
-  want.ErrorColumnsWidth.fill(1280);
-  want.TracerColumnsWidth[2] = {40, 120, 1280, 130, 135};
-  EXPECT_EQ(fitted, want);
+  for (const bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized);
+    huge.WindowStateMax = maximized;
+    const TWindowState fitted = FitWindowState(huge, false, QMargins(), QSize(600, 300), screens);
+    // On the second screen: a 982 x 545 window, or 1280 x 1024 maximized.
+    const int width = maximized ? 1280 : 982;
+    const int height = maximized ? 1024 : 545;
+    TWindowState want = huge;
+    want.LeftPanelWidth = width;
+    want.MetricListWidth = 0;
+    want.ErrorListHeight = height;
+    want.GraphHeight.fill(height);
+    want.GraphHeight[3] = 500;
+    want.MetricColumnsWidth = {-2, -1, 0, std::min(1300, width), width};
+    want.ErrorColumnsWidth.fill(width);
+    want.TracerColumnsWidth[2] = {40, 120, width, 130, 135};
+    EXPECT_EQ(fitted, want);
+  }
+}
+
+// The box says what actually happens: only a refusal of rights is waited out.
+TEST_F(PageRules, TheIcmpBoxSaysWhatHappensForItsCause) {
+  struct Case {
+    unsigned language;
+    bool refused;
+    const char* lead;
+  };
+  const Case cases[] = {
+      {1, true,
+       "Pinging is not possible: echo requests cannot be sent on this system. Nothing is measured meanwhile; "
+       "once the rights are granted, pinging starts by itself."},
+      {0, true,
+       "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе. Пока это так, ничего не "
+       "измеряется; "
+       "когда права появятся, пинг начнётся сам."},
+      {1, false,
+       "Pinging failed: echo requests cannot be sent on this system. Every echo is counted as lost until the "
+       "cause is mended and the program is started again."},
+      {0, false,
+       "Пинг не удался: эхо-запросы не удаётся отправить в этой системе. Каждый эхо-запрос считается "
+       "потерянным, пока причина не будет устранена и программа не будет запущена заново."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lead);
+    EXPECT_EQ(IcmpUnavailableMessage(c.language, "why", c.refused), std::string(c.lead) + "\n\nwhy");
+  }
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ class TSilentHandle final : public IIcmpHandle {
     return kStatusTimedOut;
   }
   void Wake() override {}
+  // So that the window's own watch on the factory tells the user once why echoes fail.
+  std::string FailureReason() const override { return "no echo in this test"; }
 };
 
 // Every name lookup waits at the gate.
@@ -109,8 +111,6 @@ class ShutdownTest : public ::testing::Test {
       if (calls->fetch_add(1) % 2 == 0) gate->Pass(gate->inFactory);
       return std::make_unique<TSilentHandle>();
     };
-    // The window's own watch on the factory, which tells the user once why echoes fail.
-    options.IcmpReason = [] { return std::string("no echo in this test"); };
     options.Resolver = &resolver;
     options.OnlineFetch = [gate = gate](const std::string&, const std::shared_ptr<THttpCancel>&) {
       gate->Pass(gate->inFetch);

@@ -130,6 +130,8 @@ TEST_F(WindowFitTest, APlaceThatFitsIsKeptAsItWas) {
   stored.WindowWidth = 900;
   stored.WindowHeight = 600;
   stored.LeftPanelWidth = 250;
+  // Within what the window leaves beside the chart's minimum (the design's 520 is not).
+  stored.MetricListWidth = 400;
   for (int p = 1; p < kPageCount; ++p) stored.GraphHeight[size_t(p)] = 400;
   Store(stored);
   for (int run = 0; run < 2; ++run) {
@@ -146,6 +148,58 @@ TEST_F(WindowFitTest, APlaceThatFitsIsKeptAsItWas) {
       w.close();
     }
     EXPECT_TRUE(Stored() == stored);
+  }
+}
+
+// A pane stored larger than its window takes what the window leaves beside the other pane's
+// minimum, and that is what is saved, on every page, the same again in the next run.
+TEST_F(WindowFitTest, APaneLargerThanItsWindowIsSavedAsItIsShown) {
+  TWindowState stored;
+  stored.WindowLeft = 100;
+  stored.WindowTop = 100;
+  stored.LeftPanelWidth = 99999;
+  stored.MetricListWidth = 99999;
+  stored.ErrorListHeight = 99999;
+  stored.GraphHeight.fill(99999);
+  Store(stored);
+  TWindowState first;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ResetProgramSettings();
+    TWindowState shown;
+    {
+      TMain w(folder->Options());
+      w.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+      ASSERT_EQ(w.size(), QSize(982, 545));
+      auto* pages = w.findChild<QTabWidget*>(QStringLiteral("Pages"));
+      for (int p = kPageCount - 1; p >= 0; --p) {
+        pages->setCurrentIndex(p);
+        QApplication::processEvents();
+        // The other pane keeps its minimum.
+        EXPECT_GE(w.PageChart(p)->width(), w.PageChart(p)->minimumWidth()) << p;
+        EXPECT_GE(w.PageChart(p)->height(), w.PageChart(p)->minimumHeight()) << p;
+        if (p > 0) {
+          shown.GraphHeight[size_t(p)] = w.findChild<QWidget*>(QStringLiteral("pGraph%1").arg(p))->height();
+        }
+      }
+      shown.LeftPanelWidth = w.findChild<QWidget*>(QStringLiteral("pAllLeft"))->width();
+      shown.MetricListWidth = w.findChild<QWidget*>(QStringLiteral("lvAllMetric"))->width();
+      shown.ErrorListHeight = w.findChild<QWidget*>(QStringLiteral("lvAllMess"))->height();
+      EXPECT_LT(shown.LeftPanelWidth, 982 - w.PageChart(0)->minimumWidth());
+      w.close();
+    }
+    const TWindowState saved = Stored();
+    EXPECT_EQ(saved.LeftPanelWidth, shown.LeftPanelWidth);
+    EXPECT_EQ(saved.MetricListWidth, shown.MetricListWidth);
+    EXPECT_EQ(saved.ErrorListHeight, shown.ErrorListHeight);
+    for (int p = 1; p < kPageCount; ++p)
+      EXPECT_EQ(saved.GraphHeight[size_t(p)], shown.GraphHeight[size_t(p)]) << p;
+    if (run == 0) {
+      first = saved;
+    } else {
+      EXPECT_TRUE(saved == first);
+    }
   }
 }
 

@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include "platform/file_version.h"
+#include "platform/scoped_flag.h"
 #include "probe/cluster_factory.h"
 #include "services/http_endpoints.h"
 #include "settings/language.h"
@@ -600,8 +601,24 @@ void TMain::FillLogList() { lvLog_->Fill(); }
 void TMain::FillOptionsList() { lvOptions_->Fill(); }
 
 TWindowState TMain::CaptureWindowState() const {
-  // The pane sizes are kept in windowState_ as the user sets them.
+  // The pane sizes are kept in windowState_ as the user sets them; a size the window could not
+  // give is saved as what the pane has, so the next run opens as this one looked.
   TWindowState w = windowState_;
+  w.MetricListWidth = spAllMetric_->Shown();
+  w.ErrorListHeight = page_[0]->hor->Shown();
+  for (int p = 1; p < kPageCount; ++p) w.GraphHeight[size_t(p)] = page_[p]->hor->Shown();
+  // One width for every page's tree: the chart page on screen tells it, else the first shown.
+  const int active = ActivePage();
+  if (active >= 0 && active < kPageCount) {
+    w.LeftPanelWidth = page_[size_t(active)]->vert->Shown();
+  } else {
+    for (TChartPage* pw : page_) {
+      if (pw->vert->Shown() != w.LeftPanelWidth) {
+        w.LeftPanelWidth = pw->vert->Shown();
+        break;
+      }
+    }
+  }
   if (shownOnce_) {
     // The position is the frame's, as move() takes it back; the size is the client area's, as
     // resize() takes it back. Either mixed with the other would move or grow the window per run.
@@ -681,39 +698,38 @@ void TMain::moveEvent(QMoveEvent* event) {
   const QPoint snapped =
       SnapToWorkArea(frameGeometry().topLeft(), frameGeometry().size(), screen->availableGeometry());
   if (snapped != frameGeometry().topLeft()) {
-    snapping_ = true;
+    const TScopedFlag snapping(snapping_);
     move(snapped);
-    snapping_ = false;
   }
 }
 
-// Without ICMP nothing can be measured (the probe threads wait for the rights); the user is
-// told why, once.
+// Without ICMP rights nothing is measured (the probe threads wait for them); after any other
+// failure every echo counts as lost. The user is told which, once per cause.
 TIcmpFactory TMain::WatchedIcmpFactory() {
-  std::function<std::string()> reason = options_.IcmpReason;
-  if (!reason && !options_.Icmp) reason = IcmpUnavailableReason;
-  if (!reason) return options_.Icmp;
   // The factory runs on worker threads and may outlive the window (a worker detached at close),
   // so it holds only a shared notice that the window disconnects when it goes.
   auto notice = std::make_shared<TIcmpNotice>();
-  notice->show = [this](const std::string& why) {
-    dispatcher_.Post([this, why] { ShowIcmpUnavailable(why); });
+  notice->show = [this](const std::string& why, bool refused) {
+    dispatcher_.Post([this, why, refused] { ShowIcmpUnavailable(why, refused); });
   };
   icmpNotice_ = notice;
-  return [notice, open = options_.Icmp, reason]() {
+  return [notice, open = options_.Icmp]() {
     std::unique_ptr<IIcmpHandle> handle = open ? open() : CreateIcmpHandle();
-    std::string why = reason();
-    if (!why.empty() && !notice->shown.exchange(true)) {
+    if (!handle) return handle;
+    const std::string why = handle->FailureReason();
+    if (why.empty()) return handle;
+    const bool refused = handle->NotPermitted();
+    if (!(refused ? notice->toldRefused : notice->toldFailed).exchange(true)) {
       std::lock_guard lock(notice->mutex);
-      if (notice->show) notice->show(why);
+      if (notice->show) notice->show(why, refused);
     }
     return handle;
   };
 }
 
-void TMain::ShowIcmpUnavailable(const std::string& reason) {
+void TMain::ShowIcmpUnavailable(const std::string& reason, bool refused) {
   if (destroying_) return;
-  prompt_->Error(IcmpUnavailableMessage(LanguageIndex.load(), reason));
+  prompt_->Error(IcmpUnavailableMessage(LanguageIndex.load(), reason, refused));
 }
 
 void TMain::AutoStart() {

@@ -71,10 +71,9 @@ struct TMainOptions {
   IUserPrompt* Prompt = nullptr;         // empty: message boxes
   IShell* Shell = nullptr;               // empty: the desktop
   IStartupServices* Services = nullptr;  // empty: the error handler, statistics and update check
-  TIcmpFactory Icmp;                     // empty: the real ICMP handle
-  // Why echoes cannot be sent, asked after each handle is opened; empty text: they can. Empty
-  // function: IcmpUnavailableReason() with the real handle, never asked with an injected one.
-  std::function<std::string()> IcmpReason;
+  // Empty: the real ICMP handle. The user is told once per cause why a handle cannot send (its
+  // FailureReason), whichever factory made it.
+  TIcmpFactory Icmp;
   IResolver* Resolver = nullptr;                                           // empty: the system resolver
   TOnlineFetch OnlineFetch;                                                // empty: the real HTTP GET
   std::function<TCatalogueSources(const std::string& folder)> Catalogues;  // empty: the program's
@@ -222,7 +221,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void SetAutoYMax(int page, int value);
   void AutoStart();
   TIcmpFactory WatchedIcmpFactory();
-  void ShowIcmpUnavailable(const std::string& reason);
+  void ShowIcmpUnavailable(const std::string& reason, bool refused);
   void ApplyChartsFont();
   QString OwnFontFamily() const;
   void InstallDelegates();
@@ -307,11 +306,13 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   bool snapping_ = false;
   bool destroying_ = false;
   // Why echoes cannot be sent, from the worker that opened a handle to the window; the user
-  // hears it once per run, not per thread.
+  // hears each cause (rights refused, any other failure) once per run, not per thread.
   struct TIcmpNotice {
-    std::atomic<bool> shown{false};
+    std::atomic<bool> toldRefused{false};
+    std::atomic<bool> toldFailed{false};
     std::mutex mutex;
-    std::function<void(const std::string&)> show;  // under mutex; cleared when the window goes
+    // (reason, refused for lack of rights); under mutex; cleared when the window goes
+    std::function<void(const std::string&, bool)> show;
   };
   std::shared_ptr<TIcmpNotice> icmpNotice_;
 };

@@ -182,8 +182,9 @@ TWindowState FitWindowState(TWindowState w, bool centre, QMargins frame, QSize m
   w.WindowWidth = place.ClientSize.width();
   w.WindowHeight = place.ClientSize.height();
   if (place.Screen.isEmpty()) return w;
-  const int width = place.Screen.width();
-  const int height = place.Screen.height();
+  // The window they are in: the one placed here, or when maximized the screen it fills.
+  const int width = w.WindowStateMax ? place.Screen.width() : w.WindowWidth;
+  const int height = w.WindowStateMax ? place.Screen.height() : w.WindowHeight;
   w.LeftPanelWidth = std::clamp(w.LeftPanelWidth, 0, width);
   w.MetricListWidth = std::clamp(w.MetricListWidth, 0, width);
   w.ErrorListHeight = std::clamp(w.ErrorListHeight, 0, height);
@@ -197,13 +198,22 @@ TWindowState FitWindowState(TWindowState w, bool centre, QMargins frame, QSize m
   return w;
 }
 
-std::string IcmpUnavailableMessage(unsigned language, const std::string& reason) {
-  const char* lead = language == 0 ? "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе. "
-                                     "Пока это так, ничего не измеряется; когда права появятся, "
-                                     "пинг начнётся сам."
-                                   : "Pinging is not possible: echo requests cannot be sent on this system. "
-                                     "Nothing is measured meanwhile; once the rights are granted, "
-                                     "pinging starts by itself.";
+std::string IcmpUnavailableMessage(unsigned language, const std::string& reason, bool refused) {
+  const bool russian = language == 0;
+  // Only a refusal of rights is waited out; a handle that failed otherwise stays failed, and
+  // every echo through it is a loss.
+  const char* lead = refused ? (russian ? "Пинг невозможен: эхо-запросы не удаётся отправить в этой системе. "
+                                          "Пока это так, ничего не измеряется; когда права появятся, "
+                                          "пинг начнётся сам."
+                                        : "Pinging is not possible: echo requests cannot be sent on this "
+                                          "system. Nothing is measured meanwhile; once the rights are "
+                                          "granted, pinging starts by itself.")
+                             : (russian ? "Пинг не удался: эхо-запросы не удаётся отправить в этой системе. "
+                                          "Каждый эхо-запрос считается потерянным, пока причина не будет "
+                                          "устранена и программа не будет запущена заново."
+                                        : "Pinging failed: echo requests cannot be sent on this system. "
+                                          "Every echo is counted as lost until the cause is mended and "
+                                          "the program is started again.");
   return std::string(lead) + "\n\n" + reason;
 }
 

@@ -68,13 +68,13 @@ TWindowPlace FitWindowPlace(bool centre, QPoint framePos, QSize clientSize, QMar
                             const std::vector<QRect>& screens);
 
 // The stored window values with the window's place fitted as above, and the pane sizes and
-// column widths kept within the screen it lands on, so that no stored size lays out anything
-// larger than that screen.
+// column widths kept within the window they are in (the screen it fills when maximized), so
+// that no stored size lays out anything larger than that window.
 TWindowState FitWindowState(TWindowState stored, bool centre, QMargins frame, QSize minimum,
                             const std::vector<QRect>& screens);
 
 // What the user reads when echoes cannot be sent at all: a plain sentence in the interface
 // language (0 Russian, 1 English), then the system's reason.
-std::string IcmpUnavailableMessage(unsigned language, const std::string& reason);
+std::string IcmpUnavailableMessage(unsigned language, const std::string& reason, bool refused);
 
 }  // namespace tv

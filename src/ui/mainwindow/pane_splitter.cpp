@@ -27,6 +27,18 @@ void TPaneSplitter::Keep() {
     setSizes({available - kept, kept});
 }
 
+void TPaneSplitter::showEvent(QShowEvent* event) {
+  QSplitter::showEvent(event);
+  // Before its first show a pane has no real size; after it, its last layout is what it showed.
+  laidOut_ = true;
+}
+
+int TPaneSplitter::Shown() const {
+  const QList<int> s = sizes();
+  if (!laidOut_ || s.size() != 2) return *keptSize_;
+  return std::min(*keptSize_, s[keptIndex_]);
+}
+
 void TPaneSplitter::resizeEvent(QResizeEvent* event) {
   QSplitter::resizeEvent(event);
   Keep();

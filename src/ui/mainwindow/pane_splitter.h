@@ -15,13 +15,18 @@ class TPaneSplitter : public QSplitter {
 
   // Puts the kept pane at *keptSize again, e.g. after the value changed.
   void Keep();
+  // What to save for the kept pane: *keptSize, or where the window could not give that (the
+  // other pane keeps its minimum) the size the pane has. Unchanged before the first layout.
+  int Shown() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   int keptIndex_;
   int* keptSize_;
+  bool laidOut_ = false;
 };
 
 }  // namespace tv
