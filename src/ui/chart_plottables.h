@@ -3,7 +3,8 @@
 // TColouredArea for the error area, whose intervals each keep their own colour. Both keep their
 // points in a compact TPointStore rather than QCustomPlot's containers, summarise them in fixed
 // blocks as they arrive and keep what they worked out for the last replot, so that a chart showing
-// hours of samples redraws in time proportional to its pixels. Only the chart layer uses them.
+// hours of samples redraws in time proportional to its pixels. TMarkLabels draws the text marks of
+// the marked points over all of them. Only the chart layer uses them.
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -235,13 +236,12 @@ class TColouredArea final : public QCPAbstractPlottable {
   TAreaRects rects_;
 };
 
-// Lines and marked points; marked points also draw their text marks. With more points than
-// pixels the line is drawn from per-pixel extremes, and square marks, which would only merge
-// into a band, are left out.
+// Lines and marked points; the text marks of marked points are drawn by TMarkLabels. With more
+// points than pixels the line is drawn from per-pixel extremes, and square marks, which would only
+// merge into a band, are left out.
 class TChartGraph final : public QCPGraph {
  public:
-  TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, const TChartSeries* series)
-      : QCPGraph(keyAxis, valueAxis), series_(series) {
+  TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {
     setSelectable(QCP::stNone);
     setAdaptiveSampling(false);  // our own reduction below keeps null gaps
   }
@@ -306,7 +306,6 @@ class TChartGraph final : public QCPGraph {
       Scatters(&scatters, visible.begin, visible.end);
       drawScatterPlot(painter, scatters, mScatterStyle);
     }
-    if (series_->Kind() == TSeriesKind::MarkedPoint) DrawMarks(painter);
   }
 
   // A reduced step line is a few axis-aligned strokes per pixel column; filling them as
@@ -481,62 +480,149 @@ class TChartGraph final : public QCPGraph {
     }
   }
 
-  void DrawMarks(QCPPainter* painter) const {
-    const QCPRange range = keyAxis()->range();
-    const QFontMetrics fm(series_->MarksFont());
-    painter->setFont(series_->MarksFont());
-    const int end = points_.UpperBound(range.upper);
-    for (int i = points_.LowerBound(range.lower); i < end; ++i) {
-      const double value = points_.Value(i);
-      if (std::isnan(value)) continue;
-      const QString text = series_->MarkText(i);
-      if (text.isEmpty()) continue;
-      const QPointF p = coordsToPixels(points_.Key(i), value);
-      const QRectF box = MarkBox(p, QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 4));
-      // The leader runs from the point to the nearest point of the box.
-      const QPointF end(std::clamp(p.x(), box.left(), box.right()),
-                        std::clamp(p.y(), box.top(), box.bottom()));
-      painter->setPen(QPen(QColor(128, 128, 128)));
-      painter->drawLine(p, end);
-      painter->setBrush(QColor(255, 255, 225));
-      painter->drawRect(box);
-      painter->setPen(QPen(QColor(0, 0, 0)));
-      painter->drawText(box, Qt::AlignCenter, text);
-    }
-  }
-
-  // Where the text box of a mark goes: right of the point, level with it. Where the plot's right
-  // edge would cut it (the newest point of a running page sits a second from that edge) it goes left
-  // of the point and above it, or below where the top leaves no room, so that the line leading to
-  // the point does not run through it. It stays whole inside the plot, clear of the axes' inner
-  // ticks, also for a point on the time axis or above the top.
-  QRectF MarkBox(const QPointF& p, const QSizeF& size) const {
-    constexpr double kGap = 8;
-    auto inward = [](const QCPAxis* a) {
-      return a && a->visible() ? std::max(a->tickLengthIn(), a->subTickLengthIn()) : 0;
-    };
-    const QRect plot = keyAxis()->axisRect()->rect();
-    // The outline is drawn on the box' right and bottom edges, one pixel past them.
-    const double left = plot.left() + inward(valueAxis()) + 1, right = plot.right() - 1;
-    const double top = plot.top(), bottom = plot.bottom() - 1 - inward(keyAxis());
-    double x = p.x() + kGap;
-    double y = p.y() - size.height() / 2;
-    if (x + size.width() > right) {
-      x = p.x() - kGap - size.width();
-      y = p.y() - kGap / 2 - size.height();
-      if (y < top) y = p.y() + kGap / 2;
-    }
-    x = std::max(left, std::min(x, right - size.width()));
-    y = std::max(top, std::min(y, bottom - size.height()));
-    // Whole pixels: the text then looks the same wherever the box goes.
-    return QRectF(QPointF(std::round(x), std::round(y)), size);
-  }
-
-  const TChartSeries* series_;
   TPointStore points_{false};
   std::vector<Block> blocks_;
   mutable bool reduced_ = false;  // the line being drawn came from the reduction
   mutable TReduction reduction_;
+};
+
+// The room a mark's text box has: its left and top edges within [left, right - width] and
+// [top, bottom - height]. The box stays whole inside the plot, clear of the axes' inner ticks; its
+// outline is drawn on its right and bottom edges, one pixel past them.
+inline QRectF MarkRoom(const QCPAxis* keyAxis, const QCPAxis* valueAxis) {
+  auto inward = [](const QCPAxis* a) {
+    return a && a->visible() ? std::max(a->tickLengthIn(), a->subTickLengthIn()) : 0;
+  };
+  const QRect plot = keyAxis->axisRect()->rect();
+  const double left = plot.left() + inward(valueAxis) + 1, right = plot.right() - 1;
+  const double top = plot.top(), bottom = plot.bottom() - 1 - inward(keyAxis);
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// Where the text box of a mark goes: right of the point, level with it. Where the plot's right
+// edge would cut it (the newest point of a running page sits a second from that edge) it goes left
+// of the point and above it, or below where the top leaves no room, so that it does not hide the
+// last step of the line leading to the point. It stays whole inside the room, also for a point on
+// the time axis or above the top.
+inline QRectF MarkBox(const QPointF& p, const QSizeF& size, const QRectF& room) {
+  constexpr double kGap = 8;
+  double x = p.x() + kGap;
+  double y = p.y() - size.height() / 2;
+  if (x + size.width() > room.right()) {
+    x = p.x() - kGap - size.width();
+    y = p.y() - kGap / 2 - size.height();
+    if (y < room.top()) y = p.y() + kGap / 2;
+  }
+  x = std::max(room.left(), std::min(x, room.right() - size.width()));
+  y = std::max(room.top(), std::min(y, room.bottom() - size.height()));
+  // Whole pixels: the text then looks the same wherever the box goes.
+  return QRectF(QPointF(std::round(x), std::round(y)), size);
+}
+
+// Moves each box that would overlap an earlier one, or come closer to it than two pixels, up or
+// down to the nearest height where it is clear of all of them and inside the room; where there is
+// no such height it stays where it was.
+inline void KeepMarkBoxesApart(std::vector<QRectF>& boxes, const QRectF& room) {
+  constexpr double kSpace = 2;  // whole pixels; the outlines lie on the right and bottom edges
+  auto across = [](const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() + kSpace && b.left() <= a.right() + kSpace;
+  };
+  auto clash = [&](const QRectF& a, const QRectF& b) {
+    return across(a, b) && a.top() <= b.bottom() + kSpace && b.top() <= a.bottom() + kSpace;
+  };
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    QRectF& box = boxes[i];
+    auto fits = [&](double y) {
+      if (y < room.top() || y > room.bottom() - box.height()) return false;
+      const QRectF moved(QPointF(box.left(), y), box.size());
+      return std::none_of(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i),
+                          [&](const QRectF& b) { return clash(moved, b); });
+    };
+    if (fits(box.top())) continue;
+    std::vector<double> heights;
+    for (size_t j = 0; j < i; ++j) {
+      if (!across(box, boxes[j])) continue;
+      heights.push_back(boxes[j].top() - kSpace - 1 - box.height());
+      heights.push_back(boxes[j].bottom() + kSpace + 1);
+    }
+    const double from = box.top();
+    std::stable_sort(heights.begin(), heights.end(),
+                     [&](double a, double b) { return std::abs(a - from) < std::abs(b - from); });
+    for (double y : heights) {
+      if (!fits(y)) continue;
+      box.moveTop(y);
+      break;
+    }
+  }
+}
+
+// The text marks of the marked-point series, drawn on a layer of their own above every series of
+// the plot, so that no line, area or cursor, nor another cluster's series, is drawn over them. All
+// leaders are drawn before any box, so that no leader crosses another mark's box, and boxes that
+// would overlap are kept apart; a later series' box gives way to an earlier one's.
+class TMarkLabels final : public QCPLayerable {
+ public:
+  TMarkLabels(QCustomPlot* plot, const QString& layer, const std::vector<TChartSeries*>& series)
+      : QCPLayerable(plot, layer), series_(series) {}
+
+ protected:
+  QRect clipRect() const override {
+    return mParentPlot->axisRect() ? mParentPlot->axisRect()->rect() : QCPLayerable::clipRect();
+  }
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+    applyAntialiasingHint(painter, mAntialiased, QCP::aePlottables);
+  }
+
+  void draw(QCPPainter* painter) override {
+    struct TMark {
+      QPointF point;
+      QString text;
+      const TChartSeries* series;
+    };
+    std::vector<TMark> marks;
+    std::vector<QRectF> boxes;
+    QRectF room;
+    for (const TChartSeries* s : series_) {
+      if (s->Kind() != TSeriesKind::MarkedPoint || !s->Active()) continue;
+      const auto* graph = static_cast<const TChartGraph*>(s->Plottable());
+      const TPointStore& points = graph->Points();
+      const QCPRange range = graph->keyAxis()->range();
+      room = MarkRoom(graph->keyAxis(), graph->valueAxis());
+      const QFontMetrics fm(s->MarksFont());
+      const int end = points.UpperBound(range.upper);
+      for (int i = points.LowerBound(range.lower); i < end; ++i) {
+        const double value = points.Value(i);
+        if (std::isnan(value)) continue;
+        QString text = s->MarkText(i);
+        if (text.isEmpty()) continue;
+        const QPointF p = graph->coordsToPixels(points.Key(i), value);
+        boxes.push_back(MarkBox(p, QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 4), room));
+        marks.push_back({p, std::move(text), s});
+      }
+    }
+    if (marks.empty()) return;
+    KeepMarkBoxesApart(boxes, room);
+    const QPen outline(QColor(128, 128, 128));
+    painter->setPen(outline);
+    for (size_t k = 0; k < marks.size(); ++k) {
+      // The leader runs from the point to the nearest point of the box.
+      const QPointF p = marks[k].point;
+      const QRectF& box = boxes[k];
+      painter->drawLine(
+          p, QPointF(std::clamp(p.x(), box.left(), box.right()), std::clamp(p.y(), box.top(), box.bottom())));
+    }
+    painter->setBrush(QColor(255, 255, 225));
+    for (size_t k = 0; k < marks.size(); ++k) {
+      painter->setPen(outline);
+      painter->drawRect(boxes[k]);
+      painter->setPen(QPen(QColor(0, 0, 0)));
+      painter->setFont(marks[k].series->MarksFont());
+      painter->drawText(boxes[k], Qt::AlignCenter, marks[k].text);
+    }
+  }
+
+ private:
+  const std::vector<TChartSeries*>& series_;
 };
 
 }  // namespace tv
