@@ -84,29 +84,19 @@ inline QCPRange ValueRangeOf(const TPointStore& points, bool& foundRange, QCP::S
   return r;
 }
 
-// Inverted-stairs area without outline: interval i, [x(i-1), x(i)], is filled from 0 to
-// y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
-class TColouredArea final : public QCPAbstractPlottable {
+// What both plottables do alike: keep their points, summarise each block of kBlock points once it
+// is complete, summarise again from a point that goes in before the newest ones, and report the
+// ranges of their points. Each plottable says what it keeps of a block, and drops what it worked
+// out for the last replot when a point goes in before the newest ones or the points are cleared.
+template <class Base, class Block>
+class TCompactPlottable : public Base {
  public:
-  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {
-    setSelectable(QCP::stNone);
-  }
-
-  // colour: alpha 0 for the series' own colour.
-  void Append(double key, double value, QRgb colour) {
-    const int at = points_.Add(key, value, colour);
-    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
-      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
-      rects_.valid = false;
-    }
-    Summarise();
-  }
+  const TPointStore& Points() const { return points_; }
   void ClearData() {
     points_.Clear();
     blocks_.clear();
-    rects_.valid = false;
+    ForgetDrawing();
   }
-  const TPointStore& Points() const { return points_; }
 
   double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
@@ -115,9 +105,54 @@ class TColouredArea final : public QCPAbstractPlottable {
   QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
                          const QCPRange& inKeyRange) const override {
     QCPRange r = ValueRangeOf(points_, foundRange, inSignDomain, inKeyRange);
-    if (foundRange) r.expand(0.0);
+    if (foundRange && fromZero_) r.expand(0.0);
     return r;
   }
+
+ protected:
+  // fromZero: the values' range reaches 0, where an area is filled from.
+  TCompactPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, bool coloured, bool fromZero)
+      : Base(keyAxis, valueAxis), points_(coloured), fromZero_(fromZero) {
+    this->setSelectable(QCP::stNone);
+  }
+
+  // After a point went in at index `at`.
+  void Added(int at) {
+    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
+      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
+      ForgetDrawing();
+    }
+    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
+    while (blocks_.size() < complete) blocks_.push_back(Summary(static_cast<int>(blocks_.size()) * kBlock));
+  }
+  // The summary of the block whose first point is `from`.
+  virtual Block Summary(int from) const = 0;
+  virtual void ForgetDrawing() = 0;
+
+  TPointStore points_;
+  std::vector<Block> blocks_;
+
+ private:
+  const bool fromZero_;
+};
+
+// A block of an area is uniform when all its points share one value and colour and none is null;
+// then it is drawn as one interval from the point before it to its last point.
+struct TAreaBlock {
+  bool uniform = false;
+  float value = 0;
+  QRgb colour = 0;
+};
+
+// Inverted-stairs area without outline: interval i, [x(i-1), x(i)], is filled from 0 to
+// y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
+class TColouredArea final : public TCompactPlottable<QCPAbstractPlottable, TAreaBlock> {
+ public:
+  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis)
+      : TCompactPlottable(keyAxis, valueAxis, /*coloured=*/true, /*fromZero=*/true) {}
+
+  // colour: alpha 0 for the series' own colour.
+  void Append(double key, double value, QRgb colour) { Added(points_.Add(key, value, colour)); }
 
  protected:
   void draw(QCPPainter* painter) override {
@@ -188,7 +223,7 @@ class TColouredArea final : public QCPAbstractPlottable {
     while (i < end) {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= end && block < blocks_.size() && blocks_[block].uniform) {
-        const Block& b = blocks_[block];
+        const TAreaBlock& b = blocks_[block];
         if (b.value != 0)
           fill(points_.Key(i > 0 ? i - 1 : i), points_.Key(i + kBlock - 1), b.value, b.colour);
         i += kBlock;
@@ -209,66 +244,38 @@ class TColouredArea final : public QCPAbstractPlottable {
   }
 
  private:
-  // A block is uniform when all its points share one value and colour and none is null; then it
-  // is drawn as one interval from the point before it to its last point.
-  struct Block {
-    bool uniform = false;
-    float value = 0;
-    QRgb colour = 0;
-  };
-
-  void Summarise() {
-    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
-    while (blocks_.size() < complete) {
-      const int from = static_cast<int>(blocks_.size()) * kBlock;
-      const double v0 = points_.Value(from);
-      const QRgb c0 = points_.Colour(from);
-      bool uniform = !std::isnan(v0);
-      for (int k = from + 1; uniform && k < from + kBlock; ++k) {
-        uniform = points_.Value(k) == v0 && points_.Colour(k) == c0;
-      }
-      blocks_.push_back({uniform, static_cast<float>(v0), c0});
+  TAreaBlock Summary(int from) const override {
+    const double v0 = points_.Value(from);
+    const QRgb c0 = points_.Colour(from);
+    bool uniform = !std::isnan(v0);
+    for (int k = from + 1; uniform && k < from + kBlock; ++k) {
+      uniform = points_.Value(k) == v0 && points_.Colour(k) == c0;
     }
+    return {uniform, static_cast<float>(v0), c0};
   }
+  void ForgetDrawing() override { rects_.valid = false; }
 
-  TPointStore points_{true};
-  std::vector<Block> blocks_;
   TAreaRects rects_;
+};
+
+// The extremes of a block of a line, and whether it holds a null point (which a reduction must
+// keep).
+struct TLineBlock {
+  float lo = 0, hi = 0;
+  bool hasNull = false;
 };
 
 // Lines and marked points; the text marks of marked points are drawn by TMarkLabels. With more
 // points than pixels the line is drawn from per-pixel extremes, and square marks, which would only
 // merge into a band, are left out.
-class TChartGraph final : public QCPGraph {
+class TChartGraph final : public TCompactPlottable<QCPGraph, TLineBlock> {
  public:
-  TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {
-    setSelectable(QCP::stNone);
+  TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
+      : TCompactPlottable(keyAxis, valueAxis, /*coloured=*/false, /*fromZero=*/false) {
     setAdaptiveSampling(false);  // our own reduction below keeps null gaps
   }
 
-  void Append(double key, double value) {
-    const int at = points_.Add(key, value);
-    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
-      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
-      reduction_.valid = false;
-    }
-    Summarise();
-  }
-  void ClearData() {
-    points_.Clear();
-    blocks_.clear();
-    reduction_.valid = false;
-  }
-  const TPointStore& Points() const { return points_; }
-
-  double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
-  QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
-    return KeyRangeOf(points_, foundRange, inSignDomain);
-  }
-  QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
-                         const QCPRange& inKeyRange) const override {
-    return ValueRangeOf(points_, foundRange, inSignDomain, inKeyRange);
-  }
+  void Append(double key, double value) { Added(points_.Add(key, value)); }
 
  protected:
   // The graph's own data container stays empty; this draws from the compact points the way the
@@ -422,7 +429,7 @@ class TChartGraph final : public QCPGraph {
     while (i < stop) {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= stop && block < blocks_.size() && !blocks_[block].hasNull) {
-        const Block& b = blocks_[block];
+        const TLineBlock& b = blocks_[block];
         const double firstKey = points_.Key(i), lastKey = points_.Key(i + kBlock - 1);
         if (PixelColumn(toPixel(firstKey)) == PixelColumn(toPixel(lastKey))) {
           take(i, firstKey, b.lo, b.hi, points_.Value(i + kBlock - 1));
@@ -456,32 +463,21 @@ class TChartGraph final : public QCPGraph {
   }
 
  private:
-  // The extremes of a block, and whether it holds a null point (which a reduction must keep).
-  struct Block {
-    float lo = 0, hi = 0;
-    bool hasNull = false;
-  };
-
-  void Summarise() {
-    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
-    while (blocks_.size() < complete) {
-      const int from = static_cast<int>(blocks_.size()) * kBlock;
-      Block b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false};
-      for (int k = from; k < from + kBlock; ++k) {
-        const float v = static_cast<float>(points_.Value(k));
-        if (std::isnan(v)) {
-          b.hasNull = true;
-          continue;
-        }
-        b.lo = std::min(b.lo, v);
-        b.hi = std::max(b.hi, v);
+  TLineBlock Summary(int from) const override {
+    TLineBlock b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false};
+    for (int k = from; k < from + kBlock; ++k) {
+      const float v = static_cast<float>(points_.Value(k));
+      if (std::isnan(v)) {
+        b.hasNull = true;
+        continue;
       }
-      blocks_.push_back(b);
+      b.lo = std::min(b.lo, v);
+      b.hi = std::max(b.hi, v);
     }
+    return b;
   }
+  void ForgetDrawing() override { reduction_.valid = false; }
 
-  TPointStore points_{false};
-  std::vector<Block> blocks_;
   mutable bool reduced_ = false;  // the line being drawn came from the reduction
   mutable TReduction reduction_;
 };
