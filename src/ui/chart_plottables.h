@@ -3,7 +3,8 @@
 // TColouredArea for the error area, whose intervals each keep their own colour. Both keep their
 // points in a compact TPointStore rather than QCustomPlot's containers, summarise them in fixed
 // blocks as they arrive and keep what they worked out for the last replot, so that a chart showing
-// hours of samples redraws in time proportional to its pixels. Only the chart layer uses them.
+// hours of samples redraws in time proportional to its pixels. TMarkLabels draws the text marks of
+// the marked points over all of them. Only the chart layer uses them.
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -83,29 +84,19 @@ inline QCPRange ValueRangeOf(const TPointStore& points, bool& foundRange, QCP::S
   return r;
 }
 
-// Inverted-stairs area without outline: interval i, [x(i-1), x(i)], is filled from 0 to
-// y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
-class TColouredArea final : public QCPAbstractPlottable {
+// What both plottables do alike: keep their points, summarise each block of kBlock points once it
+// is complete, summarise again from a point that goes in before the newest ones, and report the
+// ranges of their points. Each plottable says what it keeps of a block, and drops what it worked
+// out for the last replot when a point goes in before the newest ones or the points are cleared.
+template <class Base, class Block>
+class TCompactPlottable : public Base {
  public:
-  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {
-    setSelectable(QCP::stNone);
-  }
-
-  // colour: alpha 0 for the series' own colour.
-  void Append(double key, double value, QRgb colour) {
-    const int at = points_.Add(key, value, colour);
-    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
-      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
-      rects_.valid = false;
-    }
-    Summarise();
-  }
+  const TPointStore& Points() const { return points_; }
   void ClearData() {
     points_.Clear();
     blocks_.clear();
-    rects_.valid = false;
+    ForgetDrawing();
   }
-  const TPointStore& Points() const { return points_; }
 
   double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
@@ -114,9 +105,54 @@ class TColouredArea final : public QCPAbstractPlottable {
   QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
                          const QCPRange& inKeyRange) const override {
     QCPRange r = ValueRangeOf(points_, foundRange, inSignDomain, inKeyRange);
-    if (foundRange) r.expand(0.0);
+    if (foundRange && fromZero_) r.expand(0.0);
     return r;
   }
+
+ protected:
+  // fromZero: the values' range reaches 0, where an area is filled from.
+  TCompactPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, bool coloured, bool fromZero)
+      : Base(keyAxis, valueAxis), points_(coloured), fromZero_(fromZero) {
+    this->setSelectable(QCP::stNone);
+  }
+
+  // After a point went in at index `at`.
+  void Added(int at) {
+    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
+      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
+      ForgetDrawing();
+    }
+    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
+    while (blocks_.size() < complete) blocks_.push_back(Summary(static_cast<int>(blocks_.size()) * kBlock));
+  }
+  // The summary of the block whose first point is `from`.
+  virtual Block Summary(int from) const = 0;
+  virtual void ForgetDrawing() = 0;
+
+  TPointStore points_;
+  std::vector<Block> blocks_;
+
+ private:
+  const bool fromZero_;
+};
+
+// A block of an area is uniform when all its points share one value and colour and none is null;
+// then it is drawn as one interval from the point before it to its last point.
+struct TAreaBlock {
+  bool uniform = false;
+  float value = 0;
+  QRgb colour = 0;
+};
+
+// Inverted-stairs area without outline: interval i, [x(i-1), x(i)], is filled from 0 to
+// y(i) in the colour of point i. A null point leaves the interval that ends at it empty.
+class TColouredArea final : public TCompactPlottable<QCPAbstractPlottable, TAreaBlock> {
+ public:
+  TColouredArea(QCPAxis* keyAxis, QCPAxis* valueAxis)
+      : TCompactPlottable(keyAxis, valueAxis, /*coloured=*/true, /*fromZero=*/true) {}
+
+  // colour: alpha 0 for the series' own colour.
+  void Append(double key, double value, QRgb colour) { Added(points_.Add(key, value, colour)); }
 
  protected:
   void draw(QCPPainter* painter) override {
@@ -187,7 +223,7 @@ class TColouredArea final : public QCPAbstractPlottable {
     while (i < end) {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= end && block < blocks_.size() && blocks_[block].uniform) {
-        const Block& b = blocks_[block];
+        const TAreaBlock& b = blocks_[block];
         if (b.value != 0)
           fill(points_.Key(i > 0 ? i - 1 : i), points_.Key(i + kBlock - 1), b.value, b.colour);
         i += kBlock;
@@ -208,67 +244,38 @@ class TColouredArea final : public QCPAbstractPlottable {
   }
 
  private:
-  // A block is uniform when all its points share one value and colour and none is null; then it
-  // is drawn as one interval from the point before it to its last point.
-  struct Block {
-    bool uniform = false;
-    float value = 0;
-    QRgb colour = 0;
-  };
-
-  void Summarise() {
-    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
-    while (blocks_.size() < complete) {
-      const int from = static_cast<int>(blocks_.size()) * kBlock;
-      const double v0 = points_.Value(from);
-      const QRgb c0 = points_.Colour(from);
-      bool uniform = !std::isnan(v0);
-      for (int k = from + 1; uniform && k < from + kBlock; ++k) {
-        uniform = points_.Value(k) == v0 && points_.Colour(k) == c0;
-      }
-      blocks_.push_back({uniform, static_cast<float>(v0), c0});
+  TAreaBlock Summary(int from) const override {
+    const double v0 = points_.Value(from);
+    const QRgb c0 = points_.Colour(from);
+    bool uniform = !std::isnan(v0);
+    for (int k = from + 1; uniform && k < from + kBlock; ++k) {
+      uniform = points_.Value(k) == v0 && points_.Colour(k) == c0;
     }
+    return {uniform, static_cast<float>(v0), c0};
   }
+  void ForgetDrawing() override { rects_.valid = false; }
 
-  TPointStore points_{true};
-  std::vector<Block> blocks_;
   TAreaRects rects_;
 };
 
-// Lines and marked points; marked points also draw their text marks. With more points than
-// pixels the line is drawn from per-pixel extremes, and square marks, which would only merge
-// into a band, are left out.
-class TChartGraph final : public QCPGraph {
+// The extremes of a block of a line, and whether it holds a null point (which a reduction must
+// keep).
+struct TLineBlock {
+  float lo = 0, hi = 0;
+  bool hasNull = false;
+};
+
+// Lines and marked points; the text marks of marked points are drawn by TMarkLabels. With more
+// points than pixels the line is drawn from per-pixel extremes, and square marks, which would only
+// merge into a band, are left out.
+class TChartGraph final : public TCompactPlottable<QCPGraph, TLineBlock> {
  public:
-  TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, const TChartSeries* series)
-      : QCPGraph(keyAxis, valueAxis), series_(series) {
-    setSelectable(QCP::stNone);
+  TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
+      : TCompactPlottable(keyAxis, valueAxis, /*coloured=*/false, /*fromZero=*/false) {
     setAdaptiveSampling(false);  // our own reduction below keeps null gaps
   }
 
-  void Append(double key, double value) {
-    const int at = points_.Add(key, value);
-    if (at + 1 < points_.Size()) {  // rare: summaries from the insertion on are rebuilt
-      blocks_.resize(std::min(blocks_.size(), static_cast<size_t>(at / kBlock)));
-      reduction_.valid = false;
-    }
-    Summarise();
-  }
-  void ClearData() {
-    points_.Clear();
-    blocks_.clear();
-    reduction_.valid = false;
-  }
-  const TPointStore& Points() const { return points_; }
-
-  double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
-  QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override {
-    return KeyRangeOf(points_, foundRange, inSignDomain);
-  }
-  QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
-                         const QCPRange& inKeyRange) const override {
-    return ValueRangeOf(points_, foundRange, inSignDomain, inKeyRange);
-  }
+  void Append(double key, double value) { Added(points_.Add(key, value)); }
 
  protected:
   // The graph's own data container stays empty; this draws from the compact points the way the
@@ -306,7 +313,6 @@ class TChartGraph final : public QCPGraph {
       Scatters(&scatters, visible.begin, visible.end);
       drawScatterPlot(painter, scatters, mScatterStyle);
     }
-    if (series_->Kind() == TSeriesKind::MarkedPoint) DrawMarks(painter);
   }
 
   // A reduced step line is a few axis-aligned strokes per pixel column; filling them as
@@ -423,7 +429,7 @@ class TChartGraph final : public QCPGraph {
     while (i < stop) {
       const size_t block = static_cast<size_t>(i / kBlock);
       if (i % kBlock == 0 && i + kBlock <= stop && block < blocks_.size() && !blocks_[block].hasNull) {
-        const Block& b = blocks_[block];
+        const TLineBlock& b = blocks_[block];
         const double firstKey = points_.Key(i), lastKey = points_.Key(i + kBlock - 1);
         if (PixelColumn(toPixel(firstKey)) == PixelColumn(toPixel(lastKey))) {
           take(i, firstKey, b.lo, b.hi, points_.Value(i + kBlock - 1));
@@ -457,86 +463,162 @@ class TChartGraph final : public QCPGraph {
   }
 
  private:
-  // The extremes of a block, and whether it holds a null point (which a reduction must keep).
-  struct Block {
-    float lo = 0, hi = 0;
-    bool hasNull = false;
-  };
-
-  void Summarise() {
-    const size_t complete = static_cast<size_t>(points_.Size() / kBlock);
-    while (blocks_.size() < complete) {
-      const int from = static_cast<int>(blocks_.size()) * kBlock;
-      Block b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false};
-      for (int k = from; k < from + kBlock; ++k) {
-        const float v = static_cast<float>(points_.Value(k));
-        if (std::isnan(v)) {
-          b.hasNull = true;
-          continue;
-        }
-        b.lo = std::min(b.lo, v);
-        b.hi = std::max(b.hi, v);
+  TLineBlock Summary(int from) const override {
+    TLineBlock b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false};
+    for (int k = from; k < from + kBlock; ++k) {
+      const float v = static_cast<float>(points_.Value(k));
+      if (std::isnan(v)) {
+        b.hasNull = true;
+        continue;
       }
-      blocks_.push_back(b);
+      b.lo = std::min(b.lo, v);
+      b.hi = std::max(b.hi, v);
     }
+    return b;
   }
+  void ForgetDrawing() override { reduction_.valid = false; }
 
-  void DrawMarks(QCPPainter* painter) const {
-    const QCPRange range = keyAxis()->range();
-    const QFontMetrics fm(series_->MarksFont());
-    painter->setFont(series_->MarksFont());
-    const int end = points_.UpperBound(range.upper);
-    for (int i = points_.LowerBound(range.lower); i < end; ++i) {
-      const double value = points_.Value(i);
-      if (std::isnan(value)) continue;
-      const QString text = series_->MarkText(i);
-      if (text.isEmpty()) continue;
-      const QPointF p = coordsToPixels(points_.Key(i), value);
-      const QRectF box = MarkBox(p, QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 4));
-      // The leader runs from the point to the nearest point of the box.
-      const QPointF end(std::clamp(p.x(), box.left(), box.right()),
-                        std::clamp(p.y(), box.top(), box.bottom()));
-      painter->setPen(QPen(QColor(128, 128, 128)));
-      painter->drawLine(p, end);
-      painter->setBrush(QColor(255, 255, 225));
-      painter->drawRect(box);
-      painter->setPen(QPen(QColor(0, 0, 0)));
-      painter->drawText(box, Qt::AlignCenter, text);
-    }
-  }
-
-  // Where the text box of a mark goes: right of the point, level with it. Where the plot's right
-  // edge would cut it (the newest point of a running page sits a second from that edge) it goes left
-  // of the point and above it, or below where the top leaves no room, so that the line leading to
-  // the point does not run through it. It stays whole inside the plot, clear of the axes' inner
-  // ticks, also for a point on the time axis or above the top.
-  QRectF MarkBox(const QPointF& p, const QSizeF& size) const {
-    constexpr double kGap = 8;
-    auto inward = [](const QCPAxis* a) {
-      return a && a->visible() ? std::max(a->tickLengthIn(), a->subTickLengthIn()) : 0;
-    };
-    const QRect plot = keyAxis()->axisRect()->rect();
-    // The outline is drawn on the box' right and bottom edges, one pixel past them.
-    const double left = plot.left() + inward(valueAxis()) + 1, right = plot.right() - 1;
-    const double top = plot.top(), bottom = plot.bottom() - 1 - inward(keyAxis());
-    double x = p.x() + kGap;
-    double y = p.y() - size.height() / 2;
-    if (x + size.width() > right) {
-      x = p.x() - kGap - size.width();
-      y = p.y() - kGap / 2 - size.height();
-      if (y < top) y = p.y() + kGap / 2;
-    }
-    x = std::max(left, std::min(x, right - size.width()));
-    y = std::max(top, std::min(y, bottom - size.height()));
-    // Whole pixels: the text then looks the same wherever the box goes.
-    return QRectF(QPointF(std::round(x), std::round(y)), size);
-  }
-
-  const TChartSeries* series_;
-  TPointStore points_{false};
-  std::vector<Block> blocks_;
   mutable bool reduced_ = false;  // the line being drawn came from the reduction
   mutable TReduction reduction_;
+};
+
+// The room a mark's text box has: its left and top edges within [left, right - width] and
+// [top, bottom - height]. The box stays whole inside the plot, clear of the axes' inner ticks; its
+// outline is drawn on its right and bottom edges, one pixel past them.
+inline QRectF MarkRoom(const QCPAxis* keyAxis, const QCPAxis* valueAxis) {
+  auto inward = [](const QCPAxis* a) {
+    return a && a->visible() ? std::max(a->tickLengthIn(), a->subTickLengthIn()) : 0;
+  };
+  const QRect plot = keyAxis->axisRect()->rect();
+  const double left = plot.left() + inward(valueAxis) + 1, right = plot.right() - 1;
+  const double top = plot.top(), bottom = plot.bottom() - 1 - inward(keyAxis);
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// Where the text box of a mark goes: right of the point, level with it. Where the plot's right
+// edge would cut it (the newest point of a running page sits a second from that edge) it goes left
+// of the point and above it, or below where the top leaves no room, so that it does not hide the
+// last step of the line leading to the point. It stays whole inside the room, also for a point on
+// the time axis or above the top.
+inline QRectF MarkBox(const QPointF& p, const QSizeF& size, const QRectF& room) {
+  constexpr double kGap = 8;
+  double x = p.x() + kGap;
+  double y = p.y() - size.height() / 2;
+  if (x + size.width() > room.right()) {
+    x = p.x() - kGap - size.width();
+    y = p.y() - kGap / 2 - size.height();
+    if (y < room.top()) y = p.y() + kGap / 2;
+  }
+  x = std::max(room.left(), std::min(x, room.right() - size.width()));
+  y = std::max(room.top(), std::min(y, room.bottom() - size.height()));
+  // Whole pixels: the text then looks the same wherever the box goes.
+  return QRectF(QPointF(std::round(x), std::round(y)), size);
+}
+
+// Moves each box that would overlap an earlier one, or come closer to it than two pixels, up or
+// down to the nearest height where it is clear of all of them and inside the room; where there is
+// no such height it stays where it was.
+inline void KeepMarkBoxesApart(std::vector<QRectF>& boxes, const QRectF& room) {
+  constexpr double kSpace = 2;  // whole pixels; the outlines lie on the right and bottom edges
+  auto across = [](const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() + kSpace && b.left() <= a.right() + kSpace;
+  };
+  auto clash = [&](const QRectF& a, const QRectF& b) {
+    return across(a, b) && a.top() <= b.bottom() + kSpace && b.top() <= a.bottom() + kSpace;
+  };
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    QRectF& box = boxes[i];
+    auto fits = [&](double y) {
+      if (y < room.top() || y > room.bottom() - box.height()) return false;
+      const QRectF moved(QPointF(box.left(), y), box.size());
+      return std::none_of(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i),
+                          [&](const QRectF& b) { return clash(moved, b); });
+    };
+    if (fits(box.top())) continue;
+    std::vector<double> heights;
+    for (size_t j = 0; j < i; ++j) {
+      if (!across(box, boxes[j])) continue;
+      heights.push_back(boxes[j].top() - kSpace - 1 - box.height());
+      heights.push_back(boxes[j].bottom() + kSpace + 1);
+    }
+    const double from = box.top();
+    std::stable_sort(heights.begin(), heights.end(),
+                     [&](double a, double b) { return std::abs(a - from) < std::abs(b - from); });
+    for (double y : heights) {
+      if (!fits(y)) continue;
+      box.moveTop(y);
+      break;
+    }
+  }
+}
+
+// The text marks of the marked-point series, drawn on a layer of their own above every series of
+// the plot, so that no line, area or cursor, nor another cluster's series, is drawn over them. All
+// leaders are drawn before any box, so that no leader crosses another mark's box, and boxes that
+// would overlap are kept apart; a later series' box gives way to an earlier one's.
+class TMarkLabels final : public QCPLayerable {
+ public:
+  TMarkLabels(QCustomPlot* plot, const QString& layer, const std::vector<TChartSeries*>& series)
+      : QCPLayerable(plot, layer), series_(series) {}
+
+ protected:
+  QRect clipRect() const override {
+    return mParentPlot->axisRect() ? mParentPlot->axisRect()->rect() : QCPLayerable::clipRect();
+  }
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+    applyAntialiasingHint(painter, mAntialiased, QCP::aePlottables);
+  }
+
+  void draw(QCPPainter* painter) override {
+    struct TMark {
+      QPointF point;
+      QString text;
+      const TChartSeries* series;
+    };
+    std::vector<TMark> marks;
+    std::vector<QRectF> boxes;
+    QRectF room;
+    for (const TChartSeries* s : series_) {
+      if (s->Kind() != TSeriesKind::MarkedPoint || !s->Active()) continue;
+      const auto* graph = static_cast<const TChartGraph*>(s->Plottable());
+      const TPointStore& points = graph->Points();
+      const QCPRange range = graph->keyAxis()->range();
+      room = MarkRoom(graph->keyAxis(), graph->valueAxis());
+      const QFontMetrics fm(s->MarksFont());
+      const int end = points.UpperBound(range.upper);
+      for (int i = points.LowerBound(range.lower); i < end; ++i) {
+        const double value = points.Value(i);
+        if (std::isnan(value)) continue;
+        QString text = s->MarkText(i);
+        if (text.isEmpty()) continue;
+        const QPointF p = graph->coordsToPixels(points.Key(i), value);
+        boxes.push_back(MarkBox(p, QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 4), room));
+        marks.push_back({p, std::move(text), s});
+      }
+    }
+    if (marks.empty()) return;
+    KeepMarkBoxesApart(boxes, room);
+    const QPen outline(QColor(128, 128, 128));
+    painter->setPen(outline);
+    for (size_t k = 0; k < marks.size(); ++k) {
+      // The leader runs from the point to the nearest point of the box.
+      const QPointF p = marks[k].point;
+      const QRectF& box = boxes[k];
+      painter->drawLine(
+          p, QPointF(std::clamp(p.x(), box.left(), box.right()), std::clamp(p.y(), box.top(), box.bottom())));
+    }
+    painter->setBrush(QColor(255, 255, 225));
+    for (size_t k = 0; k < marks.size(); ++k) {
+      painter->setPen(outline);
+      painter->drawRect(boxes[k]);
+      painter->setPen(QPen(QColor(0, 0, 0)));
+      painter->setFont(marks[k].series->MarksFont());
+      painter->drawText(boxes[k], Qt::AlignCenter, marks[k].text);
+    }
+  }
+
+ private:
+  const std::vector<TChartSeries*>& series_;
 };
 
 }  // namespace tv

@@ -144,7 +144,7 @@ TChartSeries::TChartSeries(TChartView* view, const TSeriesTemplate& tmpl) : view
   if (tmpl_.kind == TSeriesKind::InvertedStairsArea) {
     area_ = new TColouredArea(view->xAxis, view->yAxis);
   } else {
-    graph_ = new TChartGraph(view->xAxis, view->yAxis, this);
+    graph_ = new TChartGraph(view->xAxis, view->yAxis);
   }
   ApplyLook();
 }
@@ -356,6 +356,9 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
   xAxis->setRange(now, now + 60);
   addLayer(QStringLiteral("tvOrder"), layer(QStringLiteral("main")), QCustomPlot::limBelow);
   layer(QStringLiteral("tvOrder"))->setVisible(false);
+  // The name labels, which the plot owns, go over every series but under the axes and the legend.
+  addLayer(QStringLiteral("tvMarks"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  new TMarkLabels(this, QStringLiteral("tvMarks"), series_);
   replotTimer_.setSingleShot(true);
   connect(&replotTimer_, &QTimer::timeout, this, [this] {
     if (dirty_ && CanBeSeen()) replot(QCustomPlot::rpRefreshHint);

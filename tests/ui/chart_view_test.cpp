@@ -4,7 +4,12 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "ui/chart_axis_math.h"
 #include "ui_test_util.h"
@@ -278,8 +283,7 @@ TEST_F(ChartTest, MarksShowTheTextOfTheMarkEventBesideThePoint) {
 
 // The cluster's name at its newest point stays whole inside the plot wherever the point is: at the
 // right edge, where a running page keeps it, on the time axis, at the top and above it; and the
-// cluster's ping line, which leads to the point from the left and is drawn after the label, never
-// runs through it.
+// cluster's ping line, which leads to the point from the left, never runs through it.
 TEST_F(ChartTest, MarkLabelStaysWholeInsideThePlot) {
   const QColor kLabel(255, 255, 225);
   auto label =
@@ -322,6 +326,165 @@ TEST_F(ChartTest, MarkLabelStaysWholeInsideThePlot) {
     EXPECT_TRUE(plot.contains(box)) << "label " << box.left() << ".." << box.right() << " x " << box.top()
                                     << ".." << box.bottom() << ", plot " << plot.left() << ".."
                                     << plot.right() << " x " << plot.top() << ".." << plot.bottom();
+  }
+}
+
+// A cluster's four series, made the way the window makes them: each at the front of the list in
+// the order the engine asks for them, so a newer cluster's series are drawn before an older one's.
+struct TClusterSeries {
+  std::unique_ptr<TChartSeries> ping, label, cursor, event;
+
+  TClusterSeries(TChartView& chart, const QString& name, QColor colour) {
+    ping = chart.AddSeries(
+        {.kind = TSeriesKind::InvertedStairsLine, .title = name, .colour = colour, .pointMarks = true}, 0);
+    label = chart.AddSeries({.kind = TSeriesKind::MarkedPoint, .title = name, .colour = colour}, 0);
+    label->OnGetMarkText = [](const TChartSeries& series, int) { return series.Title(); };
+    cursor = chart.AddSeries({.kind = TSeriesKind::DottedLine, .title = name, .colour = colour}, 0);
+    event = chart.AddSeries(
+        {.kind = TSeriesKind::InvertedStairsArea, .title = name, .colour = QColor(255, 150, 150)}, 0);
+  }
+  // Samples every 500 ms up to the newest one; `value(k)` is the ping k samples before it, and the
+  // last `eventSamples` of them have the event area under them.
+  void Run(TDateTime newest, const std::function<double(int)>& value, int eventSamples, int samples = 80) {
+    for (int k = samples; k >= 0; --k) {
+      const TDateTime x = newest - k * kOneSecond / 2;
+      ping->Add(x, value(k));
+      event->Add(x, k < eventSamples ? value(k) : 0);
+    }
+    cursor->Add(newest, value(0));
+    cursor->Add(newest, 0);
+    label->Add(newest, value(0));
+  }
+  void ShowOnlyTheLabel(bool only) {
+    for (TChartSeries* s : {ping.get(), cursor.get(), event.get()}) s->SetActive(!only);
+  }
+};
+
+// The whole boxes of the name labels in a picture: the outlined areas of their fill colour (the
+// text's enclosed counters left out).
+std::vector<QRect> LabelBoxes(const QImage& img) {
+  const QColor kFill(255, 255, 225);
+  std::vector<QRect> found;
+  std::vector<bool> seen(static_cast<size_t>(img.width() * img.height()), false);
+  auto at = [&](int x, int y) { return static_cast<size_t>(y * img.width() + x); };
+  for (int y0 = 0; y0 < img.height(); ++y0) {
+    for (int x0 = 0; x0 < img.width(); ++x0) {
+      if (seen[at(x0, y0)] || !Near(img.pixelColor(x0, y0), kFill, 2)) continue;
+      QRect r;
+      std::vector<QPoint> todo{{x0, y0}};
+      seen[at(x0, y0)] = true;
+      while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        r |= QRect(p, QSize(1, 1));
+        for (const QPoint& n : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
+          if (!img.rect().contains(n) || seen[at(n.x(), n.y())] || !Near(img.pixelColor(n), kFill, 2))
+            continue;
+          seen[at(n.x(), n.y())] = true;
+          todo.push_back(n);
+        }
+      }
+      found.push_back(r.adjusted(-1, -1, 1, 1));
+    }
+  }
+  std::vector<QRect> boxes;
+  for (const QRect& r : found) {
+    const bool inner =
+        std::any_of(found.begin(), found.end(), [&](const QRect& o) { return o != r && o.contains(r); });
+    if (!inner) boxes.push_back(r);
+  }
+  return boxes;
+}
+
+// The name label at a cluster's newest point is always readable: whatever its own line did before
+// that point, wherever the point is and whichever side the label takes, no line, area, cursor or
+// other cluster's series is drawn over its box, and two clusters' labels keep apart.
+TEST_F(ChartTest, NothingIsDrawnOverAMarkLabel) {
+  chart_.LeftAxis().SetMinMax(0, 100);
+  const TDateTime left = T(0) - 5 * kOneSecond, right = T(7) + 5 * kOneSecond;
+  const QColor kBlue(0, 0, 255);
+  // What a lone label of each name looks like.
+  std::map<QString, std::pair<QSize, int>> lone;
+  for (const QString& name : {QStringLiteral("LO1"), QStringLiteral("EU2")}) {
+    TClusterSeries c(chart_, name, kRed);
+    c.label->Add(T(3), 50);
+    const QImage img = Shot();
+    const std::vector<QRect> boxes = LabelBoxes(img);
+    ASSERT_EQ(boxes.size(), 1u);
+    lone[name] = {boxes[0].size(), CountColour(img, img.rect(), QColor(255, 255, 225), 2)};
+  }
+  // The ping k samples before the newest point.
+  using Shape = std::function<double(int k)>;
+  const Shape rising = [](int k) { return std::max(20.0, 50.0 - k); };
+  const Shape falling = [](int k) { return std::min(95.0, 50.0 + 2 * k); };
+  const Shape zigzag = [](int k) { return 25 + ((k + 1) * 37) % 56; };  // 25..80 ms
+  const Shape spike = [](int k) { return k == 1 ? 97.0 : 45.0; };
+  const Shape toTop = [](int k) { return std::max(10.0, 99.0 - 3 * k); };
+  const Shape toBottom = [](int k) { return std::min(90.0, 1.0 + 3 * k); };
+  const Shape steps = [](int k) { return 60.0 - (k % 2) * 20; };
+  struct Older {
+    TDateTime newest;
+    double value;
+  };
+  struct Case {
+    const char* what;
+    TDateTime newest;  // of the cluster whose label is watched
+    Shape shape;
+    int eventSamples;
+    std::optional<Older> older;  // a cluster made before it, its line zigzagging over the whole plot
+  };
+  const TDateTime nearRight = right - kOneSecond, nearLeft = left + kOneSecond;
+  const Case cases[] = {
+      {"rising to the right edge", nearRight, rising, 0, {}},
+      {"falling to the right edge", nearRight, falling, 0, {}},
+      {"zigzag at the right edge", nearRight, zigzag, 6, {}},
+      {"spike before the newest, right edge", nearRight, spike, 0, {}},
+      {"zigzag at the left edge", nearLeft, zigzag, 6, {}},
+      {"rising to the top", T(3), toTop, 4, {}},
+      {"rising to the top right corner", nearRight, toTop, 0, {}},
+      {"falling to the bottom", T(3), toBottom, 0, {}},
+      {"falling to the bottom right corner", nearRight, toBottom, 3, {}},
+      {"zigzag in the middle", T(3) + kOneSecond / 2, zigzag, 10, {}},
+      {"older cluster's line and area across it", T(3), zigzag, 4, Older{nearRight, 50}},
+      {"older cluster's label beside it", nearRight, steps, 4, Older{right - 2 * kOneSecond, 55}},
+      {"older cluster's label at the same point, left edge", nearLeft, zigzag, 0, Older{nearLeft, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<TClusterSeries> older;
+    size_t labels = 1;
+    int fill = lone[QStringLiteral("LO1")].second;
+    if (c.older) {
+      older.emplace(chart_, QStringLiteral("EU2"), kBlue);
+      const Older o = *c.older;
+      const int reach = static_cast<int>(std::ceil((o.newest - left) / (kOneSecond / 2)));
+      older->Run(
+          o.newest, [&](int k) { return k == 0 ? o.value : (k % 2 ? 95.0 : 5.0); }, reach, reach);
+      labels = 2;
+      fill += lone[QStringLiteral("EU2")].second;
+    }
+    TClusterSeries watched(chart_, QStringLiteral("LO1"), kRed);
+    watched.Run(c.newest, c.shape, c.eventSamples);
+    const QImage all = Shot();
+    watched.ShowOnlyTheLabel(true);
+    if (older) older->ShowOnlyTheLabel(true);
+    const QImage alone = Shot();
+    const std::vector<QRect> boxes = LabelBoxes(alone);
+    ASSERT_EQ(boxes.size(), labels);
+    EXPECT_EQ(CountColour(alone, alone.rect(), QColor(255, 255, 225), 2), fill) << "labels overlap";
+    const QRect plot = chart_.axisRect()->rect();
+    for (const QRect& box : boxes) {
+      EXPECT_TRUE(plot.contains(box));
+      EXPECT_TRUE(box.size() == lone[QStringLiteral("LO1")].first ||
+                  box.size() == lone[QStringLiteral("EU2")].first)
+          << "a label cut";
+      int covered = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) covered += all.pixel(x, y) != alone.pixel(x, y);
+      }
+      EXPECT_EQ(covered, 0) << "label at " << box.left() << "," << box.top() << " " << box.width() << "x"
+                            << box.height();
+    }
   }
 }
 
