@@ -145,14 +145,21 @@ std::string LogNoticeText(const TLogNotice& n, unsigned language) {
 
 }  // namespace
 
-void TProgram::QueueLogNotice(const TLogNotice& notice) {
+void TProgram::QueueLogNotice(TLogNotice notice) {
   // While a box is open a file may fail and recover any number of times. What waits for the next
   // box is its story in short, at most a failure and the resumption after it, so that neither the
-  // queue nor the box grows with the turns; every lost line is still counted.
+  // queue nor the box grows with the turns. A turn folded away leaves its lost lines to the file's
+  // next resumption, whenever that comes: a failure's box never tells them.
+  if (notice.Kind == TLogNotice::TKind::Resumed) {
+    if (auto untold = untoldLostLines_.find(notice.FileName); untold != untoldLostLines_.end()) {
+      notice.LostLines += untold->second;
+      untoldLostLines_.erase(untold);
+    }
+  }
   auto last = std::find_if(logNotices_.rbegin(), logNotices_.rend(),
                            [&](const TLogNotice& n) { return n.FileName == notice.FileName; });
   if (last == logNotices_.rend()) {
-    logNotices_.push_back(notice);
+    logNotices_.push_back(std::move(notice));
     return;
   }
   if (last->Kind == notice.Kind) {
@@ -164,20 +171,13 @@ void TProgram::QueueLogNotice(const TLogNotice& notice) {
       return n.FileName == notice.FileName && n.Kind == TLogNotice::TKind::Failed;
     });
     if (failed != logNotices_.rend()) {
-      // Failed, resumed, failed again: still failed, and the lines lost so far go with the next
-      // resumption.
-      failed->LostLines += last->LostLines;
+      // Failed, resumed, failed again: still failed.
+      untoldLostLines_[notice.FileName] += last->LostLines;
       logNotices_.erase(std::next(last).base());
       return;
     }
-  } else {
-    // The lines lost before an earlier failure were waiting on it.
-    TLogNotice resumed = notice;
-    resumed.LostLines += std::exchange(last->LostLines, 0);
-    logNotices_.push_back(resumed);
-    return;
   }
-  logNotices_.push_back(notice);
+  logNotices_.push_back(std::move(notice));
 }
 
 void TProgram::TellLogNotice(const TLogNotice& notice) {

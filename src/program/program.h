@@ -21,8 +21,10 @@
 // report to.
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,7 +161,7 @@ class TProgram {
   void CreateLogs();
   // A log's file failed, or takes lines again: the user is told, in the language of the moment.
   void TellLogNotice(const TLogNotice& notice);
-  void QueueLogNotice(const TLogNotice& notice);
+  void QueueLogNotice(TLogNotice notice);
 
   TProgramOptions options_;
   TProgramViews views_;
@@ -182,6 +184,8 @@ class TProgram {
   std::array<std::unique_ptr<TLog>, kPageCount> logs_;
   std::array<std::string, kPageCount> logFiles_;
   std::deque<TLogNotice> logNotices_;  // waiting for the box on screen to close
+  // Per file: lines lost in turns that were folded out of the queue, for its next resumption.
+  std::map<std::string, int64_t> untoldLostLines_;
   bool tellingLogNotices_ = false;
 };
 

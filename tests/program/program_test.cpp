@@ -548,6 +548,99 @@ TEST_F(ProgramTest, ALogThatKeepsFailingWhileABoxIsOpenWaitsAsOneStory) {
   EXPECT_EQ(lost(prompt.Infos[1]), 10 * kTurns);
 }
 
+// However a file's failures and resumptions fall around an open box, each line it lost is told
+// by a later resumption of that file: what the resumptions tell adds up to what the file misses.
+TEST_F(ProgramTest, EveryLostLineIsToldByALaterResumptionOfItsFile) {
+  struct Case {
+    const char* name;
+    bool ownBox;        // the file's first failure opens the box; else another log's failure does
+    const char* inBox;  // F: the file fails, R: it takes lines again, while the box is open
+    const char* after;  // and after the box has closed
+  };
+  const Case cases[] = {
+      {"resumed and failed again in its box", true, "RF", "R"},
+      {"two turns in its box", true, "RFRF", "R"},
+      {"resumed in its box", true, "RFR", ""},
+      {"failed, resumed and failed again in another box", false, "FRF", "R"},
+      {"one turn in another box and one after it", false, "FR", "FR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProgram& p = Open();
+    const std::string logs = folder + "/logs" + std::to_string(&c - cases);
+    const std::string file = logs + "/0.csv";
+    const std::string other = logs + "/1.csv";
+    std::filesystem::create_directories(logs + "/kept");
+    std::filesystem::create_directories(other);  // the other log never gets its file
+    for (int page : {0, 1}) {
+      p.SetLogFileName(page, page == 0 ? file : other);
+      p.Log(page)->SetFileName(page == 0 ? file : other);
+      p.Log(page)->Writer()->SetRetryDelay(std::chrono::milliseconds(0));
+    }
+    prompt.Errors.clear();
+    prompt.Infos.clear();
+    p.SetLoggingEnabled(true);
+
+    int sent = 0;
+    int kept = 0;
+    // A failure puts the file aside (its lines still count) and gives its name to a folder.
+    auto turn = [&](char kind) {
+      if (kind == 'F') {
+        if (std::filesystem::exists(file))
+          std::filesystem::rename(file, logs + "/kept/" + std::to_string(kept++) + ".csv");
+        std::filesystem::create_directory(file);
+      } else {
+        std::filesystem::remove(file);
+      }
+      for (int i = 0; i < 10; ++i) p.Log(0)->Add("line");
+      sent += 10;
+      // A writer turns its flag only once the notice is posted.
+      const ::testing::AssertionResult turned =
+          test::WaitUntil([&] { return p.Log(0)->Writer()->Failed() == (kind == 'F'); }, "the log to turn");
+      if (turned) dispatcher.PumpOnce();
+      return turned;
+    };
+    prompt.WhileErrorOpen = [&] {
+      for (const char* k = c.inBox; *k; ++k) ASSERT_TRUE(turn(*k));
+    };
+    if (c.ownBox) {
+      ASSERT_TRUE(turn('F'));
+    } else {
+      for (int i = 0; i < 10; ++i) p.Log(1)->Add("line");
+      ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(prompt.WhileErrorOpen) << "no box opened";
+    for (const char* k = c.after; *k; ++k) ASSERT_TRUE(turn(*k));
+    program.reset();  // writes what is still queued
+
+    int written = 0;
+    std::vector<std::string> files{file};
+    for (int i = 0; i < kept; ++i) files.push_back(logs + "/kept/" + std::to_string(i) + ".csv");
+    for (const std::string& f : files) {
+      const std::string text = ReadText(f);
+      for (size_t at = text.find("\r\nline\r\n"); at != std::string::npos;
+           at = text.find("\r\nline\r\n", at + 2))
+        ++written;
+    }
+    int64_t told = 0;
+    int resumptions = 0;
+    for (const std::string& info : prompt.Infos) {
+      for (size_t from = 0; from <= info.size();) {
+        const size_t gap = std::min(info.find("\r\n\r\n", from), info.size());
+        const std::string notice = info.substr(from, gap - from);
+        from = gap + 4;
+        if (notice.find("\"" + file + "\"") == std::string::npos) continue;
+        ++resumptions;
+        told += std::stoll(notice.substr(notice.rfind(": ") + 2));
+      }
+    }
+    EXPECT_GE(resumptions, 1);
+    EXPECT_GT(sent - written, 0);
+    EXPECT_EQ(told, int64_t(sent - written)) << "lines lost but never told";
+  }
+}
+
 // Ends only when told to.
 class TIdleWorker final : public TWorkerThread {
  public:
