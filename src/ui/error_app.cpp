@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "services/systeminfo.h"
+#include "ui/held_keys.h"
 #include "ui/ui_text.h"
 
 namespace tv {
@@ -38,13 +39,13 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QMessageBox::Icon icon, const std::str
 
 bool TQtErrorPrompt::Ask(QMessageBox::Icon icon, const std::string& text) {
   ApplyQtTranslation(language_);
-  return MakeErrorBox(icon, text, QMessageBox::Yes | QMessageBox::No, mainWindow_)->exec() ==
+  return ExecWithoutHeldKeys(*MakeErrorBox(icon, text, QMessageBox::Yes | QMessageBox::No, mainWindow_)) ==
          QMessageBox::Yes;
 }
 
 void TQtErrorPrompt::Show(QMessageBox::Icon icon, const std::string& text) {
   ApplyQtTranslation(language_);
-  MakeErrorBox(icon, text, QMessageBox::Ok, mainWindow_)->exec();
+  ExecWithoutHeldKeys(*MakeErrorBox(icon, text, QMessageBox::Ok, mainWindow_));
 }
 
 bool TQtErrorPrompt::AskException(const std::string& text) { return Ask(QMessageBox::Critical, text); }

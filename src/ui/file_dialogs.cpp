@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "settings/language.h"
+#include "ui/held_keys.h"
 
 namespace tv {
 
@@ -35,7 +36,11 @@ class TCheckedSaveDialog final : public QFileDialog {
 
  private:
   bool useNative() const { return !testOption(QFileDialog::DontUseNativeDialog); }
-  void Warn(const QString& text) { QMessageBox::warning(this, windowTitle(), text); }
+  // Comes at once after the Return that accepted a name, which may still be held.
+  void Warn(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    ExecWithoutHeldKeys(box);
+  }
 
   TSaveFileRequest request_;
 };

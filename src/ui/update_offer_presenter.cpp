@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "ui/held_keys.h"
 #include "ui/ui_text.h"
 
 namespace tv {
@@ -28,7 +29,7 @@ void TUpdateOfferPresenter::Inform(const std::string& caption, const std::string
   QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), UpdateBoxText(text),
                   QMessageBox::Ok, mainWindow_.data());
   box.setObjectName(QStringLiteral("mbUpdateInfo"));
-  box.exec();
+  ExecWithoutHeldKeys(box);
 }
 
 bool TUpdateOfferPresenter::Ask(const std::string& caption, const std::string& text) {
@@ -37,7 +38,7 @@ bool TUpdateOfferPresenter::Ask(const std::string& caption, const std::string& t
   box.setObjectName(QStringLiteral("mbUpdateOffer"));
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  return ExecWithoutHeldKeys(box) == QMessageBox::Yes;
 }
 
 void TUpdateOfferPresenter::OpenUrl(const std::string& url) {

@@ -14,15 +14,19 @@
 
 #include "../ui/modal_script.h"
 #include "settings/language.h"
+#include "ui/error_app.h"
 #include "ui/mainwindow/seams.h"
 #include "ui/ui_text.h"
+#include "ui/update_offer_presenter.h"
 
 using namespace tv;
 using namespace tv::test;
 
 namespace {
 
-enum class TCall { Error, Inform, AskYesNo };
+// The log notices' prompt, and the other boxes that come unasked: the error handler's question
+// and the update offer.
+enum class TCall { Error, Inform, AskYesNo, ErrorQuestion, UpdateOffer };
 
 struct TCallResult {
   bool Answer = false;  // of a question
@@ -55,6 +59,16 @@ TCallResult RunCall(TCall call, const std::function<void(QMessageBox*)>& inBox) 
     case TCall::AskYesNo:
       result.Answer = prompt.AskYesNo("a question");
       break;
+    case TCall::ErrorQuestion: {
+      TQtErrorPrompt errorPrompt;
+      result.Answer = errorPrompt.AskException("an error: go on?");
+      break;
+    }
+    case TCall::UpdateOffer: {
+      TUpdateOfferPresenter offer(nullptr, [](const QString&) {});
+      result.Answer = offer.Ask("Tarvelin", "a newer build: download it?");
+      break;
+    }
   }
   result.Boxes = script.Seen;
   return result;
@@ -123,6 +137,10 @@ TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
       {"information, Escape held", TCall::Inform, Qt::Key_Escape, Qt::Key_Escape, false},
       {"question, Return held, Escape pressed", TCall::AskYesNo, Qt::Key_Return, Qt::Key_Escape, false},
       {"question, Escape held, Return pressed", TCall::AskYesNo, Qt::Key_Escape, Qt::Key_Return, true},
+      {"error handler's question, Return held, Escape pressed", TCall::ErrorQuestion, Qt::Key_Return,
+       Qt::Key_Escape, false},
+      {"update offer, Return held, Escape pressed", TCall::UpdateOffer, Qt::Key_Return, Qt::Key_Escape,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,15 @@
+#pragma once
+// A key held down since before a box opened (the user still on Return, or a key a remote or
+// automation tool pressed and never released) reaches the box only as repeats, and Qt's buttons
+// take a repeated Return or Escape like a press: the box would end before it was seen, and a
+// question would be answered for the user. Every box of the program runs through this: it takes
+// no repeated key, and a key pressed while it is up ends it as usual.
+
+class QDialog;
+
+namespace tv {
+
+// QDialog::exec, with the repeats of held keys kept from the dialog.
+int ExecWithoutHeldKeys(QDialog& dialog);
+
+}  // namespace tv
