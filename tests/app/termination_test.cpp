@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,25 +12,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "support/program_process.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
 
-extern char** environ;
-
 namespace tv {
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   ASSERT_NE(text.find(from), std::string::npos) << from;
@@ -83,7 +72,7 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   TFolderThatTurnsReadOnly folder;
   // Two clusters on loopback, pinged and logged from the start on the overall page and graph #1,
   // so that workers are running when the request comes; no service is configured.
-  std::string settings = ReadText(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+  std::string settings = test::ReadText(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
   ASSERT_FALSE(settings.empty());
   ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
   ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
@@ -94,21 +83,10 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   const std::string settingsPath = folder.Path() + "/Tarvelin.json";
   std::ofstream(settingsPath, std::ios::binary | std::ios::trunc) << settings;
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("TARVELIN_", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  env.push_back("TARVELIN_DIR=" + folder.Path());
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = TARVELIN_BINARY_DIR "/src/app/tarvelin";
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  const pid_t pid = test::StartProgram(
+      [](const std::string& name) { return name.rfind("TARVELIN_", 0) == 0 || name == "QT_QPA_PLATFORM"; },
+      {"TARVELIN_DIR=" + folder.Path(), "QT_QPA_PLATFORM=offscreen"});
+  ASSERT_GT(pid, 0);
 
   const bool up = test::WaitUntil([&] { return CatchesTerm(pid); }, "the program to take over SIGTERM",
                                   std::chrono::seconds(120));
@@ -116,7 +94,7 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   // Pinging has started: the first log lines are written after a second.
   if (up) {
     EXPECT_TRUE(
-        test::WaitUntil([&] { return ReadText(folder.Path() + "/Log/OverallGraph.csv").size() > 100; },
+        test::WaitUntil([&] { return test::ReadText(folder.Path() + "/Log/OverallGraph.csv").size() > 100; },
                         "the first log lines", std::chrono::seconds(60)));
   }
   ASSERT_TRUE(folder.MakeReadOnly());
@@ -132,7 +110,7 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   }
   EXPECT_TRUE(ended);
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(ReadText(settingsPath), settings);
+  EXPECT_EQ(test::ReadText(settingsPath), settings);
 }
 
 }  // namespace

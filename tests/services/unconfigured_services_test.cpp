@@ -6,7 +6,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +20,9 @@
 #include <vector>
 
 #include "support/http_server.h"
+#include "support/program_process.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
-
-extern char** environ;
 
 namespace tv {
 namespace {
@@ -33,13 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kServiceVariables[] = {"TARVELIN_ONLINE_URL", "TARVELIN_UPDATE_URL",
                                          "TARVELIN_ANALYTICS_URL", "TARVELIN_CATALOGUE_URL"};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -60,7 +51,7 @@ struct TNoted {
 
 TNoted ReadNoted(const std::string& path) {
   TNoted noted;
-  std::istringstream lines(ReadText(path));
+  std::istringstream lines(test::ReadText(path));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("lookup ", 0) == 0) {
       const std::string name = line.substr(7);
@@ -78,7 +69,7 @@ class UnconfiguredServices : public ::testing::Test {
     // Every service on, pinging off (the clusters' own addresses are not services), and clusters
     // dated later than the built-in catalogue, so that start-up looks for a newer catalogue and
     // asks nobody whether to take it.
-    std::string settings = ReadText(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+    std::string settings = test::ReadText(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
     ASSERT_FALSE(settings.empty());
     ReplaceOnce(settings, "autostart: {enable: true", "autostart: {enable: false");
     ReplaceOnce(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
@@ -98,35 +89,25 @@ class UnconfiguredServices : public ::testing::Test {
     const std::string log = (folder_ / "noted.txt").string();
     std::remove(log.c_str());
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      const bool service =
-          std::find_if(std::begin(kServiceVariables), std::end(kServiceVariables),
-                       [&](const char* v) { return name == v; }) != std::end(kServiceVariables);
-      if (service || name == "TARVELIN_DIR" || name == "QT_QPA_PLATFORM" || name == "LD_PRELOAD" ||
-          name == "ASAN_OPTIONS")
-        continue;
-      env.push_back(entry);
-    }
-    for (const auto& [name, value] : addresses) env.push_back(name + "=" + value);
-    env.push_back("TARVELIN_DIR=" + folder_.Path());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back(std::string("LD_PRELOAD=") + TARVELIN_LOOKUP_RECORDER);
-    env.push_back("TARVELIN_LOOKUP_LOG=" + log);
+    std::vector<std::string> add;
+    for (const auto& [name, value] : addresses) add.push_back(name + "=" + value);
+    add.push_back("TARVELIN_DIR=" + folder_.Path());
+    add.push_back("QT_QPA_PLATFORM=offscreen");
+    add.push_back(std::string("LD_PRELOAD=") + TARVELIN_LOOKUP_RECORDER);
+    add.push_back("TARVELIN_LOOKUP_LOG=" + log);
     // A sanitized build's runtime wants to come first; the recorder only passes calls on.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+    add.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                   "verify_asan_link_order=0");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::string program = TARVELIN_BINARY_DIR "/src/app/tarvelin";
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const pid_t pid = test::StartProgram(
+        [](const std::string& name) {
+          return std::find_if(std::begin(kServiceVariables), std::end(kServiceVariables),
+                              [&](const char* v) { return name == v; }) != std::end(kServiceVariables) ||
+                 name == "TARVELIN_DIR" || name == "QT_QPA_PLATFORM" || name == "LD_PRELOAD" ||
+                 name == "ASAN_OPTIONS";
+        },
+        add);
+    EXPECT_GT(pid, 0);
     if (pid <= 0) return {};
     const auto start = Clock::now();
     EXPECT_TRUE(test::WaitUntil(done, "every configured service to be asked"));

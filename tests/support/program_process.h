@@ -1,0 +1,46 @@
+#pragma once
+// The built program started as a user starts it, for the tests of the whole program: its
+// environment is the test's, less what the test takes out, plus what it adds.
+
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tv::test {
+
+// The whole file, or nothing when it cannot be read.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Starts build/src/app/tarvelin without the variables `drop` names and with `add` ("NAME=value");
+// its process number, or -1.
+inline pid_t StartProgram(const std::function<bool(const std::string& name)>& drop,
+                          const std::vector<std::string>& add) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (!drop(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  env.insert(env.end(), add.begin(), add.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = TARVELIN_BINARY_DIR "/src/app/tarvelin";
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  return pid;
+}
+
+}  // namespace tv::test
