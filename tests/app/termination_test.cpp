@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/file_bytes.h"
 #include "support/program_process.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
@@ -72,7 +73,7 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   TFolderThatTurnsReadOnly folder;
   // Two clusters on loopback, pinged and logged from the start on the overall page and graph #1,
   // so that workers are running when the request comes; no service is configured.
-  std::string settings = test::ReadText(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+  std::string settings = test::ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
   ASSERT_FALSE(settings.empty());
   ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
   ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
@@ -93,9 +94,9 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   EXPECT_TRUE(up);
   // Pinging has started: the first log lines are written after a second.
   if (up) {
-    EXPECT_TRUE(
-        test::WaitUntil([&] { return test::ReadText(folder.Path() + "/Log/OverallGraph.csv").size() > 100; },
-                        "the first log lines", std::chrono::seconds(60)));
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return test::ReadFileBytes(folder.Path() + "/Log/OverallGraph.csv").size() > 100; },
+        "the first log lines", std::chrono::seconds(60)));
   }
   ASSERT_TRUE(folder.MakeReadOnly());
   ::kill(pid, SIGTERM);
@@ -110,7 +111,7 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   }
   EXPECT_TRUE(ended);
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(test::ReadText(settingsPath), settings);
+  EXPECT_EQ(test::ReadFileBytes(settingsPath), settings);
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ class TBoxTexts final : public QObject {
 };
 
 // Ends a box the request left open, so that a failure ends the test instead of leaving it
-// waiting; far above any delay.
-void Backstop(bool& answeredByTest) {
-  QTimer::singleShot(20000, [&answeredByTest] {
+// waiting; far above any delay. Goes with `context`.
+void Backstop(QObject* context, bool& answeredByTest) {
+  QTimer::singleShot(20000, context, [&answeredByTest] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       answeredByTest = true;
       modal->close();
@@ -68,7 +68,7 @@ TEST(Termination, OneRequestAnswersTheBoxesThatFollowIt) {
   std::filesystem::create_directories(folder.Path() + "/Tarvelin.json/taken");
   TBoxTexts boxes;
   bool answeredByTest = false;
-  Backstop(answeredByTest);
+  Backstop(&boxes, answeredByTest);
 
   EXPECT_FALSE(TerminationRequested());
   ::raise(SIGTERM);

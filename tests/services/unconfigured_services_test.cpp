@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/http_server.h"
 #include "support/program_process.h"
 #include "support/test_folder.h"
@@ -51,7 +52,7 @@ struct TNoted {
 
 TNoted ReadNoted(const std::string& path) {
   TNoted noted;
-  std::istringstream lines(test::ReadText(path));
+  std::istringstream lines(test::ReadFileBytes(path));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("lookup ", 0) == 0) {
       const std::string name = line.substr(7);
@@ -69,7 +70,7 @@ class UnconfiguredServices : public ::testing::Test {
     // Every service on, pinging off (the clusters' own addresses are not services), and clusters
     // dated later than the built-in catalogue, so that start-up looks for a newer catalogue and
     // asks nobody whether to take it.
-    std::string settings = test::ReadText(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+    std::string settings = test::ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
     ASSERT_FALSE(settings.empty());
     ReplaceOnce(settings, "autostart: {enable: true", "autostart: {enable: false");
     ReplaceOnce(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");

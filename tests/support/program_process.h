@@ -5,23 +5,13 @@
 #include <spawn.h>
 #include <sys/types.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace tv::test {
-
-// The whole file, or nothing when it cannot be read.
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Starts build/src/app/tarvelin without the variables `drop` names and with `add` ("NAME=value");
 // its process number, or -1.

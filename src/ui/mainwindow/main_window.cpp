@@ -607,18 +607,10 @@ TWindowState TMain::CaptureWindowState() const {
   w.MetricListWidth = spAllMetric_->Shown();
   w.ErrorListHeight = page_[0]->hor->Shown();
   for (int p = 1; p < kPageCount; ++p) w.GraphHeight[size_t(p)] = page_[p]->hor->Shown();
-  // One width for every page's tree: the chart page on screen tells it, else the first shown.
+  // One width for every page's tree: the chart page on screen tells it, else the overall page,
+  // which the window opens on.
   const int active = ActivePage();
-  if (active >= 0 && active < kPageCount) {
-    w.LeftPanelWidth = page_[size_t(active)]->vert->Shown();
-  } else {
-    for (TChartPage* pw : page_) {
-      if (pw->vert->Shown() != w.LeftPanelWidth) {
-        w.LeftPanelWidth = pw->vert->Shown();
-        break;
-      }
-    }
-  }
+  w.LeftPanelWidth = page_[size_t(active >= 0 && active < kPageCount ? active : 0)]->vert->Shown();
   if (shownOnce_) {
     // The position is the frame's, as move() takes it back; the size is the client area's, as
     // resize() takes it back. Either mixed with the other would move or grow the window per run.
