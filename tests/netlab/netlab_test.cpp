@@ -18,7 +18,15 @@ TEST(TestNetwork, DeletesItsNamespacesAndThoseOfDeadProcesses) {
   if (!Unavailable().empty()) GTEST_SKIP() << Unavailable();
   // A leftover of a test process that was killed: pid 4194304 is above the kernel's pid limit.
   const std::string stale = "tvl4194304x0-c";
-  ASSERT_EQ(RunCommand({"ip", "netns", "add", stale}), 0);
+  // Another test process starting now removes stale namespaces too, and it may find this one
+  // between the creation of its file and its mount, so that `ip netns add` fails; try again then.
+  std::string out;
+  int added = -1;
+  for (int attempt = 0; attempt < 20 && added != 0; ++attempt) {
+    if (attempt > 0) RunCommand({"ip", "netns", "del", stale});
+    added = RunCommand({"ip", "netns", "add", stale}, &out);
+  }
+  ASSERT_EQ(added, 0) << out;
   fs::create_directories("/etc/netns/" + stale);
 
   std::vector<std::string> names;
