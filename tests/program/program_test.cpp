@@ -52,6 +52,46 @@ std::string ReadText(const std::string& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Makes a log's file unwritable by giving its name to a folder, and writable again. What reached
+// the file before it failed is put aside, so that every line that was written can be counted.
+class TLogBlocker {
+ public:
+  explicit TLogBlocker(std::string file) : file_(std::move(file)), kept_(file_ + ".kept") {
+    std::filesystem::create_directories(kept_);
+  }
+  void Block() {
+    // With lines still queued, the writer may create the file again between the two steps.
+    while (!std::filesystem::is_directory(file_)) {
+      if (std::filesystem::exists(file_)) std::filesystem::rename(file_, KeptFile(kept_count_++));
+      std::error_code ec;
+      std::filesystem::create_directory(file_, ec);
+    }
+  }
+  void Unblock() { std::filesystem::remove(file_); }
+  // The lines of the file and of what was put aside that are one of the texts.
+  int CountLines(const std::vector<std::string>& texts) const {
+    std::vector<std::string> files{file_};
+    for (int i = 0; i < kept_count_; ++i) files.push_back(KeptFile(i));
+    int count = 0;
+    for (const std::string& f : files) {
+      const std::string text = std::filesystem::is_regular_file(f) ? ReadText(f) : std::string();
+      for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find("\r\n", from), text.size());
+        if (std::find(texts.begin(), texts.end(), text.substr(from, end - from)) != texts.end()) ++count;
+        from = end + 2;
+      }
+    }
+    return count;
+  }
+
+ private:
+  std::string KeptFile(int i) const { return kept_ + "/" + std::to_string(i) + ".csv"; }
+
+  const std::string file_;
+  const std::string kept_;
+  int kept_count_ = 0;
+};
+
 // Every value of a model as "key=value" lines, walking the settings' key table.
 class TKeyDump {
  public:
@@ -509,43 +549,53 @@ TEST_F(ProgramTest, LogFailuresArrivingWhileABoxIsOpenShareTheNextBox) {
 // counted, not a box (and a queue entry) for each turn.
 TEST_F(ProgramTest, ALogThatKeepsFailingWhileABoxIsOpenWaitsAsOneStory) {
   TProgram& p = Open();
-  const std::string blocker = folder + "/blocker";
-  const std::string file = blocker + "/0.csv";
+  const std::string logs = folder + "/logs";
+  const std::string file = logs + "/0.csv";
+  TLogBlocker blocker(file);
   p.SetLogFileName(0, file);
   p.Log(0)->SetFileName(file);
   p.Log(0)->Writer()->SetRetryDelay(std::chrono::milliseconds(0));
-  std::ofstream(blocker) << "x";
+  blocker.Block();
   p.SetLoggingEnabled(true);
   constexpr int kTurns = 5;
+  int sent = 0;
+  auto add = [&](const char* line) {
+    for (int i = 0; i < 10; ++i) p.Log(0)->Add(line);
+    sent += 10;
+  };
   prompt.WhileErrorOpen = [&] {
     for (int turn = 0; turn < kTurns; ++turn) {
-      std::filesystem::remove(blocker);
-      for (int i = 0; i < 10; ++i) p.Log(0)->Add("ok");
+      blocker.Unblock();
+      add("ok");
       ASSERT_TRUE(test::WaitUntil([&] { return !p.Log(0)->Writer()->Failed(); }, "the log to resume"));
-      std::filesystem::remove_all(blocker);
-      std::ofstream(blocker) << "x";
-      for (int i = 0; i < 10; ++i) p.Log(0)->Add("lost");
+      blocker.Block();
+      add("lost");
       ASSERT_TRUE(test::WaitUntil([&] { return p.Log(0)->Writer()->Failed(); }, "the log to fail again"));
       dispatcher.PumpOnce();
     }
     // It ends resumed, so that the last lost lines are counted too.
-    std::filesystem::remove(blocker);
-    for (int i = 0; i < 10; ++i) p.Log(0)->Add("ok");
+    blocker.Unblock();
+    add("ok");
     ASSERT_TRUE(test::WaitUntil([&] { return !p.Log(0)->Writer()->Failed(); }, "the log to resume"));
     dispatcher.PumpOnce();
   };
-  for (int i = 0; i < 10; ++i) p.Log(0)->Add("lost");
+  add("lost");
   ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
   dispatcher.PumpFor(std::chrono::milliseconds(50));
+  program.reset();  // writes what is still queued
   // The resumption after the first box, the failure it was followed by, and the last resumption
   // with the lines of every later turn.
   ASSERT_EQ(prompt.Errors.size(), 2u);
   ASSERT_EQ(prompt.Infos.size(), 2u);
   EXPECT_EQ(prompt.Errors[1].find("\r\n\r\n"), std::string::npos)
       << "one failure told once: " << prompt.Errors[1];
+  // A batch is taken when ten lines wait or when the last one is a second old, so on a busy
+  // machine some lines meant to be lost may reach the file after all: the count is what it misses.
   auto lost = [](const std::string& info) { return std::stoi(info.substr(info.rfind(": ") + 2)); };
-  EXPECT_EQ(lost(prompt.Infos[0]), 10);
-  EXPECT_EQ(lost(prompt.Infos[1]), 10 * kTurns);
+  EXPECT_GE(lost(prompt.Infos[0]), 1);
+  EXPECT_GE(lost(prompt.Infos[1]), 1);
+  const int written = blocker.CountLines({"ok", "lost"});
+  EXPECT_EQ(lost(prompt.Infos[0]) + lost(prompt.Infos[1]), sent - written);
 }
 
 // However a file's failures and resumptions fall around an open box, each line it lost is told
@@ -570,7 +620,7 @@ TEST_F(ProgramTest, EveryLostLineIsToldByALaterResumptionOfItsFile) {
     const std::string logs = folder + "/logs" + std::to_string(&c - cases);
     const std::string file = logs + "/0.csv";
     const std::string other = logs + "/1.csv";
-    std::filesystem::create_directories(logs + "/kept");
+    TLogBlocker blocker(file);
     std::filesystem::create_directories(other);  // the other log never gets its file
     for (int page : {0, 1}) {
       p.SetLogFileName(page, page == 0 ? file : other);
@@ -582,16 +632,11 @@ TEST_F(ProgramTest, EveryLostLineIsToldByALaterResumptionOfItsFile) {
     p.SetLoggingEnabled(true);
 
     int sent = 0;
-    int kept = 0;
-    // A failure puts the file aside (its lines still count) and gives its name to a folder.
     auto turn = [&](char kind) {
-      if (kind == 'F') {
-        if (std::filesystem::exists(file))
-          std::filesystem::rename(file, logs + "/kept/" + std::to_string(kept++) + ".csv");
-        std::filesystem::create_directory(file);
-      } else {
-        std::filesystem::remove(file);
-      }
+      if (kind == 'F')
+        blocker.Block();
+      else
+        blocker.Unblock();
       for (int i = 0; i < 10; ++i) p.Log(0)->Add("line");
       sent += 10;
       // A writer turns its flag only once the notice is posted.
@@ -614,15 +659,7 @@ TEST_F(ProgramTest, EveryLostLineIsToldByALaterResumptionOfItsFile) {
     for (const char* k = c.after; *k; ++k) ASSERT_TRUE(turn(*k));
     program.reset();  // writes what is still queued
 
-    int written = 0;
-    std::vector<std::string> files{file};
-    for (int i = 0; i < kept; ++i) files.push_back(logs + "/kept/" + std::to_string(i) + ".csv");
-    for (const std::string& f : files) {
-      const std::string text = ReadText(f);
-      for (size_t at = text.find("\r\nline\r\n"); at != std::string::npos;
-           at = text.find("\r\nline\r\n", at + 2))
-        ++written;
-    }
+    const int written = blocker.CountLines({"line"});
     int64_t told = 0;
     int resumptions = 0;
     for (const std::string& info : prompt.Infos) {
