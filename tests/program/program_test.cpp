@@ -62,16 +62,17 @@ class TLogBlocker {
   void Block() {
     // With lines still queued, the writer may create the file again between the two steps.
     while (!std::filesystem::is_directory(file_)) {
-      if (std::filesystem::exists(file_)) std::filesystem::rename(file_, KeptFile(kept_count_++));
+      if (std::filesystem::exists(file_)) std::filesystem::rename(file_, KeptFile(keptCount_++));
       std::error_code ec;
-      std::filesystem::create_directory(file_, ec);
+      if (!std::filesystem::create_directory(file_, ec) && !std::filesystem::exists(file_))
+        throw std::filesystem::filesystem_error("cannot block the log", file_, ec);
     }
   }
   void Unblock() { std::filesystem::remove(file_); }
   // The lines of the file and of what was put aside that are one of the texts.
   int CountLines(const std::vector<std::string>& texts) const {
     std::vector<std::string> files{file_};
-    for (int i = 0; i < kept_count_; ++i) files.push_back(KeptFile(i));
+    for (int i = 0; i < keptCount_; ++i) files.push_back(KeptFile(i));
     int count = 0;
     for (const std::string& f : files) {
       const std::string text = std::filesystem::is_regular_file(f) ? ReadText(f) : std::string();
@@ -89,7 +90,7 @@ class TLogBlocker {
 
   const std::string file_;
   const std::string kept_;
-  int kept_count_ = 0;
+  int keptCount_ = 0;
 };
 
 // Every value of a model as "key=value" lines, walking the settings' key table.
