@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QScreen>
 #include <map>
+#include <optional>
 
 namespace tv {
 
@@ -46,10 +48,43 @@ class TRepeatedKeyFilter final : public QObject {
   std::map<int, quint64> releasedAt_;  // per key, the time of its last release in the box
 };
 
+// Over a window not on screen yet (the main window while it reads its settings) a box would stand
+// over wherever that window happens to be: it stands in the middle of the screen instead, as the
+// splash does. A message box settles its size only as it is shown, so it is centred again as that
+// size comes, until it is on screen.
+class TScreenCentring final : public QObject {
+ public:
+  explicit TScreenCentring(QDialog& box) : box_(box) { box_.installEventFilter(this); }
+  ~TScreenCentring() override { box_.removeEventFilter(this); }
+  TScreenCentring(const TScreenCentring&) = delete;
+  TScreenCentring& operator=(const TScreenCentring&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &box_ || settled_) return false;
+    if (event->type() == QEvent::ShowToParent) {
+      settled_ = true;
+    } else if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+      const QScreen* screen = box_.screen();
+      if (screen == nullptr) return false;
+      const QRect area = screen->availableGeometry();
+      box_.move(area.x() + (area.width() - box_.width()) / 2, area.y() + (area.height() - box_.height()) / 2);
+    }
+    return false;
+  }
+
+ private:
+  QDialog& box_;
+  bool settled_ = false;
+};
+
 }  // namespace
 
 int ExecWithoutHeldKeys(QDialog& dialog) {
   const TRepeatedKeyFilter repeats(&dialog);
+  const QWidget* parent = dialog.parentWidget();
+  std::optional<TScreenCentring> centring;
+  if (parent == nullptr || !parent->window()->isVisible()) centring.emplace(dialog);
   return dialog.exec();
 }
 

@@ -9,7 +9,8 @@ class QDialog;
 
 namespace tv {
 
-// QDialog::exec, with the repeats of held keys kept from the dialog.
+// QDialog::exec, with the repeats of held keys kept from the dialog. A box over no window on
+// screen (raised while the main window reads its settings) stands in the middle of the screen.
 int ExecWithoutHeldKeys(QDialog& dialog);
 
 }  // namespace tv

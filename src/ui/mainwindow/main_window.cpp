@@ -524,12 +524,16 @@ void TMain::ApplySettings() {
   }
   // A file written for another screen, or a damaged one, may hold any size: the window and its
   // panes are fitted to the screen they land on before anything is laid out. The frame is not
-  // known yet; the window is fitted again with it when it is first shown.
+  // known yet; the window is fitted again with it once the window manager has framed it. Placed
+  // before the window exists, the place is taken as the frame's (and given to the window manager
+  // even at 0,0); the window state comes after, as it makes the window.
   const TWindowState window =
       FitWindowState(a.Model.Window, a.CenterOnShow, QMargins(), minimumSize(), AvailableScreens());
   centerOnShow_ = a.CenterOnShow;
   savedPos_ = QPoint(window.WindowLeft, window.WindowTop);
-  resize(window.WindowWidth, window.WindowHeight);
+  savedSize_ = QSize(window.WindowWidth, window.WindowHeight);
+  resize(savedSize_);
+  move(savedPos_);
   if (window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
   aAutoCheckUpdate_->setChecked(v.AutoCheckUpdate);
 
@@ -615,11 +619,16 @@ TWindowState TMain::CaptureWindowState() const {
     // The position is the frame's, as move() takes it back; the size is the client area's, as
     // resize() takes it back. Either mixed with the other would move or grow the window per run.
     // A window that has only been maximized this run keeps the stored position.
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    if (normalPlaced_) {
-      const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-      w.WindowLeft = normal.x() - frameOffset.x();
-      w.WindowTop = normal.y() - frameOffset.y();
+    // A maximized window has another frame (or none): its normal place is told by the frame it
+    // had when it last stood in its normal state.
+    const bool normalNow = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect normal = normalNow || !normalGeometry().isValid() ? geometry() : normalGeometry();
+    if (normalNow) {
+      w.WindowLeft = frameGeometry().x();
+      w.WindowTop = frameGeometry().y();
+    } else if (normalPlaced_) {
+      w.WindowLeft = normal.x() - normalFrame_.left();
+      w.WindowTop = normal.y() - normalFrame_.top();
     }
     w.WindowWidth = normal.width();
     w.WindowHeight = normal.height();
@@ -651,29 +660,43 @@ void TMain::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   ReportStage("shown");
-  if (!isMaximized()) PlaceOnScreen(size());
+  normalPlaced_ = !isMaximized();
+  // Where the platform frames the window at once, nothing moves it after this.
+  QTimer::singleShot(0, this, [this] { FollowFrame(); });
   tmAutoStart_->start();
 }
 
-void TMain::PlaceOnScreen(QSize client) {
+void TMain::FollowFrame() {
+  if (!shownOnce_ || !isVisible() ||
+      (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    return;
+  normalPlaced_ = true;
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                        outer.bottom() - inner.bottom());
+  normalFrame_ = frame;
+  // The window was placed before it had a frame, and the window manager was told the place is
+  // the frame's. Once the frame stands there, the window is fitted inside the screen with it.
+  // Until then the geometry may be half told (a frame known before the window manager's move, a
+  // state told before its size), and a window the window manager or the user put elsewhere, or
+  // sized otherwise, stays as it is.
+  if (framed_ || frame.isNull() || outer.topLeft() != savedPos_ || size() != savedSize_) return;
+  framed_ = true;
   const TWindowPlace place =
-      FitWindowPlace(centerOnShow_, savedPos_, client, frame, minimumSize(), AvailableScreens());
+      FitWindowPlace(centerOnShow_, savedPos_, size(), frame, minimumSize(), AvailableScreens());
   if (place.ClientSize != size()) resize(place.ClientSize);
-  move(place.FramePos);
-  normalPlaced_ = true;
+  if (place.FramePos != frameGeometry().topLeft()) move(place.FramePos);
 }
 
 void TMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  // A window that started maximized takes its stored place when it is first restored.
-  if (event->type() == QEvent::WindowStateChange && shownOnce_ && !normalPlaced_ &&
-      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
-    PlaceOnScreen(normalGeometry().isValid() ? normalGeometry().size() : size());
-  }
+  if (event->type() == QEvent::WindowStateChange) FollowFrame();
+}
+
+void TMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FollowFrame();
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -684,6 +707,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 void TMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
+  FollowFrame();
   if (snapping_ || !isVisible() || isMaximized() || !windowHandle()) return;
   QScreen* screen = windowHandle()->screen();
   if (!screen) return;

@@ -181,6 +181,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -197,9 +198,9 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QMenu* NewMenu(const char* name);
   void ApplySettings();
   void ApplyWindowState(const TWindowState& w);
-  // Fits the window's normal place and client size, with its frame, to the screen it lands on,
-  // and puts the window there.
-  void PlaceOnScreen(QSize client);
+  // Follows the frame of the window in its normal state: remembers it, and fits the window with
+  // the first frame it gets.
+  void FollowFrame();
   void FillLogList();
   void FillOptionsList();
   void WireOptionsPage();
@@ -300,9 +301,12 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   TWindowState windowState_;  // values the window keeps without a widget for them
 
   bool centerOnShow_ = false;
-  QPoint savedPos_;
+  QPoint savedPos_;  // where the window was put: its frame's place
+  QSize savedSize_;  // and its client area's size
   bool shownOnce_ = false;
   bool normalPlaced_ = false;  // the window has stood at a normal position this run
+  bool framed_ = false;        // the window manager has framed the window
+  QMargins normalFrame_;       // the frame around the window in its normal state
   bool snapping_ = false;
   bool destroying_ = false;
   // Why echoes cannot be sent, from the worker that opened a handle to the window; the user

@@ -1,0 +1,275 @@
+// The program's window on a desktop whose window manager frames it, as every X11 desktop does:
+// the built program under Xvfb with openbox, its frame read off the screen, its place read back
+// from the settings file, run after run. The stored place is the frame's top-left corner.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "app/x_desktop.h"
+#include "support/file_bytes.h"
+#include "support/program_process.h"
+#include "support/test_folder.h"
+#include "support/wait_until.h"
+
+namespace tv {
+namespace {
+
+using test::TScreenRect;
+using test::TShownWindow;
+using test::TXDesktop;
+
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1000;
+// Only a backstop against a hang: far above any busy machine's start or move.
+constexpr std::chrono::seconds kPatience(60);
+
+// The window's values of the settings file.
+struct TStoredPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool maximized = false;
+  friend bool operator==(const TStoredPlace&, const TStoredPlace&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TStoredPlace& p) {
+  return out << p.left << "," << p.top << " " << p.width << "x" << p.height
+             << (p.maximized ? " maximized" : "");
+}
+
+class WindowPlace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = TXDesktop::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    desktop_ = std::make_unique<TXDesktop>(kScreenWidth, kScreenHeight);
+    // Clusters on loopback only, taken at once on a first run.
+    test::WriteFileBytes(
+        Path("ClustersList.json"),
+        test::ReadFileBytes(TARVELIN_TEST_DATA "/../../src/settings/ClustersList.loopback.json"));
+  }
+  void TearDown() override {
+    if (pid_ > 0) Close();
+  }
+
+  std::string Path(const std::string& name) const { return folder_.Path() + "/" + name; }
+
+  // A settings file as a user's earlier run left it, with this window; nothing starts pinging.
+  void Store(const TStoredPlace& p) {
+    std::string text = test::ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+    ASSERT_FALSE(text.empty());
+    const std::string window =
+        "interface: {windowleft: " + std::to_string(p.left) + ",windowtop: " + std::to_string(p.top) +
+        ",windowwidth: " + std::to_string(p.width) + ",windowheight: " + std::to_string(p.height) +
+        ",windowstatemax: " + (p.maximized ? "true" : "false") + ",leftpanelwidth: 220}";
+    const std::regex interface(R"(interface: \{[^}]*\})");
+    ASSERT_TRUE(std::regex_search(text, interface));
+    text = std::regex_replace(text, interface, window);
+    text = std::regex_replace(text, std::regex("autostart: \\{enable: true"), "autostart: {enable: false");
+    text = std::regex_replace(text, std::regex(R"(login-ru(\d)\.tarvelin\.invalid)"), "127.0.0.$1");
+    // Keeps the start-up from asking about a newer built-in cluster list.
+    text = std::regex_replace(text, std::regex("clusters: \\{date: '31.01.2023'"),
+                              "clusters: {date: '31.12.2099'");
+    test::WriteFileBytes(Path("Tarvelin.json"), text);
+  }
+
+  TStoredPlace Stored() const {
+    const std::string text = test::ReadFileBytes(Path("Tarvelin.json"));
+    auto value = [&](const char* key) -> std::string {
+      std::smatch m;
+      const std::regex pattern("\"?" + std::string(key) + "\"?\\s*:\\s*(-?[0-9]+|true|false)");
+      return std::regex_search(text, m, pattern) ? m[1].str() : std::string("missing");
+    };
+    auto number = [&](const char* key) {
+      const std::string v = value(key);
+      return v == "missing" ? -99999 : std::stoi(v);
+    };
+    return {number("windowleft"), number("windowtop"), number("windowwidth"), number("windowheight"),
+            value("windowstatemax") == "true"};
+  }
+
+  void Start() {
+    pid_ = test::StartProgram(
+        [](const std::string& name) {
+          return name.rfind("TARVELIN_", 0) == 0 || name == "QT_QPA_PLATFORM" || name == "DISPLAY";
+        },
+        {"TARVELIN_DIR=" + folder_.Path(), "QT_QPA_PLATFORM=xcb", "DISPLAY=" + desktop_->Display()});
+    ASSERT_GT(pid_, 0);
+  }
+
+  // Ends the program as a logout does; it saves as when the user closes the window.
+  void Close() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const bool ended = test::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                                       "the program to end", kPatience);
+    if (!ended) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  // Waits until the main window is shown as `wanted` says; what it showed last.
+  TShownWindow WaitForWindow(const std::function<bool(const TShownWindow&)>& wanted,
+                             const std::string& what) {
+    TShownWindow last;
+    const bool seen = test::WaitUntil(
+        [&] {
+          const std::optional<TShownWindow> w = desktop_->MainWindowOf(pid_);
+          if (w) last = *w;
+          return w && wanted(*w);
+        },
+        what, kPatience);
+    EXPECT_TRUE(seen) << "last seen: frame " << ToString(last.frame) << ", client " << ToString(last.client)
+                      << (last.maximized ? ", maximized" : "");
+    return last;
+  }
+
+  // Waits until the window stands with its frame at x, y and a client area of width x height.
+  TShownWindow WaitAt(int x, int y, int width, int height) {
+    return WaitForWindow(
+        [&](const TShownWindow& w) {
+          return !w.maximized && w.frame.x == x && w.frame.y == y && w.client.width == width &&
+                 w.client.height == height;
+        },
+        "the frame at " + std::to_string(x) + "," + std::to_string(y) + " around " + std::to_string(width) +
+            "x" + std::to_string(height));
+  }
+
+  // One run of a window that is not touched: where it opens is where it was stored, and what it
+  // saves is what it showed.
+  void RunUntouched(const TStoredPlace& place) {
+    Start();
+    const TShownWindow w = WaitAt(place.left, place.top, place.width, place.height);
+    Close();
+    EXPECT_EQ(Stored(), (TStoredPlace{w.frame.x, w.frame.y, w.client.width, w.client.height, false}));
+  }
+
+  std::unique_ptr<TXDesktop> desktop_;
+  test::TTestFolder folder_{"tv_place"};
+  pid_t pid_ = -1;
+};
+
+TEST_F(WindowPlace, AnUnmovedWindowOpensWhereItClosedRunAfterRun) {
+  // The first run centres the frame on the screen.
+  Start();
+  const TShownWindow first = WaitForWindow(
+      [](const TShownWindow& w) {
+        return w.frame.width > w.client.width && w.frame.x == (kScreenWidth - w.frame.width) / 2 &&
+               w.frame.y == (kScreenHeight - w.frame.height) / 2;
+      },
+      "the frame centred on the screen");
+  Close();
+  const TStoredPlace place{first.frame.x, first.frame.y, first.client.width, first.client.height, false};
+  EXPECT_EQ(Stored(), place);
+  for (int run = 2; run <= 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    RunUntouched(place);
+  }
+}
+
+TEST_F(WindowPlace, AStoredPlaceIsWhereTheFrameStands) {
+  // The top edge and the top-left corner are places like any other.
+  for (const TStoredPlace place :
+       {TStoredPlace{200, 150, 982, 545}, TStoredPlace{0, 0, 982, 545}, TStoredPlace{400, 0, 900, 500}}) {
+    SCOPED_TRACE(::testing::PrintToString(place));
+    Store(place);
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      RunUntouched(place);
+    }
+  }
+}
+
+TEST_F(WindowPlace, AWindowTheUserMovedOpensWhereTheyLeftIt) {
+  Store({200, 150, 982, 545});
+  Start();
+  const TShownWindow shown = WaitAt(200, 150, 982, 545);
+  desktop_->MoveFrame(shown.id, 250, 180);
+  WaitAt(250, 180, 982, 545);
+  Close();
+  EXPECT_EQ(Stored(), (TStoredPlace{250, 180, 982, 545}));
+  RunUntouched({250, 180, 982, 545});
+}
+
+TEST_F(WindowPlace, AWindowClosedMaximizedIsRestoredToItsPlace) {
+  Store({300, 300, 900, 500});
+  Start();
+  TShownWindow shown = WaitAt(300, 300, 900, 500);
+  desktop_->SetMaximized(shown.id, true);
+  WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > 900; },
+                "the window maximized");
+  Close();
+  // The place it had before, and that it was maximized.
+  EXPECT_EQ(Stored(), (TStoredPlace{300, 300, 900, 500, true}));
+
+  Start();
+  shown = WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > 900; },
+                        "the window opened maximized");
+  desktop_->SetMaximized(shown.id, false);
+  WaitAt(300, 300, 900, 500);
+  Close();
+  EXPECT_EQ(Stored(), (TStoredPlace{300, 300, 900, 500, false}));
+}
+
+TEST_F(WindowPlace, TheFrameIsFittedInsideTheScreen) {
+  struct Case {
+    const char* name;
+    TStoredPlace stored;
+  };
+  for (const Case& c : {Case{"the whole screen", {0, 0, kScreenWidth, kScreenHeight}},
+                        Case{"past the bottom-right corner", {1000, 700, 982, 545}},
+                        Case{"inside only without its frame", {618, 455, 982, 545}}}) {
+    SCOPED_TRACE(c.name);
+    Store(c.stored);
+    Start();
+    const TShownWindow w = WaitForWindow(
+        [](const TShownWindow& s) {
+          return s.frame.width > s.client.width && s.frame.x >= 0 && s.frame.y >= 0 &&
+                 s.frame.x + s.frame.width <= kScreenWidth && s.frame.y + s.frame.height <= kScreenHeight;
+        },
+        "the frame inside the screen");
+    // As large as it can be where it was, against the edges it went past.
+    EXPECT_EQ(w.frame.x + w.frame.width, std::min(c.stored.left + w.frame.width, kScreenWidth));
+    EXPECT_EQ(w.frame.y + w.frame.height, std::min(c.stored.top + w.frame.height, kScreenHeight));
+    EXPECT_EQ(w.client.width, std::min(c.stored.width, kScreenWidth - (w.frame.width - w.client.width)));
+    EXPECT_EQ(w.client.height, std::min(c.stored.height, kScreenHeight - (w.frame.height - w.client.height)));
+    Close();
+    const TStoredPlace fitted{w.frame.x, w.frame.y, w.client.width, w.client.height, false};
+    EXPECT_EQ(Stored(), fitted);
+    RunUntouched(fitted);
+  }
+}
+
+// A box raised while the settings are read, before the window is on screen, stands in the middle
+// of the screen as the splash does.
+TEST_F(WindowPlace, ABoxBeforeTheWindowIsCentredOnTheScreen) {
+  test::WriteFileBytes(Path("Tarvelin.json"), "{system: {settingsfile: {version: 1.7,");
+  Start();
+  std::vector<TShownWindow> boxes;
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        boxes = desktop_->WindowsOf(pid_, "DIALOG");
+        return !boxes.empty();
+      },
+      "the box that the file cannot be read", kPatience));
+  const TScreenRect& box = boxes.front().client;
+  EXPECT_NEAR(box.x + box.width / 2, kScreenWidth / 2, 1) << ToString(box);
+  EXPECT_NEAR(box.y + box.height / 2, kScreenHeight / 2, 1) << ToString(box);
+  // Before its event loop the program leaves a termination request to the system.
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+}  // namespace
+}  // namespace tv
