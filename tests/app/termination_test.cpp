@@ -2,6 +2,7 @@
 // own save fails (the program folder has turned read-only), the box that says so has nobody to
 // answer it; the program must end all the same and leave the settings file as it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -9,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -41,14 +44,15 @@ bool CatchesTerm(pid_t pid) {
   return false;
 }
 
-// The program folder, which can be made read-only under the running program: for root (who
-// writes through any permission) a small file system of its own remounted read-only, for anyone
-// else a folder without write permission.
+// The program folder, which can be made read-only under the running program: a small file
+// system of its own remounted read-only where mounting is allowed (root with CAP_SYS_ADMIN),
+// else a folder without write permission, which binds nobody with CAP_DAC_OVERRIDE (root in a
+// container).
 class TFolderThatTurnsReadOnly {
  public:
   TFolderThatTurnsReadOnly() {
-    mounted_ =
-        ::geteuid() == 0 && ::mount("tarvelin-test", folder_.Path().c_str(), "tmpfs", 0, "size=4m") == 0;
+    mounted_ = ::mount("tarvelin-test", folder_.Path().c_str(), "tmpfs", 0, "size=4m") == 0;
+    if (!mounted_) mountError_ = std::strerror(errno);
   }
   ~TFolderThatTurnsReadOnly() {
     if (mounted_) {
@@ -63,10 +67,24 @@ class TFolderThatTurnsReadOnly {
       return ::mount(nullptr, folder_.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     return ::chmod(folder_.Path().c_str(), 0555) == 0;
   }
+  // After MakeReadOnly: "" when a new file is refused in the folder, else why it is not.
+  std::string StillWritable() const {
+    const std::string probe = folder_.Path() + "/write-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (mounted_) return "the folder's file system takes new files after its read-only remount";
+    return "the folder takes new files without write permission, which does not bind this process "
+           "(CAP_DAC_OVERRIDE), and no read-only file system can be mounted on it instead (needs "
+           "CAP_SYS_ADMIN; mount: " +
+           mountError_ + ")";
+  }
 
  private:
   test::TTestFolder folder_{"tv_term"};
   bool mounted_ = false;
+  std::string mountError_;
 };
 
 TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
@@ -98,7 +116,10 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
         [&] { return test::ReadFileBytes(folder.Path() + "/Log/OverallGraph.csv").size() > 100; },
         "the first log lines", std::chrono::seconds(60)));
   }
+  // Where the folder cannot be made read-only, the close's save succeeds; one request must
+  // end the program all the same, and only the untouched file goes unchecked.
   ASSERT_TRUE(folder.MakeReadOnly());
+  const std::string writable = folder.StillWritable();
   ::kill(pid, SIGTERM);
 
   // A hang would wait here for ever; the limit is only a backstop far above any busy machine's close.
@@ -111,6 +132,7 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   }
   EXPECT_TRUE(ended);
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+  if (!writable.empty()) GTEST_SKIP() << "the close's save cannot be made to fail here: " << writable;
   EXPECT_EQ(test::ReadFileBytes(settingsPath), settings);
 }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -79,10 +81,87 @@ uint32_t Addr(const std::string& dotted) {
 
 uint32_t TargetAddr(int n) { return Addr("198.18.4." + std::to_string(n)); }
 
+namespace {
+
+// The steps of building a network that need a privilege, tried in a throwaway child: a
+// container's root is uid 0 without them, and only trying tells.
+enum class TProbeStep : int { Done, NewNetwork, PrivateMounts, LinkUp, NetworkSysctl };
+
+struct TProbeResult {
+  TProbeStep step = TProbeStep::Done;
+  int error = 0;
+};
+
+// Runs in the forked child: system calls only.
+TProbeResult ProbeInChild() {
+  if (unshare(CLONE_NEWNET) != 0) return {TProbeStep::NewNetwork, errno};
+  // `ip netns add` keeps a namespace alive by bind-mounting it under /run/netns.
+  if (unshare(CLONE_NEWNS) != 0 || mount("", "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0)
+    return {TProbeStep::PrivateMounts, errno};
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {TProbeStep::LinkUp, errno};
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  if (ioctl(fd, SIOCGIFFLAGS, &request) != 0) return {TProbeStep::LinkUp, errno};
+  request.ifr_flags = short(request.ifr_flags | IFF_UP);
+  if (ioctl(fd, SIOCSIFFLAGS, &request) != 0) return {TProbeStep::LinkUp, errno};
+  // The namespace is the child's own, so forwarding goes on nowhere else.
+  const int sysctl = open("/proc/sys/net/ipv4/ip_forward", O_WRONLY | O_CLOEXEC);
+  if (sysctl < 0 || write(sysctl, "1\n", 2) != 2) return {TProbeStep::NetworkSysctl, errno};
+  return {};
+}
+
+std::string ProbeReason(const TProbeResult& r) {
+  const std::string error = std::strerror(r.error);
+  switch (r.step) {
+    case TProbeStep::Done:
+      return {};
+    case TProbeStep::NewNetwork:
+      if (r.error == EPERM)
+        return "needs CAP_SYS_ADMIN to create network namespaces (not granted here, as in a container)";
+      return "cannot create a network namespace here: " + error;
+    case TProbeStep::PrivateMounts:
+      return "cannot mount here, which keeping a network namespace needs: " + error;
+    case TProbeStep::LinkUp:
+      if (r.error == EPERM)
+        return "needs CAP_NET_ADMIN to set up the namespaces' links (not granted here, as in a container)";
+      return "cannot bring a link up in a new network namespace: " + error;
+    case TProbeStep::NetworkSysctl:
+      return "cannot write /proc/sys/net in a new network namespace: " + error;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string Unavailable() {
   if (geteuid() != 0) return "needs root to build network namespaces";
   if (RunCommand({"ip", "-V"}) != 0) return "the ip command (iproute2) is missing";
-  return {};
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return SysError("cannot try a network namespace: pipe");
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const std::string why = SysError("cannot try a network namespace: fork");
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return why;
+  }
+  if (pid == 0) {
+    close(pipeFds[0]);
+    const TProbeResult r = ProbeInChild();
+    _exit(write(pipeFds[1], &r, sizeof r) == ssize_t(sizeof r) ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  TProbeResult r;
+  ssize_t n;
+  while ((n = read(pipeFds[0], &r, sizeof r)) < 0 && errno == EINTR) {
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (n != ssize_t(sizeof r)) return "the trial of a network namespace ended without an answer";
+  return ProbeReason(r);
 }
 
 int RunCommand(const std::vector<std::string>& argv, std::string* output) {

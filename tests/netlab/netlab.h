@@ -1,5 +1,6 @@
 #pragma once
-// A private multi-hop IPv4 network for integration tests and benchmarks (needs root).
+// A private multi-hop IPv4 network for integration tests and benchmarks (needs root with
+// CAP_SYS_ADMIN and CAP_NET_ADMIN, which a container's root lacks).
 //
 // Layout (all addresses in 198.18.0.0/15; nothing can leave the namespaces):
 //
@@ -19,7 +20,7 @@
 // Usage:
 //   std::string why;
 //   auto net = tv::netlab::TTestNetwork::TryCreate({}, &why);
-//   if (!net) GTEST_SKIP() << why;                    // not root, no `ip`, no netns support
+//   if (!net) GTEST_SKIP() << why;                    // not root, no `ip`, a missing capability
 //   net->RunIn(net->Client(), [&] { ...open sockets, send echoes, start worker threads... });
 //   tv::netlab::TEchoResponder responder(*net, 40, 4); // answers after 40 ms, drops every 4th
 //
@@ -63,7 +64,8 @@ uint32_t Addr(const std::string& dotted);
 // 198.18.4.<n>: extra targets that the server owns, n in 1..254.
 uint32_t TargetAddr(int n);
 
-// Why no test network can be built here ("" when it probably can).
+// Why no test network can be built here ("" when it probably can): each step that needs a
+// privilege (a namespace, a mount, a link, a /proc/sys write) is tried in a throwaway child.
 std::string Unavailable();
 
 // Runs argv (searched in PATH); returns the exit status and, when wanted, stdout+stderr.

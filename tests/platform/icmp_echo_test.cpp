@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -44,12 +45,17 @@ TEchoReply Prefilled() {
 
 TEST(IcmpEcho, HandleThatCouldNotOpenAnswers10009AndExplainsWhy) {
   std::thread([] {
-    // A fresh namespace refuses datagram ICMP sockets to everyone, root included.
-    if (geteuid() == 0) {
-      ASSERT_EQ(unshare(CLONE_NEWNET), 0);
-    }
+    // A fresh namespace refuses datagram ICMP sockets to everyone, root included; where none can
+    // be made (no CAP_SYS_ADMIN, as in a container), this one may refuse them as well.
+    const bool fresh = unshare(CLONE_NEWNET) == 0;
+    const std::string unshareError = fresh ? "" : std::strerror(errno);
     TIcmpSocket socket(TIcmpSocketMode::Datagram);
-    if (socket.IsOpen()) GTEST_SKIP() << "datagram ICMP sockets are allowed here";
+    if (socket.IsOpen()) {
+      if (fresh) GTEST_SKIP() << "datagram ICMP sockets are allowed here";
+      GTEST_SKIP() << "datagram ICMP sockets are allowed here, and a fresh network namespace, which "
+                      "refuses them, needs CAP_SYS_ADMIN: unshare: "
+                   << unshareError;
+    }
     EXPECT_EQ(IcmpUnavailableReason(),
               "ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range");
     EXPECT_TRUE(socket.NotPermitted());
@@ -62,15 +68,12 @@ TEST(IcmpEcho, HandleThatCouldNotOpenAnswers10009AndExplainsWhy) {
   }).join();
 }
 
-// Loopback in both socket kinds; as root inside a namespace that allows both.
+// Loopback in both socket kinds inside a test network, whose client allows both; where none can
+// be built, here in whichever kinds this namespace allows.
 TEST(IcmpEcho, LoopbackAnswersInBothSocketModes) {
-  std::unique_ptr<netlab::TTestNetwork> net;
-  if (geteuid() == 0) {
-    std::string why;
-    net = netlab::TTestNetwork::TryCreate({}, &why);
-    if (!net) GTEST_SKIP() << why;
-  }
-  auto body = [] {
+  std::string why;
+  const std::unique_ptr<netlab::TTestNetwork> net = netlab::TTestNetwork::TryCreate({}, &why);
+  auto body = [&] {
     int opened = 0;
     for (auto mode : {TIcmpSocketMode::Datagram, TIcmpSocketMode::Raw}) {
       SCOPED_TRACE(ModeName(mode));
@@ -87,7 +90,7 @@ TEST(IcmpEcho, LoopbackAnswersInBothSocketModes) {
         EXPECT_EQ(reply.Ttl, 64u);
       }
     }
-    if (opened == 0) GTEST_SKIP() << "no ICMP socket can be opened here";
+    if (opened == 0) GTEST_SKIP() << "no ICMP socket can be opened here, and no test network built: " << why;
   };
   if (net) {
     net->RunIn(net->Client(), body);

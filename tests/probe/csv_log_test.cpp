@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,21 +213,25 @@ TEST(CsvWriter, TellsOnceAndTriesAgainOnlyAfterTheRetryDelay) {
   EXPECT_EQ(notices.notices[2].Kind, TLogNotice::TKind::Failed);
 }
 
-// Mounts a small tmpfs for the life of the object; Mounted() is false where that is not allowed.
+// Mounts a small tmpfs for the life of the object; Mounted() is false where that is not allowed
+// (not root, or root without CAP_SYS_ADMIN as in a container), and Error() tells why.
 class TSmallTmpfs {
  public:
   TSmallTmpfs(const fs::path& at, const char* size) : at_(at) {
     fs::create_directories(at_);
-    mounted_ = ::geteuid() == 0 && ::mount("tarvelin-test", at_.c_str(), "tmpfs", 0, size) == 0;
+    mounted_ = ::mount("tarvelin-test", at_.c_str(), "tmpfs", 0, size) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
   }
   ~TSmallTmpfs() {
     if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
   }
   bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
 
  private:
   fs::path at_;
   bool mounted_ = false;
+  std::string error_;
 };
 
 // Fills the file system with one file; returns its name.
@@ -242,7 +247,7 @@ fs::path FillUp(const fs::path& folder) {
 TEST(CsvWriter, AFullFileSystemLeavesNoTornLineAndLoggingResumes) {
   TempDir dir;
   TSmallTmpfs disk(dir / "disk", "size=64k");
-  if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+  if (!disk.Mounted()) GTEST_SKIP() << "needs root with CAP_SYS_ADMIN to mount a tmpfs: " << disk.Error();
   const fs::path file = dir / "disk/Log/Graph1.csv";
   TNoticeLog notices;
   auto buffer = std::make_shared<TBuffer>();

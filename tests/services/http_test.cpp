@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -440,7 +441,8 @@ TEST_F(Http, ADownloadOverItsLimitIsRefusedAndLeavesTheFileAsItWas) {
 }
 
 // In a private network namespace, a rule that drops SYNs to one port makes a peer that never
-// answers the connect; the connect time-out must end the attempt. Needs root (skips without).
+// answers the connect; the connect time-out must end the attempt. Needs root with CAP_SYS_ADMIN
+// and CAP_NET_ADMIN (skips without).
 TEST(HttpConnect, AnUnansweredConnectEndsAtTheConnectTimeout) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -448,7 +450,9 @@ TEST(HttpConnect, AnUnansweredConnectEndsAtTheConnectTimeout) {
   if (pid == 0) {
     close(out[0]);
     long long report[2] = {-1, -1};
-    if (unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up >/dev/null 2>&1") == 0 &&
+    const bool privateNetwork = unshare(CLONE_NEWNET) == 0;
+    if (!privateNetwork) report[1] = errno;
+    if (privateNetwork && std::system("ip link set lo up >/dev/null 2>&1") == 0 &&
         std::system("nft add table inet tvtest && "
                     "nft add chain inet tvtest in '{ type filter hook input priority 0; }' && "
                     "nft add rule inet tvtest in tcp dport 9 drop >/dev/null 2>&1") == 0) {
@@ -467,8 +471,11 @@ TEST(HttpConnect, AnUnansweredConnectEndsAtTheConnectTimeout) {
   const ssize_t got = read(out[0], report, sizeof report);
   close(out[0]);
   waitpid(pid, nullptr, 0);
+  if (got == sizeof report && report[0] == -1 && report[1] > 0)
+    GTEST_SKIP() << "needs CAP_SYS_ADMIN for a private network namespace: unshare: "
+                 << std::strerror(int(report[1]));
   if (got != sizeof report || report[0] == -1)
-    GTEST_SKIP() << "needs root, ip and nft for a private network namespace";
+    GTEST_SKIP() << "needs ip and nft, and CAP_NET_ADMIN, in a private network namespace";
   EXPECT_EQ(report[0], kCurlOperationTimedOut);
   EXPECT_GE(report[1], 1000);  // 500 ms connect time-out + 500 ms pause
 }

@@ -116,7 +116,9 @@ TEST(SettingsCrash, FullFileSystemLeavesTheOldFileIntact) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mount namespaces are not available";
+  if (WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "needs CAP_SYS_ADMIN to mount a tmpfs in a private mount namespace (not granted here, "
+                    "as in a container)";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
