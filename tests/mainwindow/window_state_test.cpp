@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include "colour_dialog_script.h"
 #include "mw_test_util.h"
@@ -154,6 +155,125 @@ TEST_F(WindowStateTest, MaximizedWindowKeepsItsNormalGeometry) {
   Store(want);
   Run([](TMain& w) { EXPECT_TRUE(w.isMaximized()); }, {});
   ExpectSameWindow(Stored(), want);
+}
+
+// A pane keeps what the user set, fitted to the window at close, whatever the window did while
+// its page was not on screen.
+TEST_F(WindowStateTest, APaneIsSavedForTheWindowAtCloseNotForItsLastLayout) {
+  TWindowState stored;
+  stored.WindowLeft = 100;
+  stored.WindowTop = 100;
+  stored.LeftPanelWidth = 400;
+  stored.GraphHeight.fill(400);
+  Store(stored);
+  Run(
+      [&](TMain& w) {
+        auto* pages = Find<QTabWidget>(&w, "Pages");
+        auto show = [&](int page) {
+          pages->setCurrentIndex(page);
+          QApplication::processEvents();
+        };
+        auto resize = [&](int width, int height) {
+          w.resize(width, height);
+          QApplication::processEvents();
+        };
+        // Graph #2 is squeezed while on screen, then hidden before the window grows back.
+        show(2);
+        EXPECT_EQ(Find<QWidget>(&w, "pGraph2")->height(), 400);
+        resize(982, 300);
+        EXPECT_LT(Find<QWidget>(&w, "pGraph2")->height(), 400);
+        show(1);
+        resize(982, 545);
+        // The trees are squeezed on the overall page, which is then left for the Options page.
+        show(0);
+        resize(600, 545);
+        EXPECT_LT(Find<QWidget>(&w, "pAllLeft")->width(), 400);
+        show(kOptionsPage);
+        resize(982, 545);
+      },
+      {});
+  const TWindowState saved = Stored();
+  EXPECT_EQ(saved.LeftPanelWidth, 400);
+  for (int p = 1; p < kPageCount; ++p) EXPECT_EQ(saved.GraphHeight[size_t(p)], 400) << p;
+}
+
+// What a page shows of its panes and lists.
+struct TShownPanes {
+  int left = 0, metricWidth = 0, errorHeight = 0;
+  std::array<int, kPageCount> graphHeight{};
+  TColumnWidths metricColumns{}, errorColumns{};
+  std::array<TColumnWidths, kPageCount> tracerColumns{};
+  std::array<int, kPageCount> listWidth{};  // the message list's, then each tracer list's
+};
+
+TShownPanes ShownPanes(TMain& w) {
+  TShownPanes s;
+  auto* pages = Find<QTabWidget>(&w, "Pages");
+  auto columns = [](const QHeaderView* header, TColumnWidths& cols) {
+    for (int i = 0; i < kListColumnCount; ++i) cols[size_t(i)] = header->sectionSize(i);
+  };
+  for (int p = 0; p < kPageCount; ++p) {
+    pages->setCurrentIndex(p);
+    QApplication::processEvents();
+    if (p == 0) {
+      s.left = Find<QWidget>(&w, "pAllLeft")->width();
+      s.metricWidth = Find<QWidget>(&w, "lvAllMetric")->width();
+      s.errorHeight = Find<QWidget>(&w, "lvAllMess")->height();
+      s.listWidth[0] = Find<QWidget>(&w, "lvAllMess")->width();
+      columns(Find<QTreeView>(&w, "lvAllMetric")->header(), s.metricColumns);
+      columns(Find<TMessageListView>(&w, "lvAllMess")->header(), s.errorColumns);
+    } else {
+      s.graphHeight[size_t(p)] = w.findChild<QWidget*>(QStringLiteral("pGraph%1").arg(p))->height();
+      auto* tracer = w.findChild<QTreeView*>(QStringLiteral("lvTracer%1").arg(p));
+      s.listWidth[size_t(p)] = tracer->width();
+      columns(tracer->header(), s.tracerColumns[size_t(p)]);
+    }
+  }
+  return s;
+}
+
+// Pages not shown in a run save what they would have shown in it: a size beyond the window, or
+// below nothing, as the page lays it out, and no column wider than its list.
+TEST_F(WindowStateTest, APageNeverShownSavesWhatItWouldHaveShown) {
+  for (const bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized ? "maximized" : "normal");
+    TWindowState stored;
+    stored.WindowLeft = 100;
+    stored.WindowTop = 100;
+    stored.WindowStateMax = maximized;
+    stored.LeftPanelWidth = 300;
+    stored.MetricListWidth = 99999;
+    stored.ErrorListHeight = -5;
+    stored.GraphHeight = {0, 99999, -5, 99999, 250, 99999};
+    stored.MetricColumnsWidth = {99999, 60, 60, 60, 60};
+    stored.ErrorColumnsWidth = {60, 60, 60, 60, 99999};
+    stored.TracerColumnsWidth.fill({40, 99999, 100, 60, 60});
+    Store(stored);
+    Run([](TMain&) {}, {});
+    const TWindowState saved = Stored();
+
+    // The next run shows the saved values as they are, and they are what these pages show.
+    TShownPanes shown;
+    Run([&](TMain& w) { shown = ShownPanes(w); }, {});
+    EXPECT_EQ(saved.LeftPanelWidth, 300);
+    EXPECT_EQ(saved.MetricListWidth, shown.metricWidth);
+    EXPECT_EQ(saved.ErrorListHeight, shown.errorHeight);
+    EXPECT_GT(saved.ErrorListHeight, 0);
+    EXPECT_EQ(saved.MetricColumnsWidth, shown.metricColumns);
+    EXPECT_EQ(saved.ErrorColumnsWidth, shown.errorColumns);
+    EXPECT_EQ(saved.MetricColumnsWidth[0], shown.metricWidth);
+    EXPECT_EQ(saved.ErrorColumnsWidth[4], shown.listWidth[0]);
+    for (int p = 1; p < kPageCount; ++p) {
+      SCOPED_TRACE("page " + std::to_string(p));
+      EXPECT_EQ(saved.GraphHeight[size_t(p)], shown.graphHeight[size_t(p)]);
+      EXPECT_EQ(saved.TracerColumnsWidth[size_t(p)], shown.tracerColumns[size_t(p)]);
+      EXPECT_EQ(saved.TracerColumnsWidth[size_t(p)][1], shown.listWidth[size_t(p)]);
+    }
+    EXPECT_EQ(saved.GraphHeight[4], 250);
+    EXPECT_GT(saved.GraphHeight[2], 0);
+    EXPECT_LT(saved.GraphHeight[1], maximized ? 1080 : 545);
+    EXPECT_EQ(Stored(), saved);
+  }
 }
 
 TEST_F(WindowStateTest, LookChosenInTheWindowIsWhatTheNextRunShows) {

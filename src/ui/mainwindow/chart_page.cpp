@@ -16,6 +16,11 @@ QString Name(const char* s) { return QString::fromLatin1(s); }
 
 }  // namespace
 
+void TChartPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  wasShown_ = true;
+}
+
 void KeepLastColumnWidth(TListView* list) { list->header()->setStretchLastSection(false); }
 
 QString PageObjectName(int page, const char* overall, const char* graphPrefix, const char* graphSuffix) {

@@ -46,6 +46,15 @@ class TChartPage : public QWidget {
   QComboBox* delay = nullptr;
   TListView* tracer = nullptr;               // graph pages only
   std::array<TSeriesTemplate, 4> templates;  // Ping, Border, End, Error
+
+  // Whether the page has been on screen in this run.
+  bool WasShown() const { return wasShown_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool wasShown_ = false;
 };
 
 }  // namespace tv

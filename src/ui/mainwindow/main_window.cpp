@@ -532,6 +532,8 @@ void TMain::ApplySettings() {
   centerOnShow_ = a.CenterOnShow;
   savedPos_ = QPoint(window.WindowLeft, window.WindowTop);
   savedSize_ = QSize(window.WindowWidth, window.WindowHeight);
+  openedSize_ = savedSize_;
+  openingMaximized_ = window.WindowStateMax;
   resize(savedSize_);
   move(savedPos_);
   if (window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
@@ -604,21 +606,55 @@ void TMain::FillLogList() { lvLog_->Fill(); }
 
 void TMain::FillOptionsList() { lvOptions_->Fill(); }
 
+TWindowState TMain::PanesFittedTo(TWindowState w, QSize page) const {
+  // Every chart page fills the page area: the tree beside, the chart and lists in what it leaves.
+  const TPaneSplitter& vert = *page_[0]->vert;
+  w.LeftPanelWidth = vert.Fit(w.LeftPanelWidth, page.width());
+  const int right = page.width() - vert.handleWidth() - w.LeftPanelWidth;
+  w.ErrorListHeight = page_[0]->hor->Fit(w.ErrorListHeight, page.height());
+  w.MetricListWidth = spAllMetric_->Fit(w.MetricListWidth, right);
+  for (int p = 1; p < kPageCount; ++p)
+    w.GraphHeight[size_t(p)] = page_[p]->hor->Fit(w.GraphHeight[size_t(p)], page.height());
+  // No column wider than its list.
+  auto columns = [](TColumnWidths& cols, int width) {
+    for (int32_t& c : cols) c = std::clamp(c, 0, std::max(0, width));
+  };
+  columns(w.MetricColumnsWidth, w.MetricListWidth);
+  columns(w.ErrorColumnsWidth, right);
+  for (int p = 1; p < kPageCount; ++p) columns(w.TracerColumnsWidth[size_t(p)], right);
+  return w;
+}
+
 TWindowState TMain::CaptureWindowState() const {
-  // The pane sizes are kept in windowState_ as the user sets them; a size the window could not
-  // give is saved as what the pane has, so the next run opens as this one looked.
+  // The pane sizes are kept in windowState_ as the user sets them, the column widths in the
+  // lists.
   TWindowState w = windowState_;
-  w.MetricListWidth = spAllMetric_->Shown();
-  w.ErrorListHeight = page_[0]->hor->Shown();
-  for (int p = 1; p < kPageCount; ++p) w.GraphHeight[size_t(p)] = page_[p]->hor->Shown();
-  // One width for every page's tree: the chart page on screen tells it, else the overall page,
-  // which the window opens on.
-  const int active = ActivePage();
-  w.LeftPanelWidth = page_[size_t(active >= 0 && active < kPageCount ? active : 0)]->vert->Shown();
+  auto widths = [](const auto* list, TColumnWidths& cols) {
+    for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i)
+      cols[size_t(i)] = list->columnWidth(i);
+  };
+  widths(lvAllMetric_, w.MetricColumnsWidth);
+  widths(lvAllMess_, w.ErrorColumnsWidth);
+  for (int p = 1; p < kPageCount; ++p) widths(page_[p]->tracer, w.TracerColumnsWidth[size_t(p)]);
   if (shownOnce_) {
-    // The position is the frame's, as move() takes it back; the size is the client area's, as
-    // resize() takes it back. Either mixed with the other would move or grow the window per run.
-    // A window that has only been maximized this run keeps the stored position.
+    // Each is saved as its page would show it: in the window as it is now when the page was on
+    // screen this run, else in the window as it opened, so that a size the user gave in another
+    // run outlives a window made small for a while.
+    const QSize page = pages_->currentWidget()->size();
+    const QSize chrome = size() - page;
+    const TWindowState now = PanesFittedTo(w, page);
+    const TWindowState opened = PanesFittedTo(w, openedSize_ - chrome);
+    auto fitted = [&](int p) -> const TWindowState& { return page_[size_t(p)]->WasShown() ? now : opened; };
+    w.LeftPanelWidth = fitted(0).LeftPanelWidth;
+    w.MetricListWidth = fitted(0).MetricListWidth;
+    w.ErrorListHeight = fitted(0).ErrorListHeight;
+    w.MetricColumnsWidth = fitted(0).MetricColumnsWidth;
+    w.ErrorColumnsWidth = fitted(0).ErrorColumnsWidth;
+    for (size_t p = 1; p < kPageCount; ++p) {
+      w.GraphHeight[p] = fitted(int(p)).GraphHeight[p];
+      w.TracerColumnsWidth[p] = fitted(int(p)).TracerColumnsWidth[p];
+    }
+
     // A maximized window has another frame (or none): its normal place is told by the frame it
     // had when it last stood in its normal state.
     const bool normalNow = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
@@ -635,17 +671,10 @@ TWindowState TMain::CaptureWindowState() const {
   }
   w.WindowStateMax = isMaximized();
   w.ShowLegend = page_[0]->chart->LegendVisible();
-  auto widths = [](const auto* list, TColumnWidths& cols) {
-    for (int i = 0; i < kListColumnCount && i < list->columnCount(); ++i)
-      cols[size_t(i)] = list->columnWidth(i);
-  };
-  widths(lvAllMetric_, w.MetricColumnsWidth);
-  widths(lvAllMess_, w.ErrorColumnsWidth);
   w.LegendColor = ToTColor(page_[0]->chart->LegendColour());
   for (int p = 0; p < kPageCount; ++p) {
     w.BackgroundEndColor[size_t(p)] = ToTColor(page_[p]->chart->GradientEnd());
     w.BackgroundStartColor[size_t(p)] = ToTColor(page_[p]->chart->GradientStart());
-    if (p > 0) widths(page_[p]->tracer, w.TracerColumnsWidth[size_t(p)]);
   }
   return w;
 }
@@ -687,6 +716,7 @@ void TMain::FollowFrame() {
       FitWindowPlace(centerOnShow_, savedPos_, size(), frame, minimumSize(), AvailableScreens());
   if (place.ClientSize != size()) resize(place.ClientSize);
   if (place.FramePos != frameGeometry().topLeft()) move(place.FramePos);
+  openedSize_ = place.ClientSize;
 }
 
 void TMain::changeEvent(QEvent* event) {
@@ -696,6 +726,11 @@ void TMain::changeEvent(QEvent* event) {
 
 void TMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  // A window that opens maximized opens at the size it is given then.
+  if (openingMaximized_ && isMaximized() && size() != savedSize_) {
+    openingMaximized_ = false;
+    openedSize_ = size();
+  }
   FollowFrame();
 }
 

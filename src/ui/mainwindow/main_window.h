@@ -228,6 +228,9 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void InstallDelegates();
   // The window's own values as they would be saved now.
   TWindowState CaptureWindowState() const;
+  // The pane sizes and column widths of w as the chart pages lay them out in a page area of
+  // this size.
+  TWindowState PanesFittedTo(TWindowState w, QSize page) const;
   TCluster* ClusterOf(QTreeWidgetItem* node) const;
   static int PageOf(int page);
 
@@ -301,8 +304,10 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   TWindowState windowState_;  // values the window keeps without a widget for them
 
   bool centerOnShow_ = false;
-  QPoint savedPos_;  // where the window was put: its frame's place
-  QSize savedSize_;  // and its client area's size
+  QPoint savedPos_;                // where the window was put: its frame's place
+  QSize savedSize_;                // and its client area's size
+  QSize openedSize_;               // the client area's size as the window opened, fitted or maximized
+  bool openingMaximized_ = false;  // opens maximized, and has not been given that size yet
   bool shownOnce_ = false;
   bool normalPlaced_ = false;  // the window has stood at a normal position this run
   bool framed_ = false;        // the window manager has framed the window

@@ -13,20 +13,19 @@ class TPaneSplitter : public QSplitter {
   // keptIndex: the pane (0 or 1) whose size is kept; keptSize: where that size lives.
   TPaneSplitter(Qt::Orientation orientation, int keptIndex, int* keptSize, QWidget* parent = nullptr);
 
-  // Puts the kept pane at *keptSize again, e.g. after the value changed.
+  // Puts the kept pane at *keptSize again, as far as the splitter's length allows.
   void Keep();
-  // What to save for the kept pane: *keptSize, or where the window could not give that (the
-  // other pane keeps its minimum) the size the pane has. Unchanged before the first layout.
-  int Shown() const;
+  // The kept pane's size for `wanted` in this splitter laid out `length` long (its width or
+  // height): within the pane's own minimum and what the other pane's minimum leaves. What the
+  // splitter shows, whether or not it is on screen now.
+  int Fit(int wanted, int length) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   int keptIndex_;
   int* keptSize_;
-  bool laidOut_ = false;
 };
 
 }  // namespace tv
