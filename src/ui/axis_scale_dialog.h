@@ -6,6 +6,7 @@
 
 #include "settings/messages.h"
 #include "ui/axis_scale_pages.h"
+#include "ui/held_keys.h"
 
 class QComboBox;
 class QLabel;
@@ -56,7 +57,7 @@ int ExecForActivePage(IAxisScalePages& pages, unsigned language, QWidget* parent
   dialog.SetLanguage(language);
   const int page = pages.ActivePage();
   dialog.LoadPage(page);
-  const int result = dialog.exec();
+  const int result = ExecWithoutHeldKeys(dialog);
   if (result == QDialog::Accepted) accepted(dialog, page);
   return result;
 }

@@ -109,7 +109,7 @@ TSaveFileAnswer TQtSaveFileChooser::Choose(QWidget* owner, const TSaveFileReques
   if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
 
   TSaveFileAnswer answer;
-  if (dialog.exec() != QDialog::Accepted) return answer;
+  if (ExecWithoutHeldKeys(dialog) != QDialog::Accepted) return answer;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return answer;
   answer.Accepted = true;

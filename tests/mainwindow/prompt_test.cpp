@@ -1,6 +1,6 @@
-// The program's message boxes (the log notices among them): however a box ends, the call
-// returns, so what waits for the next box is told; and a key held down since before a box opened
-// does not end it unread.
+// The program's message boxes (the log notices among them) and dialogs: however a box ends, the
+// call returns, so what waits for the next box is told; and a key held down since before a box or
+// dialog opened does not end it unread.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,31 +15,57 @@
 #include "../ui/modal_script.h"
 #include "settings/language.h"
 #include "ui/error_app.h"
+#include "ui/file_dialogs.h"
+#include "ui/mainwindow/chart_appearance.h"
 #include "ui/mainwindow/seams.h"
 #include "ui/ui_text.h"
 #include "ui/update_offer_presenter.h"
+#include "ui/y_scale_settings.h"
 
 using namespace tv;
 using namespace tv::test;
 
 namespace {
 
-// The log notices' prompt, and the other boxes that come unasked: the error handler's question
-// and the update offer.
-enum class TCall { Error, Inform, AskYesNo, ErrorQuestion, UpdateOffer };
+// The log notices' prompt, the other boxes that come unasked (the error handler's question and
+// the update offer), and the dialogs of the window's commands.
+enum class TCall {
+  Error,
+  Inform,
+  AskYesNo,
+  ErrorQuestion,
+  UpdateOffer,
+  ScaleDialog,
+  SaveDialog,
+  ColourDialog
+};
+
+// The axis settings of six pages, for the scale dialog.
+class TPages final : public IAxisScalePages {
+ public:
+  int ActivePage() const override { return 1; }
+  TUserXScale UserXScale(int) const override { return {}; }
+  void SetUserXScale(int, const TUserXScale&) override {}
+  bool IsCustomXSpan(int) const override { return false; }
+  void ApplyCustomXSpan() override {}
+  int YFixedMax(int) const override { return 150; }
+  void SetYFixedMax(int, int) override {}
+  bool IsYAutoScale(int) const override { return true; }
+  void ApplyFixedY() override {}
+};
 
 struct TCallResult {
-  bool Answer = false;  // of a question
+  bool Answer = false;  // of a question; a dialog's OK
   int Boxes = 0;
   bool LeftOpen = false;  // the test had to end a box that should have ended
 };
 
 // Runs one prompt call; `inBox` gets each box it opens, from inside the box's event loop.
-TCallResult RunCall(TCall call, const std::function<void(QMessageBox*)>& inBox) {
+TCallResult RunCall(TCall call, const std::function<void(QDialog*)>& inBox) {
   TMessageBoxPrompt prompt;
   TCallResult result;
   TModalScript script([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* box = qobject_cast<QDialog*>(modal);
     if (box == nullptr) return true;
     inBox(box);
     // Only so that a failure ends the test instead of leaving it waiting on the box.
@@ -69,6 +95,20 @@ TCallResult RunCall(TCall call, const std::function<void(QMessageBox*)>& inBox) 
       result.Answer = offer.Ask("Tarvelin", "a newer build: download it?");
       break;
     }
+    case TCall::ScaleDialog: {
+      TPages pages;
+      result.Answer = ExecYScaleSettings(pages, kLanguageEnglish, nullptr) == QDialog::Accepted;
+      break;
+    }
+    case TCall::SaveDialog: {
+      TW7SaveFileDialog dialog(nullptr);
+      dialog.FileName = "log.csv";
+      result.Answer = dialog.Execute();
+      break;
+    }
+    case TCall::ColourDialog:
+      result.Answer = ColourDialogQuestion(kLanguageEnglish, nullptr)(Qt::red).has_value();
+      break;
   }
   result.Boxes = script.Seen;
   return result;
@@ -88,10 +128,10 @@ class PromptTest : public ::testing::Test {
   }
 };
 
-// Keys to a box as its focused button gets them, at the times the window system gives them.
+// Keys to a box as its focused widget gets them, at the times the window system gives them.
 class TKeyboard {
  public:
-  explicit TKeyboard(QMessageBox* box) : box_(box) {}
+  explicit TKeyboard(QDialog* box) : box_(box) {}
   // One repeat of a held key: the X server sends a release and a press of one time; Qt marks them
   // as a repeat only when it has read both at once.
   void Repeat(Qt::Key key, bool marked) {
@@ -115,7 +155,7 @@ class TKeyboard {
     event.setTimestamp(time_);
     QCoreApplication::sendEvent(box_->focusWidget() ? box_->focusWidget() : box_, &event);
   }
-  QMessageBox* box_;
+  QDialog* box_;
   quint64 time_ = 100000;
 };
 
@@ -141,11 +181,18 @@ TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
        Qt::Key_Escape, false},
       {"update offer, Return held, Escape pressed", TCall::UpdateOffer, Qt::Key_Return, Qt::Key_Escape,
        false},
+      {"scale dialog, Return held, Escape pressed", TCall::ScaleDialog, Qt::Key_Return, Qt::Key_Escape,
+       false},
+      {"save dialog, Return held, Escape pressed", TCall::SaveDialog, Qt::Key_Return, Qt::Key_Escape, false},
+      {"colour dialog, Return held, Escape pressed", TCall::ColourDialog, Qt::Key_Return, Qt::Key_Escape,
+       false},
+      {"colour dialog, Escape held, Return pressed", TCall::ColourDialog, Qt::Key_Escape, Qt::Key_Return,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool openAfterRepeats = false;
-    const TCallResult result = RunCall(c.call, [&](QMessageBox* box) {
+    const TCallResult result = RunCall(c.call, [&](QDialog* box) {
       TKeyboard keys(box);
       for (const bool marked : {true, false, true, false}) {
         if (box->isVisible()) keys.Repeat(c.held, marked);
@@ -169,6 +216,9 @@ TEST_F(PromptTest, EveryWayABoxEndsReturnsFromTheCall) {
     const char* name;
     std::function<void(QMessageBox*)> end;
   };
+  auto asBox = [](const std::function<void(QMessageBox*)>& end) {
+    return [end](QDialog* dialog) { end(qobject_cast<QMessageBox*>(dialog)); };
+  };
   const Case cases[] = {
       {"Return", [](QMessageBox* box) { Key(box, QEvent::KeyPress, Qt::Key_Return, false); }},
       {"Escape", [](QMessageBox* box) { Key(box, QEvent::KeyPress, Qt::Key_Escape, false); }},
@@ -182,7 +232,7 @@ TEST_F(PromptTest, EveryWayABoxEndsReturnsFromTheCall) {
       SCOPED_TRACE(int(call));
       // Two calls one after the other: the second box opens as the first did.
       for (int round = 0; round < 2; ++round) {
-        const TCallResult result = RunCall(call, c.end);
+        const TCallResult result = RunCall(call, asBox(c.end));
         EXPECT_EQ(result.Boxes, 1);
         EXPECT_FALSE(result.LeftOpen);
       }

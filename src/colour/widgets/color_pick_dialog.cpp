@@ -33,7 +33,7 @@ bool TColorPickDialog::Execute(int language, QWidget* parent) {
   form.applyLanguage(language);
   form.setStartColour(start);
   form.setResultFormat(ResultFormat);
-  if (form.exec() != QDialog::Accepted) return false;
+  if ((Run ? Run(form) : form.exec()) != QDialog::Accepted) return false;
   Color = form.newColour();
   ResultFormat = form.resultFormat();
   return true;

@@ -7,8 +7,11 @@
 //   dialog.Color = current;             // 0x00BBGGRR
 //   if (dialog.Execute(language, this)) current = dialog.Color;
 
+#include <functional>
+
 #include "colour/colour.h"
 
+class QDialog;
 class QWidget;
 
 namespace tv::colour {
@@ -25,6 +28,9 @@ class TColorPickDialog {
   Colour Color;
   // 0 "RGB", 1 "Dec", 2 "Hex", 3 "C++", 4 "Pascal"; anything else opens as "Hex".
   int ResultFormat;
+  // Runs the form modally and returns its result; exec() when empty. The program passes the
+  // runner all its boxes and dialogs share.
+  std::function<int(QDialog&)> Run;
 
   // Shows the dialog modally over `parent` (the active window when null), centred on it;
   // language 0 Russian, any other English. True when the user pressed OK.

@@ -4,6 +4,7 @@
 #include "colour/widgets/qt_colour.h"
 #include "settings/settings_model.h"
 #include "ui/chart_view.h"
+#include "ui/held_keys.h"
 
 namespace tv {
 
@@ -11,6 +12,7 @@ TColourQuestion ColourDialogQuestion(int language, QWidget* parent) {
   return [language, parent](const QColor& start) -> std::optional<QColor> {
     colour::TColorPickDialog dialog;
     dialog.Color = colour::FromQColor(start);
+    dialog.Run = ExecWithoutHeldKeys;
     if (!dialog.Execute(language, parent)) return std::nullopt;
     return colour::ToQColor(dialog.Color);
   };
