@@ -63,10 +63,15 @@ std::string TBuffer::Take(bool all) {
   return first;
 }
 
-std::vector<std::string> TBuffer::TakeLines() {
+uint64_t TBuffer::Claim() {
+  std::lock_guard lock(lock_);
+  return ++taker_;
+}
+
+std::vector<std::string> TBuffer::TakeLines(uint64_t key) {
   std::lock_guard lock(lock_);
   std::vector<std::string> lines;
-  lines.swap(lines_);
+  if (key == taker_) lines.swap(lines_);
   return lines;
 }
 
@@ -87,6 +92,7 @@ TThreadLog::TThreadLog(std::shared_ptr<TBuffer> buffer, std::string header, std:
       fileName_(std::move(fileName)),
       header_(std::move(header)),
       buffer_(std::move(buffer)),
+      key_(buffer_->Claim()),
       notifies_(dispatcher != nullptr),
       onNotice_(std::move(onNotice)),
       write_([](int fd, const void* data, size_t size) { return ::write(fd, data, size); }) {}
@@ -95,16 +101,19 @@ bool TThreadLog::ProcessOnce(Clock::time_point now) {
   const int n = buffer_->Count();
   if (n == 0) return false;
   if (n < kBatchLines && now - lastWrite_ <= kBatchAge) return false;
+  const std::vector<std::string> lines = buffer_->TakeLines(key_);
+  if (lines.empty()) return false;  // replaced: the lines are the new writer's
   lastWrite_ = now;
-  WriteBatch(buffer_->TakeLines(), now, false);
+  WriteBatch(lines, now, false);
   return true;
 }
 
 void TThreadLog::Flush() {
-  if (buffer_->Count() == 0) return;
+  const std::vector<std::string> lines = buffer_->TakeLines(key_);
+  if (lines.empty()) return;
   lastWrite_ = Clock::now();
   // The last chance for these lines: the file is tried even before the retry is due.
-  WriteBatch(buffer_->TakeLines(), lastWrite_, true);
+  WriteBatch(lines, lastWrite_, true);
 }
 
 void TThreadLog::WriteBatch(const std::vector<std::string>& lines, Clock::time_point now, bool force) {
@@ -288,7 +297,8 @@ void TLog::SetFileName(const std::string& name) {
   const bool suspended = writer_->IsSuspended();
   writer_->Terminate();
   if (suspended) buffer_->Clear();
-  // The old writer is not waited for; its body holds it until it ends.
+  // The old writer is not waited for; its body holds it until it ends. The new one's claim on the
+  // queue leaves it nothing more to take, whatever poll it is in.
   writer_ = std::make_shared<TThreadLog>(buffer_, header_, fileName_, dispatcher_, onNotice_);
   if (!suspended) writer_->Start();
 }

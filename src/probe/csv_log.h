@@ -23,21 +23,27 @@
 
 namespace tv {
 
-// A locked line queue, shared by a log and every writer that ever served it.
+// A locked line queue, shared by a log and every writer that ever served it. Only the writer
+// that claimed it last takes lines from it: one replaced for a new file name is not waited for,
+// and a poll it began before it was told to end must not carry lines for the new file off to the
+// old one.
 class TBuffer {
  public:
   void Add(const std::string& line);
   // Empty with no lines; the one line whatever `all` says; with several lines either all of them
   // joined by CR LF (all) or the oldest one alone.
   std::string Take(bool all);
-  // Every queued line, oldest first; the queue is emptied.
-  std::vector<std::string> TakeLines();
+  // Makes the caller the only writer that takes lines from now on; returns its key.
+  uint64_t Claim();
+  // Every queued line, oldest first, and the queue is emptied; none for a key claimed over since.
+  std::vector<std::string> TakeLines(uint64_t key);
   int Count() const;
   void Clear();
 
  private:
   mutable std::mutex lock_;
   std::vector<std::string> lines_;
+  uint64_t taker_ = 0;
 };
 
 // What a writer tells its owner about the file.
@@ -110,6 +116,7 @@ class TThreadLog final : public TWorkerThread {
   const std::string fileName_;
   const std::string header_;
   const std::shared_ptr<TBuffer> buffer_;
+  const uint64_t key_;  // the claim on buffer_; a later writer's claim leaves this one nothing
   std::atomic<bool> flushOnEnd_{false};
   const bool notifies_;
   const std::weak_ptr<const TLogNoticeHandler> onNotice_;

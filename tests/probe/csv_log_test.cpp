@@ -429,6 +429,30 @@ TEST(CsvLog, AnotherLetterCaseIsAnotherFile) {
   EXPECT_EQ(ReadFile(upper).find('b'), std::string::npos);
 }
 
+// A writer replaced for a new file name is not waited for. A poll its body began before it was
+// told to end may come after lines for the new file were queued: it takes none of them.
+TEST(CsvLog, AReplacedWriterTakesNoLineMeantForTheNewFile) {
+  TempDir dir;
+  const auto before = dir / "a.csv";
+  const auto after = dir / "b.csv";
+  {
+    TLog log(before.string(), "H");
+    log.Resume();
+    const auto replaced = log.Writer();
+    log.SetFileName(after.string());
+    ASSERT_TRUE(replaced->WaitFor(20s)) << "the replaced writer did not end";
+    for (int i = 0; i < 10; ++i) log.Add("b" + std::to_string(i));
+    // Its body cannot be held between its checkpoint and its poll, so the test makes the poll.
+    EXPECT_FALSE(replaced->ProcessOnce(TThreadLog::Clock::now() + 2s));
+    replaced->Flush();
+    EXPECT_EQ(log.Writer()->FileName(), after.string());
+  }
+  EXPECT_FALSE(fs::exists(before));
+  std::string expected = "H\r\n";
+  for (int i = 0; i < 10; ++i) expected += "b" + std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadFile(after), expected);
+}
+
 TEST(CsvLog, ANewNameWhileOffKeepsLoggingOff) {
   TempDir dir;
   {

@@ -193,6 +193,15 @@ class ProgramTest : public ::testing::Test {
   bool TracerRunning(int cluster, int page) {
     return !program->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
   }
+  // Closes the program, whose log writers write what is still queued. One that the close's time
+  // limit gave up on does so on its own later: a test that reads the files waits for that.
+  void Close() {
+    std::vector<std::shared_ptr<TThreadLog>> writers;
+    for (int page = 0; page < kPageCount; ++page) writers.push_back(program->Log(page)->Writer());
+    program.reset();
+    for (const auto& writer : writers)
+      ASSERT_TRUE(writer->WaitFor(std::chrono::seconds(20))) << "a writer never ended";
+  }
 
   test::TTestFolder dir{"tv_program"};
   std::string folder = dir.Path();
@@ -478,7 +487,7 @@ TEST_F(ProgramTest, AnUnwritableLogIsToldInTheUsersLanguageAndSoIsItsResumption)
     for (int i = 0; i < 10; ++i) p.Log(1)->Add("b;" + std::to_string(i));
     ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Infos.empty(); }, std::chrono::seconds(20)))
         << "the resumption was not told";
-    program.reset();
+    ASSERT_NO_FATAL_FAILURE(Close());
 
     // However the lines fell into batches, the count told is what the file is missing.
     const std::string text = ReadText(file);
@@ -583,7 +592,7 @@ TEST_F(ProgramTest, ALogThatKeepsFailingWhileABoxIsOpenWaitsAsOneStory) {
   add("lost");
   ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
   dispatcher.PumpFor(std::chrono::milliseconds(50));
-  program.reset();  // writes what is still queued
+  ASSERT_NO_FATAL_FAILURE(Close());  // writes what is still queued
   // The resumption after the first box, the failure it was followed by, and the last resumption
   // with the lines of every later turn.
   ASSERT_EQ(prompt.Errors.size(), 2u);
@@ -658,7 +667,7 @@ TEST_F(ProgramTest, EveryLostLineIsToldByALaterResumptionOfItsFile) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(prompt.WhileErrorOpen) << "no box opened";
     for (const char* k = c.after; *k; ++k) ASSERT_TRUE(turn(*k));
-    program.reset();  // writes what is still queued
+    ASSERT_NO_FATAL_FAILURE(Close());  // writes what is still queued
 
     const int written = blocker.CountLines({"line"});
     int64_t told = 0;
