@@ -100,10 +100,6 @@ std::unique_ptr<IIcmpHandle> CreateIcmpHandle();
 enum class TIcmpSocketMode : uint8_t { Auto, Datagram, Raw };
 std::unique_ptr<IIcmpHandle> CreateIcmpHandle(TIcmpSocketMode mode);
 
-// The FailureReason of the last real ICMP handle opened; empty when that open worked or none
-// failed. Thread-safe.
-std::string IcmpUnavailableReason();
-
 class IResolver {
  public:
   virtual ~IResolver() = default;

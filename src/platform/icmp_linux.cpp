@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <system_error>
 
 namespace tv {
@@ -37,14 +36,6 @@ constexpr uint8_t kRedirect = 5;
 constexpr uint8_t kEchoRequest = 8;
 constexpr uint8_t kTimeExceeded = 11;
 constexpr uint8_t kParameterProblem = 12;
-
-std::mutex g_reasonMutex;
-std::string g_reason;
-
-void SetReason(std::string text) {
-  std::lock_guard lock(g_reasonMutex);
-  g_reason = std::move(text);
-}
 
 uint16_t Checksum(const uint8_t* data, size_t len) {
   uint32_t sum = 0;
@@ -215,10 +206,7 @@ uint32_t IcmpErrorStatus(uint8_t type, uint8_t code) {
   }
 }
 
-TIcmpSocket::TIcmpSocket(TIcmpSocketMode mode) {
-  Open(mode);
-  SetReason(FailureReason());
-}
+TIcmpSocket::TIcmpSocket(TIcmpSocketMode mode) { Open(mode); }
 
 std::string TIcmpSocket::FailureReason() const {
   if (fd_ >= 0) return {};
@@ -499,10 +487,5 @@ std::unique_ptr<IIcmpHandle> CreateIcmpHandle(TIcmpSocketMode mode) {
 }
 
 std::unique_ptr<IIcmpHandle> CreateIcmpHandle() { return CreateIcmpHandle(TIcmpSocketMode::Auto); }
-
-std::string IcmpUnavailableReason() {
-  std::lock_guard lock(g_reasonMutex);
-  return g_reason;
-}
 
 }  // namespace tv

@@ -77,8 +77,6 @@ void RememberRequest() {
 
 }  // namespace
 
-bool TerminationRequested() { return !unattended.isNull(); }
-
 TTerminationRequests::TTerminationRequests(std::function<void()> onRequest)
     : onRequest_(std::move(onRequest)) {
   if (signalPipe[0] < 0) {

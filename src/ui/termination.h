@@ -36,9 +36,6 @@ class TTerminationRequests {
   bool closing_ = false;
 };
 
-// Whether a termination request came in this process.
-bool TerminationRequested();
-
 // Answers every open modal box and dialog, innermost first, as an unattended user would: a
 // message box with its default button, or else with the answer Escape gives it ("No", "OK");
 // any other dialog is cancelled.

@@ -26,12 +26,6 @@
 namespace tv {
 namespace {
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  ASSERT_NE(text.find(from), std::string::npos) << from;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 // Whether the process has taken over SIGTERM, which the program does just before its event loop.
 bool CatchesTerm(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -93,12 +87,12 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   // so that workers are running when the request comes; no service is configured.
   std::string settings = test::ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
   ASSERT_FALSE(settings.empty());
-  ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
-  ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
-  ReplaceAll(settings, "login-ru1.tarvelin.invalid", "127.0.0.1");
-  ReplaceAll(settings, "login-ru2.tarvelin.invalid", "127.0.0.2");
+  test::ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
+  test::ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
+  test::ReplaceAll(settings, "login-ru1.tarvelin.invalid", "127.0.0.1");
+  test::ReplaceAll(settings, "login-ru2.tarvelin.invalid", "127.0.0.2");
   // Keeps the start-up from asking about a newer built-in cluster list.
-  ReplaceAll(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
+  test::ReplaceAll(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
   const std::string settingsPath = folder.Path() + "/Tarvelin.json";
   std::ofstream(settingsPath, std::ios::binary | std::ios::trunc) << settings;
 

@@ -71,11 +71,11 @@ class WindowPlace : public ::testing::Test {
     const std::regex interface(R"(interface: \{[^}]*\})");
     ASSERT_TRUE(std::regex_search(text, interface));
     text = std::regex_replace(text, interface, window);
-    text = std::regex_replace(text, std::regex("autostart: \\{enable: true"), "autostart: {enable: false");
-    text = std::regex_replace(text, std::regex(R"(login-ru(\d)\.tarvelin\.invalid)"), "127.0.0.$1");
+    test::ReplaceAll(text, "autostart: {enable: true", "autostart: {enable: false");
+    test::ReplaceAll(text, "login-ru1.tarvelin.invalid", "127.0.0.1");
+    test::ReplaceAll(text, "login-ru2.tarvelin.invalid", "127.0.0.2");
     // Keeps the start-up from asking about a newer built-in cluster list.
-    text = std::regex_replace(text, std::regex("clusters: \\{date: '31.01.2023'"),
-                              "clusters: {date: '31.12.2099'");
+    test::ReplaceAll(text, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
     test::WriteFileBytes(Path("Tarvelin.json"), text);
   }
 

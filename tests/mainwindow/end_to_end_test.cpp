@@ -18,10 +18,13 @@ using namespace tv::test;
 
 namespace {
 
-bool EchoWorks() {
+// Why no echo to loopback is answered here, or empty when one is.
+std::string EchoUnavailable() {
   auto h = CreateIcmpHandle();
   TEchoReply r;
-  return h->SendEcho(0x0100007F, r, 64, 1000) == 0 && r.Status == 0;
+  if (h->SendEcho(0x0100007F, r, 64, 1000) == 0 && r.Status == 0) return {};
+  const std::string why = h->FailureReason();
+  return why.empty() ? "no answer from 127.0.0.1" : why;
 }
 
 QStringList CsvLines(const QString& path) {
@@ -34,7 +37,8 @@ QStringList CsvLines(const QString& path) {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!EchoWorks()) GTEST_SKIP() << "no ICMP echo on this machine: " << IcmpUnavailableReason();
+    if (const std::string why = EchoUnavailable(); !why.empty())
+      GTEST_SKIP() << "no ICMP echo on this machine: " << why;
     ResetProgramSettings();
   }
   void TearDown() override {

@@ -22,6 +22,7 @@
 #include "services/analytics.h"
 #include "services/systeminfo.h"
 #include "settings/language.h"
+#include "support/file_bytes.h"
 #include "support/http_server.h"
 #include "support/spin_events.h"
 #include "ui/error_app.h"
@@ -78,13 +79,6 @@ class TBoxAnswers {
   QPointer<QMessageBox> last_;
   QTimer poll_;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Every value of a field in the log, in order.
 std::vector<std::string> Fields(const std::string& log, const std::string& name) {
@@ -176,7 +170,7 @@ TEST_F(ServicesTest, ErrorsOfHandlersQueuedCallsAndWorkersBecomeTheBoxAndTheLog)
     }
     ASSERT_TRUE(probe->WaitFor(std::chrono::seconds(10)));
   }
-  const std::string log = ReadFile(programPath_ + "_debug.log");
+  const std::string log = test::ReadFileBytes(programPath_ + "_debug.log");
   // A new log starts with the UTF-8 mark, then the report's header.
   EXPECT_EQ(log.rfind("\xEF\xBB\xBF========= Error handler is running ", 0), 0u);
   EXPECT_EQ(Fields(log, "Message"),
@@ -209,7 +203,7 @@ TEST_F(ServicesTest, AStartUpStepThatFailsAfterArmingGetsTheBoxAndTheBlockAndSav
   LanguageIndex = kLanguageRussian;
   CreateMainWindowWithSplash(Options()).reset();
   const std::string settingsPath = folder_->Path() + "/Tarvelin.json";
-  const std::string settings = ReadFile(settingsPath);
+  const std::string settings = test::ReadFileBytes(settingsPath);
   ASSERT_FALSE(settings.empty());
 
   struct Case {
@@ -246,11 +240,11 @@ TEST_F(ServicesTest, AStartUpStepThatFailsAfterArmingGetsTheBoxAndTheBlockAndSav
     EXPECT_NE(text.find("Message: " + message), std::string::npos) << text;
     EXPECT_NE(answers.yesTexts[0].find("Да"), std::string::npos) << answers.yesTexts[0];
 
-    const std::string log = ReadFile(programPath_ + "_debug.log");
+    const std::string log = test::ReadFileBytes(programPath_ + "_debug.log");
     EXPECT_EQ(Fields(log, "Message"), std::vector<std::string>{message});
     EXPECT_EQ(Fields(log, "Class"), std::vector<std::string>{"std::runtime_error"});
     EXPECT_NE(log.find("========= Error handler is stopped "), std::string::npos);
-    EXPECT_EQ(ReadFile(settingsPath), settings);
+    EXPECT_EQ(test::ReadFileBytes(settingsPath), settings);
     // Nothing is left on screen and nothing is left armed.
     for (QWidget* w : QApplication::topLevelWidgets()) {
       EXPECT_FALSE(qobject_cast<TMain*>(w) != nullptr || qobject_cast<TLoading*>(w) != nullptr)

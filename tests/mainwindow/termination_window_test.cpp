@@ -70,13 +70,11 @@ TEST(Termination, OneRequestAnswersTheBoxesThatFollowIt) {
   bool answeredByTest = false;
   Backstop(&boxes, answeredByTest);
 
-  EXPECT_FALSE(TerminationRequested());
   ::raise(SIGTERM);
   ASSERT_TRUE(SpinUntil([&] { return !w->isVisible(); }));
   ASSERT_EQ(boxes.texts.size(), 1);
   EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("The settings could not be saved")))
       << boxes.texts[0].toStdString();
-  EXPECT_TRUE(TerminationRequested());
   EXPECT_EQ(requests, 1);
 
   // A question after the close: its default, at once.

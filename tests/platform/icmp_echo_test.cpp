@@ -56,7 +56,7 @@ TEST(IcmpEcho, HandleThatCouldNotOpenAnswers10009AndExplainsWhy) {
                       "refuses them, needs CAP_SYS_ADMIN: unshare: "
                    << unshareError;
     }
-    EXPECT_EQ(IcmpUnavailableReason(),
+    EXPECT_EQ(socket.FailureReason(),
               "ICMP not permitted: grant CAP_NET_RAW or widen net.ipv4.ping_group_range");
     EXPECT_TRUE(socket.NotPermitted());
     TEchoReply reply = Prefilled();
@@ -80,7 +80,7 @@ TEST(IcmpEcho, LoopbackAnswersInBothSocketModes) {
       TIcmpSocket socket(mode);
       if (!socket.IsOpen()) continue;
       ++opened;
-      EXPECT_EQ(IcmpUnavailableReason(), "");
+      EXPECT_EQ(socket.FailureReason(), "");
       EXPECT_EQ(socket.Mode(), mode);
       for (uint8_t ttl : {uint8_t(0), uint8_t(64)}) {  // TTL 0 is sent as 1
         TEchoReply reply = Prefilled();
@@ -111,7 +111,7 @@ class IcmpNetwork : public testing::TestWithParam<TIcmpSocketMode> {
   void WithHandle(F fn) {
     net_->RunIn(net_->Client(), [&] {
       TIcmpSocket socket(GetParam());
-      ASSERT_TRUE(socket.IsOpen()) << IcmpUnavailableReason();
+      ASSERT_TRUE(socket.IsOpen()) << socket.FailureReason();
       ASSERT_EQ(socket.Mode(), GetParam());
       fn(socket);
     });
@@ -328,7 +328,7 @@ TEST(IcmpNetworkFallback, FreshNamespaceWithoutPingGroupFallsBackToRaw) {
     ASSERT_NE(socket, nullptr);
     EXPECT_EQ(socket->Mode(), TIcmpSocketMode::Raw);
     EXPECT_FALSE(socket->NotPermitted());
-    EXPECT_EQ(IcmpUnavailableReason(), "");
+    EXPECT_EQ(handle->FailureReason(), "");
     TEchoReply reply = Prefilled();
     EXPECT_EQ(handle->SendEcho(Addr(netlab::kServer), reply, 64, 1000), 0u);
     EXPECT_EQ(reply.Status, 0u);

@@ -1,4 +1,5 @@
 #include "probe/csv_log.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using TempDir = test::TTestFolder;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // "<stem>0", "<stem>1", ...
 void AddLines(TBuffer& buffer, const std::string& stem, int count) {
@@ -70,13 +64,13 @@ TEST(CsvWriter, BatchesFewLinesAfterOneSecondAndManyLinesAtOnce) {
   EXPECT_FALSE(writer.ProcessOnce(t0 + 1000ms));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(writer.ProcessOnce(t0 + 1250ms));
-  EXPECT_EQ(ReadFile(file), "H\r\ns0\r\ns1\r\ns2\r\n");
+  EXPECT_EQ(test::ReadFileBytes(file), "H\r\ns0\r\ns1\r\ns2\r\n");
 
   // Twelve lines do not wait for the second to pass.
   AddLines(*buffer, "m", 12);
   EXPECT_TRUE(writer.ProcessOnce(t0 + 1500ms));
   EXPECT_EQ(buffer->Count(), 0);
-  const std::string text = ReadFile(file);
+  const std::string text = test::ReadFileBytes(file);
   EXPECT_EQ(text.find("H\r\n", 1), std::string::npos) << "one header only";
   EXPECT_NE(text.find("s2\r\nm0\r\n"), std::string::npos) << "no empty line between batches of one writer";
   EXPECT_EQ(text.substr(text.size() - 5), "m11\r\n");
@@ -150,7 +144,7 @@ TEST(CsvWriter, ABatchCutShortKeepsOnlyItsWholeLines) {
     AddLines(*buffer, "a", 2);
     EXPECT_TRUE(writer.ProcessOnce(t0));
     EXPECT_TRUE(writer.Failed());
-    EXPECT_EQ(ReadFile(file), c.afterFailure);
+    EXPECT_EQ(test::ReadFileBytes(file), c.afterFailure);
     ASSERT_EQ(notices.Pump().size(), 1u);
     EXPECT_EQ(notices.notices[0].Kind, TLogNotice::TKind::Failed);
     EXPECT_EQ(notices.notices[0].FileName, file.string());
@@ -160,7 +154,7 @@ TEST(CsvWriter, ABatchCutShortKeepsOnlyItsWholeLines) {
     buffer->Add("b0");
     EXPECT_TRUE(writer.ProcessOnce(t0 + kLogRetryDelay));
     EXPECT_FALSE(writer.Failed());
-    EXPECT_EQ(ReadFile(file), c.afterResume);
+    EXPECT_EQ(test::ReadFileBytes(file), c.afterResume);
     ASSERT_EQ(notices.Pump().size(), 2u);
     EXPECT_EQ(notices.notices[1].Kind, TLogNotice::TKind::Resumed);
     EXPECT_EQ(notices.notices[1].FileName, file.string());
@@ -197,7 +191,7 @@ TEST(CsvWriter, TellsOnceAndTriesAgainOnlyAfterTheRetryDelay) {
 
   buffer->Add("w0");
   EXPECT_TRUE(writer.ProcessOnce(t0 + kLogRetryDelay + 1250ms));
-  EXPECT_EQ(ReadFile(file), "H\r\nw0\r\n");
+  EXPECT_EQ(test::ReadFileBytes(file), "H\r\nw0\r\n");
   ASSERT_EQ(notices.Pump().size(), 2u);
   EXPECT_EQ(notices.notices[1].Kind, TLogNotice::TKind::Resumed);
   EXPECT_EQ(notices.notices[1].LostLines, 36);
@@ -284,7 +278,7 @@ TEST(CsvWriter, AFullFileSystemLeavesNoTornLineAndLoggingResumes) {
   EXPECT_EQ(notices.notices[1].Kind, TLogNotice::TKind::Resumed);
 
   // Every line of the file is one of ours, whole, in order; the lost ones are the rest.
-  const std::string text = ReadFile(file);
+  const std::string text = test::ReadFileBytes(file);
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   std::vector<std::string> lines;
@@ -372,13 +366,14 @@ TEST(CsvLog, WritesHeaderOnceSeparatesRunsAndFlushesAtDestroy) {
     for (int i = 0; i < 5; ++i) log.Add(std::string("a").append(std::to_string(i)));
     log.Add("");  // empty lines are never queued
   }               // destroyed within a second of the samples: they must still reach the file
-  EXPECT_EQ(ReadFile(file), std::string(kCsvLogHeader) + "\r\na0\r\na1\r\na2\r\na3\r\na4\r\n");
+  EXPECT_EQ(test::ReadFileBytes(file), std::string(kCsvLogHeader) + "\r\na0\r\na1\r\na2\r\na3\r\na4\r\n");
   {
     TLog log(file.string(), kCsvLogHeader);
     log.Resume();
     log.Add("b0");
   }
-  EXPECT_EQ(ReadFile(file), std::string(kCsvLogHeader) + "\r\na0\r\na1\r\na2\r\na3\r\na4\r\n\r\nb0\r\n");
+  EXPECT_EQ(test::ReadFileBytes(file),
+            std::string(kCsvLogHeader) + "\r\na0\r\na1\r\na2\r\na3\r\na4\r\n\r\nb0\r\n");
 }
 
 TEST(CsvLog, SwitchingOffAndOnKeepsTheWriterAndAddsNoEmptyLine) {
@@ -402,7 +397,7 @@ TEST(CsvLog, SwitchingOffAndOnKeepsTheWriterAndAddsNoEmptyLine) {
   std::string expected = "H\r\n";
   for (int i = 0; i < 10; ++i) expected += "a\r\n";
   expected += "b\r\n";
-  EXPECT_EQ(ReadFile(file), expected);
+  EXPECT_EQ(test::ReadFileBytes(file), expected);
 }
 
 TEST(CsvLog, AnotherLetterCaseIsAnotherFile) {
@@ -425,8 +420,8 @@ TEST(CsvLog, AnotherLetterCaseIsAnotherFile) {
     EXPECT_EQ(log.FileName(), lower.string());
     log.Add("b");
   }
-  EXPECT_EQ(ReadFile(lower), "H\r\nb\r\n");
-  EXPECT_EQ(ReadFile(upper).find('b'), std::string::npos);
+  EXPECT_EQ(test::ReadFileBytes(lower), "H\r\nb\r\n");
+  EXPECT_EQ(test::ReadFileBytes(upper).find('b'), std::string::npos);
 }
 
 // A writer replaced for a new file name is not waited for. A poll its body began before it was
@@ -450,7 +445,7 @@ TEST(CsvLog, AReplacedWriterTakesNoLineMeantForTheNewFile) {
   EXPECT_FALSE(fs::exists(before));
   std::string expected = "H\r\n";
   for (int i = 0; i < 10; ++i) expected += "b" + std::to_string(i) + "\r\n";
-  EXPECT_EQ(ReadFile(after), expected);
+  EXPECT_EQ(test::ReadFileBytes(after), expected);
 }
 
 TEST(CsvLog, ANewNameWhileOffKeepsLoggingOff) {
@@ -464,7 +459,7 @@ TEST(CsvLog, ANewNameWhileOffKeepsLoggingOff) {
     log.Add("y");
   }
   EXPECT_FALSE(fs::exists(dir / "a.csv"));
-  EXPECT_EQ(ReadFile(dir / "b.csv"), "H\r\ny\r\n");
+  EXPECT_EQ(test::ReadFileBytes(dir / "b.csv"), "H\r\ny\r\n");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(PingThreadLoopback, EchoesReachTheLoopbackAddressWithTheRealHandle) {
     TEchoReply reply;
     reply.Status = kStatusSentinel;
     if (probe->SendEcho(0x0100007Fu, reply, 64, 500) == 10009)
-      GTEST_SKIP() << "ICMP not usable here: " << IcmpUnavailableReason();
+      GTEST_SKIP() << "ICMP not usable here: " << probe->FailureReason();
   }
   TManualDispatcher dispatcher;
   TProgramSettings settings;

@@ -19,6 +19,7 @@
 #include "settings/program_settings.h"
 #include "settings/settings_keys.h"
 #include "support/fake_icmp.h"
+#include "support/file_bytes.h"
 #include "support/program_settings_reset.h"
 #include "support/scripted_prompt.h"
 #include "support/test_folder.h"
@@ -47,11 +48,6 @@ class FakeHooks : public IMainWindowHooks {
   int active = 0;
 };
 
-std::string ReadText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Makes a log's file unwritable by giving its name to a folder, and writable again. What reached
 // the file before it failed is put aside, so that every line that was written can be counted.
 class TLogBlocker {
@@ -75,7 +71,7 @@ class TLogBlocker {
     for (int i = 0; i < keptCount_; ++i) files.push_back(KeptFile(i));
     int count = 0;
     for (const std::string& f : files) {
-      const std::string text = std::filesystem::is_regular_file(f) ? ReadText(f) : std::string();
+      const std::string text = std::filesystem::is_regular_file(f) ? test::ReadFileBytes(f) : std::string();
       for (size_t from = 0; from < text.size();) {
         const size_t end = std::min(text.find("\r\n", from), text.size());
         if (std::find(texts.begin(), texts.end(), text.substr(from, end - from)) != texts.end()) ++count;
@@ -490,7 +486,7 @@ TEST_F(ProgramTest, AnUnwritableLogIsToldInTheUsersLanguageAndSoIsItsResumption)
     ASSERT_NO_FATAL_FAILURE(Close());
 
     // However the lines fell into batches, the count told is what the file is missing.
-    const std::string text = ReadText(file);
+    const std::string text = test::ReadFileBytes(file);
     int written = 0;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++written;
     --written;  // the header

@@ -17,6 +17,7 @@
 #include "platform/throw_hook.h"
 #include "services/http_endpoints.h"
 #include "services/systeminfo.h"
+#include "support/file_bytes.h"
 #include "support/http_server.h"
 #include "support/test_folder.h"
 #include "support/zip_writer.h"
@@ -27,13 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBuiltDebugInfo = std::string(TARVELIN_BINARY_DIR) + "/src/app/DebugInfo.so";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class TFakePrompt : public IErrorPrompt {
  public:
@@ -67,7 +61,7 @@ class ErrorHandler : public ::testing::Test {
     fs::create_symlink(RunningProgramPath(), program_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::string Log() const { return ReadAll(program_ + "_debug.log"); }
+  std::string Log() const { return test::ReadFileBytes(program_ + "_debug.log"); }
   void InstallDebugInfo() { fs::copy_file(kBuiltDebugInfo, dir_ / "DebugInfo.so"); }
 
   fs::path dir_;
@@ -324,7 +318,7 @@ class DebugMode : public ErrorHandler {
     server_.SetRoute("/pub/QXV/" + archiveName, std::move(archive));
   }
   static std::string GoodZip() {
-    return test::MakeStoredZip({{"DebugInfo.so", ReadAll(kBuiltDebugInfo)}, {"readme.txt", "x"}});
+    return test::MakeStoredZip({{"DebugInfo.so", test::ReadFileBytes(kBuiltDebugInfo)}, {"readme.txt", "x"}});
   }
   bool ArchiveRequested() const {
     for (const auto& r : server_.Requests()) {
@@ -498,7 +492,7 @@ TEST_F(DebugMode, ArchivesThatHoldNoLibraryLeaveNothingBehind) {
     SCOPED_TRACE(name);
     prompt_.Log.clear();
     Serve(TARVELIN_FILE_VERSION, name,
-          {.Body = ReadAll(std::string(TARVELIN_TEST_DATA) + "/services/archives/" + name)});
+          {.Body = test::ReadFileBytes(std::string(TARVELIN_TEST_DATA) + "/services/archives/" + name)});
     auto handler = Handler();
     handler->SetDebugMode(true);
     EXPECT_FALSE(handler->DebugMode());

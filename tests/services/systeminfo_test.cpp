@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_version.h"
+#include "support/file_bytes.h"
 
 namespace tv {
 namespace {
@@ -62,13 +63,6 @@ TEST(SystemInfo, LiveQueriesGiveTheirFallbacksAtWorst) {
   EXPECT_EQ(DateSeparatorFromFormat(""), "/");
 }
 
-std::string ReadText(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The value of every "key<separator>value" line in order, blanks around the value removed.
 std::vector<std::string> Values(const std::string& text, const std::string& key, char separator) {
   std::vector<std::string> values;
@@ -101,7 +95,7 @@ long long Megabytes(const std::string& text) {
 // what the machine says of itself through other means: its own files, uname(), sysinfo() and
 // the C library's locale.
 TEST(SystemInfo, TheRealMachineFillsEveryFieldAsItsOwnSourcesSay) {
-  const std::string release = ReadText("/etc/os-release");
+  const std::string release = test::ReadFileBytes("/etc/os-release");
   ASSERT_FALSE(release.empty()) << "no /etc/os-release";
   auto releaseValue = [&](const std::string& key) {
     const std::vector<std::string> v = Values(release, key, '=');
@@ -160,7 +154,7 @@ TEST(SystemInfo, TheRealMachineFillsEveryFieldAsItsOwnSourcesSay) {
   EXPECT_EQ(GetUserType(), ::geteuid() == 0 ? "Admin" : "User");
   EXPECT_EQ(IsAdmin(), ::geteuid() == 0);
 
-  const std::string cpuInfo = ReadText("/proc/cpuinfo");
+  const std::string cpuInfo = test::ReadFileBytes("/proc/cpuinfo");
   const std::vector<std::string> processors = Values(cpuInfo, "processor", ':');
   const std::vector<std::string> models = Values(cpuInfo, "model name", ':');
   EXPECT_EQ(GetCPUCount(), static_cast<int>(processors.size()));
@@ -178,8 +172,8 @@ TEST(SystemInfo, TheRealMachineFillsEveryFieldAsItsOwnSourcesSay) {
     ASSERT_EQ(speed.find_first_not_of("0123456789"), std::string::npos) << speed;
     EXPECT_GT(std::stoll(speed), 0);
     if (Values(cpuInfo, "cpu MHz", ':').empty()) {
-      const std::string high =
-          ReadText(("/sys/devices/system/cpu/cpu" + std::to_string(n) + "/cpufreq/cpuinfo_max_freq").c_str());
+      const std::string high = test::ReadFileBytes(
+          ("/sys/devices/system/cpu/cpu" + std::to_string(n) + "/cpufreq/cpuinfo_max_freq").c_str());
       if (!high.empty()) {
         EXPECT_LE(std::abs(double(std::stoll(speed)) - std::stod(high) / 1000.0), 0.5);
       }

@@ -33,12 +33,6 @@ using Clock = std::chrono::steady_clock;
 const char* const kServiceVariables[] = {"TARVELIN_ONLINE_URL", "TARVELIN_UPDATE_URL",
                                          "TARVELIN_ANALYTICS_URL", "TARVELIN_CATALOGUE_URL"};
 
-void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-}
-
 bool IsAddressLiteral(const std::string& name) {
   unsigned char buffer[16];
   return ::inet_pton(AF_INET, name.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, name.c_str(), buffer) == 1;
@@ -72,8 +66,8 @@ class UnconfiguredServices : public ::testing::Test {
     // asks nobody whether to take it.
     std::string settings = test::ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
     ASSERT_FALSE(settings.empty());
-    ReplaceOnce(settings, "autostart: {enable: true", "autostart: {enable: false");
-    ReplaceOnce(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
+    test::ReplaceAll(settings, "autostart: {enable: true", "autostart: {enable: false");
+    test::ReplaceAll(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
     for (const char* on : {"autocheckupdate: true", "sendstatistics: true", "downloadonline: true"}) {
       ASSERT_NE(settings.find(on), std::string::npos) << on;
     }
