@@ -13,6 +13,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "app/x_desktop.h"
 #include "support/file_bytes.h"
@@ -205,20 +206,24 @@ TEST_F(WindowPlace, AWindowClosedMaximizedIsRestoredToItsPlace) {
   Store({300, 300, 900, 500});
   Start();
   TShownWindow shown = WaitAt(300, 300, 900, 500);
+  // The user puts the window elsewhere and works there a while before maximizing it.
+  desktop_->MoveFrame(shown.id, 350, 250);
+  WaitAt(350, 250, 900, 500);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   desktop_->SetMaximized(shown.id, true);
   WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > 900; },
                 "the window maximized");
   Close();
   // The place it had before, and that it was maximized.
-  EXPECT_EQ(Stored(), (TStoredPlace{300, 300, 900, 500, true}));
+  EXPECT_EQ(Stored(), (TStoredPlace{350, 250, 900, 500, true}));
 
   Start();
   shown = WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > 900; },
                         "the window opened maximized");
   desktop_->SetMaximized(shown.id, false);
-  WaitAt(300, 300, 900, 500);
+  WaitAt(350, 250, 900, 500);
   Close();
-  EXPECT_EQ(Stored(), (TStoredPlace{300, 300, 900, 500, false}));
+  EXPECT_EQ(Stored(), (TStoredPlace{350, 250, 900, 500, false}));
 }
 
 TEST_F(WindowPlace, TheFrameIsFittedInsideTheScreen) {

@@ -181,6 +181,13 @@ void TMain::StartUp() {
   tmAutoStart_->setSingleShot(true);
   tmAutoStart_->setInterval(500);
   connect(tmAutoStart_, &QTimer::timeout, this, [this] { AutoStart(); });
+  normalPlaceTimer_ = new QTimer(this);
+  normalPlaceTimer_->setSingleShot(true);
+  normalPlaceTimer_->setInterval(1000);
+  connect(normalPlaceTimer_, &QTimer::timeout, this, [this] {
+    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+      normalPlace_ = {frameGeometry().topLeft(), geometry()};
+  });
   // Buttons and option boxes follow their actions' state without waiting for an event.
   actionTimer_ = new QTimer(this);
   actionTimer_->setInterval(250);
@@ -655,19 +662,19 @@ TWindowState TMain::CaptureWindowState() const {
       w.TracerColumnsWidth[p] = fitted(int(p)).TracerColumnsWidth[p];
     }
 
-    // A maximized window has another frame (or none): its normal place is told by the frame it
-    // had when it last stood in its normal state.
-    const bool normalNow = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    const QRect normal = normalNow || !normalGeometry().isValid() ? geometry() : normalGeometry();
-    if (normalNow) {
+    // A maximized window has another frame (or none): its normal place is the one it last stood
+    // at in its normal state; one that has never stood there keeps the stored place.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
       w.WindowLeft = frameGeometry().x();
       w.WindowTop = frameGeometry().y();
-    } else if (normalPlaced_) {
-      w.WindowLeft = normal.x() - normalFrame_.left();
-      w.WindowTop = normal.y() - normalFrame_.top();
+      w.WindowWidth = width();
+      w.WindowHeight = height();
+    } else if (normalPlace_.client.isValid()) {
+      w.WindowLeft = normalPlace_.frame.x();
+      w.WindowTop = normalPlace_.frame.y();
+      w.WindowWidth = normalPlace_.client.width();
+      w.WindowHeight = normalPlace_.client.height();
     }
-    w.WindowWidth = normal.width();
-    w.WindowHeight = normal.height();
   }
   w.WindowStateMax = isMaximized();
   w.ShowLegend = page_[0]->chart->LegendVisible();
@@ -689,7 +696,6 @@ void TMain::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   ReportStage("shown");
-  normalPlaced_ = !isMaximized();
   // Where the platform frames the window at once, nothing moves it after this.
   QTimer::singleShot(0, this, [this] { FollowFrame(); });
   tmAutoStart_->start();
@@ -699,12 +705,14 @@ void TMain::FollowFrame() {
   if (!shownOnce_ || !isVisible() ||
       (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
     return;
-  normalPlaced_ = true;
+  // The place is taken as the normal one once it has stood for a while: the window system may
+  // tell the places a window passes while being maximized before telling that it is, and its
+  // frame and client area apart.
+  normalPlaceTimer_->start();
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                        outer.bottom() - inner.bottom());
-  normalFrame_ = frame;
   // The window was placed before it had a frame, and the window manager was told the place is
   // the frame's. Once the frame stands there, the window is fitted inside the screen with it.
   // Until then the geometry may be half told (a frame known before the window manager's move, a

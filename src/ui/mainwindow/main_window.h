@@ -309,9 +309,15 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QSize openedSize_;               // the client area's size as the window opened, fitted or maximized
   bool openingMaximized_ = false;  // opens maximized, and has not been given that size yet
   bool shownOnce_ = false;
-  bool normalPlaced_ = false;  // the window has stood at a normal position this run
-  bool framed_ = false;        // the window manager has framed the window
-  QMargins normalFrame_;       // the frame around the window in its normal state
+  bool framed_ = false;  // the window manager has framed the window
+  // Where the window last stood for a while in its normal state: its frame's top-left corner and
+  // its client area; none before that.
+  struct TNormalPlace {
+    QPoint frame;
+    QRect client;
+  };
+  TNormalPlace normalPlace_;
+  QTimer* normalPlaceTimer_ = nullptr;
   bool snapping_ = false;
   bool destroying_ = false;
   // Why echoes cannot be sent, from the worker that opened a handle to the window; the user
