@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -69,9 +68,9 @@ class WindowPlace : public ::testing::Test {
         "interface: {windowleft: " + std::to_string(p.left) + ",windowtop: " + std::to_string(p.top) +
         ",windowwidth: " + std::to_string(p.width) + ",windowheight: " + std::to_string(p.height) +
         ",windowstatemax: " + (p.maximized ? "true" : "false") + ",leftpanelwidth: 220}";
-    const std::regex interface(R"(interface: \{[^}]*\})");
-    ASSERT_TRUE(std::regex_search(text, interface));
-    text = std::regex_replace(text, interface, window);
+    const size_t from = text.find("interface: {");
+    ASSERT_NE(from, std::string::npos);
+    text.replace(from, text.find('}', from) + 1 - from, window);
     test::ReplaceAll(text, "autostart: {enable: true", "autostart: {enable: false");
     test::ReplaceAll(text, "login-ru1.tarvelin.invalid", "127.0.0.1");
     test::ReplaceAll(text, "login-ru2.tarvelin.invalid", "127.0.0.2");
@@ -82,10 +81,13 @@ class WindowPlace : public ::testing::Test {
 
   TStoredPlace Stored() const {
     const std::string text = test::ReadFileBytes(Path("Tarvelin.json"));
+    // As the program writes it: "key": value
     auto value = [&](const char* key) -> std::string {
-      std::smatch m;
-      const std::regex pattern("\"?" + std::string(key) + "\"?\\s*:\\s*(-?[0-9]+|true|false)");
-      return std::regex_search(text, m, pattern) ? m[1].str() : std::string("missing");
+      const std::string name = "\"" + std::string(key) + "\": ";
+      const size_t at = text.find(name);
+      if (at == std::string::npos) return "missing";
+      const size_t from = at + name.size();
+      return text.substr(from, text.find_first_of(",}\r\n", from) - from);
     };
     auto number = [&](const char* key) {
       const std::string v = value(key);
