@@ -198,8 +198,8 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QMenu* NewMenu(const char* name);
   void ApplySettings();
   void ApplyWindowState(const TWindowState& w);
-  // Follows the frame of the window in its normal state: remembers it, and fits the window with
-  // the first frame it gets.
+  // Follows the window in its normal state: notes where it stands (taken as its normal place
+  // once it has stood there a while), and fits it with the first frame it gets.
   void FollowFrame();
   void FillLogList();
   void FillOptionsList();
