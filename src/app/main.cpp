@@ -17,7 +17,16 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Tarvelin"));
   tv::LanguageIndex = tv::SystemLanguageIndex();
 
+  // Armed before the window is made, so that a request while a start-up box is up answers it; the
+  // window then closes as soon as it exists, as it would have on screen.
   std::unique_ptr<tv::TMain> window;
+  bool requested = false;
+  tv::TTerminationRequests termination([&] {
+    if (window)
+      window->close();
+    else
+      requested = true;
+  });
   try {
     window = tv::CreateMainWindowWithSplash({});
   } catch (const tv::EStartupAborted&) {
@@ -29,8 +38,9 @@ int main(int argc, char** argv) {
   }
 
   int rc = 0;
-  {
-    tv::TTerminationRequests termination([&] { window->close(); });
+  if (requested) {
+    window->close();
+  } else {
     window->show();
     rc = app.exec();
   }

@@ -1,6 +1,8 @@
 #include "ui/mainwindow/loading.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,7 +38,24 @@ void TLoading::SetLanguage(int index) {
   lLoading_->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
+bool TLoading::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget == this || !widget->isWindow()) return false;
+  // Shown: the box is not on screen yet, so the form is gone before it is.
+  if (event->type() == QEvent::Show && box_ == nullptr && isVisible() &&
+      (widget->isModal() || qobject_cast<QDialog*>(widget) != nullptr)) {
+    box_ = widget;
+    hide();
+  } else if (event->type() == QEvent::Hide && widget == box_) {
+    box_ = nullptr;
+    show();
+  }
+  return false;
+}
+
 void TLoading::ShowNow() {
+  qApp->installEventFilter(this);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->availableGeometry();
     move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);

@@ -1,6 +1,7 @@
 #pragma once
 // The small borderless form shown while the main window is created.
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -19,8 +20,14 @@ class TLoading final : public QWidget {
   // is on screen while a slow start-up runs without an event loop.
   void ShowNow();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QLabel* lLoading_;
+  // The box the form keeps out of the way of: it stays on top, and would cover a box raised
+  // during the start-up.
+  QPointer<QWidget> box_;
 };
 
 }  // namespace tv
