@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/x_desktop.h"
 #include "support/file_bytes.h"
@@ -148,6 +149,34 @@ class WindowPlace : public ::testing::Test {
             "x" + std::to_string(height));
   }
 
+  void Maximize(xcb_window_t window) {
+    desktop_->SetMaximized(window, true);
+    WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > kScreenWidth - 20; },
+                  "the window maximized");
+  }
+  void Restore(xcb_window_t window) {
+    desktop_->SetMaximized(window, false);
+    WaitForWindow([](const TShownWindow& w) { return !w.maximized; }, "the window restored");
+  }
+
+  // Starts the program on a damaged settings file; the box that says so, once it is on screen.
+  TScreenRect WaitForStartUpBox() {
+    test::WriteFileBytes(Path("Tarvelin.json"), "{system: {settingsfile: {version: 1.7,");
+    Start();
+    std::vector<TShownWindow> boxes;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          boxes = desktop_->WindowsOf(pid_, "DIALOG");
+          return !boxes.empty();
+        },
+        "the box that the file cannot be read", kPatience));
+    return boxes.empty() ? TScreenRect{} : boxes.front().client;
+  }
+
+  static bool Overlap(const TScreenRect& a, const TScreenRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  }
+
   // One run of a window that is not touched: where it opens is where it was stored, and what it
   // saves is what it showed.
   void RunUntouched(const TStoredPlace& place) {
@@ -208,24 +237,116 @@ TEST_F(WindowPlace, AWindowClosedMaximizedIsRestoredToItsPlace) {
   Store({300, 300, 900, 500});
   Start();
   TShownWindow shown = WaitAt(300, 300, 900, 500);
-  // The user puts the window elsewhere and works there a while before maximizing it.
-  desktop_->MoveFrame(shown.id, 350, 250);
-  WaitAt(350, 250, 900, 500);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  desktop_->SetMaximized(shown.id, true);
-  WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > 900; },
-                "the window maximized");
+  // The user puts the window elsewhere and maximizes it as soon as the program has seen the move.
+  desktop_->MoveFrame(shown.id, 500, 300);
+  WaitAt(500, 300, 900, 500);
+  ASSERT_TRUE(desktop_->Sync(shown.id));
+  Maximize(shown.id);
   Close();
   // The place it had before, and that it was maximized.
-  EXPECT_EQ(Stored(), (TStoredPlace{350, 250, 900, 500, true}));
+  EXPECT_EQ(Stored(), (TStoredPlace{500, 300, 900, 500, true}));
 
   Start();
   shown = WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > 900; },
                         "the window opened maximized");
-  desktop_->SetMaximized(shown.id, false);
-  WaitAt(350, 250, 900, 500);
+  Restore(shown.id);
+  WaitAt(500, 300, 900, 500);
   Close();
-  EXPECT_EQ(Stored(), (TStoredPlace{350, 250, 900, 500, false}));
+  EXPECT_EQ(Stored(), (TStoredPlace{500, 300, 900, 500, false}));
+}
+
+// A window the user moves to within 20 pixels of a work-area edge lands on it; the right and
+// bottom edges win when both are near.
+TEST_F(WindowPlace, AWindowMovedNearAnEdgeSnapsOntoIt) {
+  Store({200, 150, 900, 500});
+  Start();
+  const TShownWindow shown = WaitAt(200, 150, 900, 500);
+  const int frameWidth = shown.frame.width, frameHeight = shown.frame.height;
+  struct Case {
+    int x, y, landX, landY;
+  };
+  for (const Case c : {Case{15, 180, 0, 180}, Case{20, 180, 20, 180}, Case{300, 12, 300, 0},
+                       Case{kScreenWidth - frameWidth - 19, 180, kScreenWidth - frameWidth, 180},
+                       Case{300, kScreenHeight - frameHeight - 5, 300, kScreenHeight - frameHeight}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    desktop_->MoveFrame(shown.id, c.x, c.y);
+    WaitAt(c.landX, c.landY, 900, 500);
+  }
+  Close();
+  EXPECT_EQ(Stored(), (TStoredPlace{300, kScreenHeight - frameHeight, 900, 500}));
+}
+
+// The window manager gives back the place a window had before it was maximized, at a screen edge
+// as anywhere else; the program neither moves it then nor saves anything else.
+TEST_F(WindowPlace, AWindowMaximizedAndRestoredAtAScreenEdgeComesBackToItsPlace) {
+  for (const TStoredPlace place :
+       {TStoredPlace{400, 0, 900, 500}, TStoredPlace{0, 300, 900, 500}, TStoredPlace{10, 10, 900, 500}}) {
+    SCOPED_TRACE(::testing::PrintToString(place));
+    Store(place);
+    Start();
+    const TShownWindow shown = WaitAt(place.left, place.top, place.width, place.height);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      Maximize(shown.id);
+      Restore(shown.id);
+      WaitAt(place.left, place.top, place.width, place.height);
+    }
+    Close();
+    EXPECT_EQ(Stored(), place);
+  }
+}
+
+TEST_F(WindowPlace, AWindowOpenedMaximizedIsRestoredToItsFittedPlace) {
+  for (const auto& [stored, fitted] :
+       {std::pair{TStoredPlace{-50, -30, 900, 500, true}, TStoredPlace{0, 0, 900, 500}},
+        std::pair{TStoredPlace{400, 0, 900, 500, true}, TStoredPlace{400, 0, 900, 500}}}) {
+    SCOPED_TRACE(::testing::PrintToString(stored));
+    Store(stored);
+    Start();
+    const TShownWindow shown =
+        WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > 900; },
+                      "the window opened maximized");
+    Restore(shown.id);
+    WaitAt(fitted.left, fitted.top, fitted.width, fitted.height);
+    Close();
+    EXPECT_EQ(Stored(), fitted);
+  }
+}
+
+TEST_F(WindowPlace, AFirstRunMaximizedAtOnceSavesTheCentredFrame) {
+  Start();
+  const TShownWindow centred = WaitForWindow(
+      [](const TShownWindow& w) {
+        return w.frame.width > w.client.width && w.frame.x == (kScreenWidth - w.frame.width) / 2 &&
+               w.frame.y == (kScreenHeight - w.frame.height) / 2;
+      },
+      "the frame centred on the screen");
+  Maximize(centred.id);
+  Close();
+  EXPECT_EQ(Stored(), (TStoredPlace{centred.frame.x, centred.frame.y, centred.client.width,
+                                    centred.client.height, true}));
+}
+
+// Where nothing can maximize the window (no window manager, or one without that), a file that
+// says maximized opens the window where it was, and what the user then makes of it is saved.
+TEST_F(WindowPlace, AWindowNothingMaximizesSavesWhatItIs) {
+  desktop_.reset();
+  desktop_ = std::make_unique<TXDesktop>(kScreenWidth, kScreenHeight, TXDesktop::TManager::None);
+  Store({300, 300, 900, 500, true});
+  Start();
+  const TShownWindow shown = WaitForWindow(
+      [](const TShownWindow& w) {
+        return w.client == TScreenRect{300, 300, 900, 500};
+      },
+      "the window at its place");
+  desktop_->ConfigureClient(shown.id, {500, 300, 700, 400});
+  WaitForWindow(
+      [](const TShownWindow& w) {
+        return w.client == TScreenRect{500, 300, 700, 400};
+      },
+      "the window moved and sized");
+  Close();
+  EXPECT_EQ(Stored(), (TStoredPlace{500, 300, 700, 400, false}));
 }
 
 TEST_F(WindowPlace, TheFrameIsFittedInsideTheScreen) {
@@ -258,24 +379,36 @@ TEST_F(WindowPlace, TheFrameIsFittedInsideTheScreen) {
 }
 
 // A box raised while the settings are read, before the window is on screen, stands in the middle
-// of the screen as the splash does.
-TEST_F(WindowPlace, ABoxBeforeTheWindowIsCentredOnTheScreen) {
-  test::WriteFileBytes(Path("Tarvelin.json"), "{system: {settingsfile: {version: 1.7,");
-  Start();
-  std::vector<TShownWindow> boxes;
-  ASSERT_TRUE(test::WaitUntil(
-      [&] {
-        boxes = desktop_->WindowsOf(pid_, "DIALOG");
-        return !boxes.empty();
-      },
-      "the box that the file cannot be read", kPatience));
-  const TScreenRect& box = boxes.front().client;
+// of the screen as the splash does, and the splash, which stays on top, leaves it to be read.
+// Once it is answered, the window opens centred as on a first run.
+TEST_F(WindowPlace, ABoxBeforeTheWindowIsCentredOnTheScreenAndReadable) {
+  const TScreenRect box = WaitForStartUpBox();
   EXPECT_NEAR(box.x + box.width / 2, kScreenWidth / 2, 1) << ToString(box);
   EXPECT_NEAR(box.y + box.height / 2, kScreenHeight / 2, 1) << ToString(box);
-  // Before its event loop the program leaves a termination request to the system.
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        for (const TShownWindow& splash : desktop_->WindowsOf(pid_, "SPLASH")) {
+          if (Overlap(splash.frame, box)) return false;
+        }
+        return true;
+      },
+      "the splash to leave the box", kPatience));
+  desktop_->CloseWindow(desktop_->WindowsOf(pid_, "DIALOG").front().id);
+  const TShownWindow centred = WaitForWindow(
+      [](const TShownWindow& w) {
+        return w.frame.width > w.client.width && w.frame.x == (kScreenWidth - w.frame.width) / 2 &&
+               w.frame.y == (kScreenHeight - w.frame.height) / 2;
+      },
+      "the frame centred on the screen");
+  Close();
+  EXPECT_EQ(Stored(), (TStoredPlace{centred.frame.x, centred.frame.y, centred.client.width,
+                                    centred.client.height, false}));
+}
+
+// A termination request while that box is up answers it and ends the program as a close does.
+TEST_F(WindowPlace, ATerminationRequestAnswersAStartUpBox) {
+  WaitForStartUpBox();
+  Close();
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ std::string TXDesktop::Unavailable() {
   return {};
 }
 
-TXDesktop::TXDesktop(int width, int height) {
+TXDesktop::TXDesktop(int width, int height, TManager manager) : managed_(manager == TManager::Openbox) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> env;
@@ -113,6 +113,7 @@ TXDesktop::TXDesktop(int width, int height) {
   }
   root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 
+  if (!managed_) return;
   env.push_back("DISPLAY=" + Display());
   manager_ = Spawn({"openbox", "--sm-disable"}, env);
   // The window manager is ready once it names itself on the root window.
@@ -160,7 +161,20 @@ std::vector<TShownWindow> TXDesktop::WindowsOf(pid_t pid, const std::string& typ
   const xcb_atom_t vert = Atom("_NET_WM_STATE_MAXIMIZED_VERT");
   const xcb_atom_t horz = Atom("_NET_WM_STATE_MAXIMIZED_HORZ");
   std::vector<TShownWindow> found;
-  for (const uint32_t id : Cardinals(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+  // Without a window manager nobody lists the clients: the mapped windows on the root are all.
+  std::vector<uint32_t> clients;
+  if (managed_) {
+    clients = Cardinals(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+  } else if (auto tree =
+                 Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr))) {
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+      auto attributes = Owned(xcb_get_window_attributes_reply(
+          connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+      if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) clients.push_back(children[i]);
+    }
+  }
+  for (const uint32_t id : clients) {
     const std::vector<uint32_t> owner = Cardinals(id, pidAtom, XCB_ATOM_CARDINAL);
     const std::vector<uint32_t> types = Cardinals(id, typeAtom, XCB_ATOM_ATOM);
     if (owner.empty() || pid_t(owner[0]) != pid || types.empty() || types[0] != wanted) continue;
@@ -220,6 +234,58 @@ void TXDesktop::SetMaximized(xcb_window_t window, bool maximized) {
   SendToRoot(window, Atom("_NET_WM_STATE"),
              {maximized ? 1U : 0U, Atom("_NET_WM_STATE_MAXIMIZED_VERT"), Atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
               2U, 0});
+}
+
+bool TXDesktop::Sync(xcb_window_t window) {
+  // The answer comes back to the root window, where this connection listens for it.
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+  const xcb_atom_t ping = Atom("_NET_WM_PING");
+  const uint32_t serial = ++pings_;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = Atom("WM_PROTOCOLS");
+  event.data.data32[0] = ping;
+  event.data.data32[1] = serial;
+  event.data.data32[2] = window;
+  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(connection_);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    auto next = Owned(xcb_poll_for_event(connection_));
+    if (!next) {
+      if (xcb_connection_has_error(connection_)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if ((next->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
+    const auto* answer = reinterpret_cast<const xcb_client_message_event_t*>(next.get());
+    if (answer->data.data32[0] == ping && answer->data.data32[1] == serial) return true;
+  }
+  return false;
+}
+
+void TXDesktop::CloseWindow(xcb_window_t window) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = Atom("WM_PROTOCOLS");
+  event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(connection_);
+}
+
+void TXDesktop::ConfigureClient(xcb_window_t window, const TScreenRect& client) {
+  const uint32_t values[] = {uint32_t(client.x), uint32_t(client.y), uint32_t(client.width),
+                             uint32_t(client.height)};
+  xcb_configure_window(
+      connection_, window,
+      XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+  xcb_flush(connection_);
 }
 
 }  // namespace tv::test

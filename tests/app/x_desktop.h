@@ -31,8 +31,11 @@ class TXDesktop {
   // Why no desktop can be made here (Xvfb or openbox missing), or empty.
   static std::string Unavailable();
 
-  // A screen of width x height with openbox running on it; throws when it cannot be made.
-  TXDesktop(int width, int height);
+  // A screen of width x height with openbox running on it, or with no window manager at all
+  // (as a bare X session, where nothing frames or maximizes a window); throws when it cannot be
+  // made.
+  enum class TManager { Openbox, None };
+  TXDesktop(int width, int height, TManager manager = TManager::Openbox);
   ~TXDesktop();
   TXDesktop(const TXDesktop&) = delete;
   TXDesktop& operator=(const TXDesktop&) = delete;
@@ -48,6 +51,13 @@ class TXDesktop {
   // restores it.
   void MoveFrame(xcb_window_t window, int x, int y);
   void SetMaximized(xcb_window_t window, bool maximized);
+  // Returns once the program of a window has taken every event the window was sent before, as it
+  // answers the window manager's ping then; false when it never answers.
+  bool Sync(xcb_window_t window);
+  // Closes a window from its title bar.
+  void CloseWindow(xcb_window_t window);
+  // Moves and sizes a window's own area, as a tool does on a desktop without a window manager.
+  void ConfigureClient(xcb_window_t window, const TScreenRect& client);
 
  private:
   void Shutdown();
@@ -60,6 +70,8 @@ class TXDesktop {
   pid_t manager_ = -1;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
+  bool managed_ = true;
+  uint32_t pings_ = 0;
 };
 
 }  // namespace tv::test

@@ -197,6 +197,48 @@ TEST_F(WindowStateTest, APaneIsSavedForTheWindowAtCloseNotForItsLastLayout) {
   for (int p = 1; p < kPageCount; ++p) EXPECT_EQ(saved.GraphHeight[size_t(p)], 400) << p;
 }
 
+// A list scrolls: a column the user made wider than its list stays so.
+TEST_F(WindowStateTest, AColumnWiderThanItsListIsKeptAsTheUserLeftIt) {
+  TWindowState want = Chosen();
+  want.WindowWidth = 982;
+  want.WindowHeight = 545;
+  Store(want);
+  want.MetricColumnsWidth[0] = 800;
+  want.ErrorColumnsWidth[1] = 500;
+  want.TracerColumnsWidth[3][2] = 900;
+  Run(
+      [](TMain& w) {
+        Find<TListView>(&w, "lvAllMetric")->header()->resizeSection(0, 800);
+        Find<TMessageListView>(&w, "lvAllMess")->header()->resizeSection(1, 500);
+        Find<TListView>(&w, "lvTracer3")->header()->resizeSection(2, 900);
+        EXPECT_LT(Find<TListView>(&w, "lvTracer3")->width(), 900);
+      },
+      {0, 3});
+  ExpectSameWindow(Stored(), want);
+  Run([](TMain&) {}, {});
+  ExpectSameWindow(Stored(), want);
+}
+
+// A page never shown keeps its stored pane size through a window opened maximized and then
+// restored: it opened at the maximized size.
+TEST_F(WindowStateTest, APageNeverShownKeepsItsPaneThroughARestore) {
+  TWindowState stored = Chosen();
+  stored.WindowWidth = 900;
+  stored.WindowHeight = 500;
+  stored.WindowStateMax = true;
+  stored.GraphHeight[3] = 800;
+  Store(stored);
+  Run(
+      [](TMain& w) {
+        ASSERT_TRUE(w.isMaximized());
+        w.showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(w.size(), QSize(900, 500));
+      },
+      {});
+  EXPECT_EQ(Stored().GraphHeight[3], 800);
+}
+
 // What a page shows of its panes and lists.
 struct TShownPanes {
   int left = 0, metricWidth = 0, errorHeight = 0;
@@ -233,7 +275,7 @@ TShownPanes ShownPanes(TMain& w) {
 }
 
 // Pages not shown in a run save what they would have shown in it: a size beyond the window, or
-// below nothing, as the page lays it out, and no column wider than its list.
+// below nothing, as the page lays it out; a column as wide as the window, wider than its list.
 TEST_F(WindowStateTest, APageNeverShownSavesWhatItWouldHaveShown) {
   for (const bool maximized : {false, true}) {
     SCOPED_TRACE(maximized ? "maximized" : "normal");
@@ -261,13 +303,13 @@ TEST_F(WindowStateTest, APageNeverShownSavesWhatItWouldHaveShown) {
     EXPECT_GT(saved.ErrorListHeight, 0);
     EXPECT_EQ(saved.MetricColumnsWidth, shown.metricColumns);
     EXPECT_EQ(saved.ErrorColumnsWidth, shown.errorColumns);
-    EXPECT_EQ(saved.MetricColumnsWidth[0], shown.metricWidth);
-    EXPECT_EQ(saved.ErrorColumnsWidth[4], shown.listWidth[0]);
+    EXPECT_GT(saved.MetricColumnsWidth[0], shown.metricWidth);
+    EXPECT_GT(saved.ErrorColumnsWidth[4], shown.listWidth[0]);
     for (int p = 1; p < kPageCount; ++p) {
       SCOPED_TRACE("page " + std::to_string(p));
       EXPECT_EQ(saved.GraphHeight[size_t(p)], shown.graphHeight[size_t(p)]);
       EXPECT_EQ(saved.TracerColumnsWidth[size_t(p)], shown.tracerColumns[size_t(p)]);
-      EXPECT_EQ(saved.TracerColumnsWidth[size_t(p)][1], shown.listWidth[size_t(p)]);
+      EXPECT_GT(saved.TracerColumnsWidth[size_t(p)][1], shown.listWidth[size_t(p)]);
     }
     EXPECT_EQ(saved.GraphHeight[4], 250);
     EXPECT_GT(saved.GraphHeight[2], 0);

@@ -25,7 +25,6 @@
 #include <QWindow>
 
 #include "platform/file_version.h"
-#include "platform/scoped_flag.h"
 #include "probe/cluster_factory.h"
 #include "services/http_endpoints.h"
 #include "settings/language.h"
@@ -181,13 +180,6 @@ void TMain::StartUp() {
   tmAutoStart_->setSingleShot(true);
   tmAutoStart_->setInterval(500);
   connect(tmAutoStart_, &QTimer::timeout, this, [this] { AutoStart(); });
-  normalPlaceTimer_ = new QTimer(this);
-  normalPlaceTimer_->setSingleShot(true);
-  normalPlaceTimer_->setInterval(1000);
-  connect(normalPlaceTimer_, &QTimer::timeout, this, [this] {
-    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-      normalPlace_ = {frameGeometry().topLeft(), geometry()};
-  });
   // Buttons and option boxes follow their actions' state without waiting for an event.
   actionTimer_ = new QTimer(this);
   actionTimer_->setInterval(250);
@@ -541,6 +533,7 @@ void TMain::ApplySettings() {
   savedSize_ = QSize(window.WindowWidth, window.WindowHeight);
   openedSize_ = savedSize_;
   openingMaximized_ = window.WindowStateMax;
+  openedMaximized_ = window.WindowStateMax;
   resize(savedSize_);
   move(savedPos_);
   if (window.WindowStateMax) setWindowState(windowState() | Qt::WindowMaximized);
@@ -622,13 +615,7 @@ TWindowState TMain::PanesFittedTo(TWindowState w, QSize page) const {
   w.MetricListWidth = spAllMetric_->Fit(w.MetricListWidth, right);
   for (int p = 1; p < kPageCount; ++p)
     w.GraphHeight[size_t(p)] = page_[p]->hor->Fit(w.GraphHeight[size_t(p)], page.height());
-  // No column wider than its list.
-  auto columns = [](TColumnWidths& cols, int width) {
-    for (int32_t& c : cols) c = std::clamp(c, 0, std::max(0, width));
-  };
-  columns(w.MetricColumnsWidth, w.MetricListWidth);
-  columns(w.ErrorColumnsWidth, right);
-  for (int p = 1; p < kPageCount; ++p) columns(w.TracerColumnsWidth[size_t(p)], right);
+  // A column wider than its list is the user's: the list scrolls.
   return w;
 }
 
@@ -655,18 +642,13 @@ TWindowState TMain::CaptureWindowState() const {
     w.LeftPanelWidth = fitted(0).LeftPanelWidth;
     w.MetricListWidth = fitted(0).MetricListWidth;
     w.ErrorListHeight = fitted(0).ErrorListHeight;
-    w.MetricColumnsWidth = fitted(0).MetricColumnsWidth;
-    w.ErrorColumnsWidth = fitted(0).ErrorColumnsWidth;
-    for (size_t p = 1; p < kPageCount; ++p) {
-      w.GraphHeight[p] = fitted(int(p)).GraphHeight[p];
-      w.TracerColumnsWidth[p] = fitted(int(p)).TracerColumnsWidth[p];
-    }
+    for (size_t p = 1; p < kPageCount; ++p) w.GraphHeight[p] = fitted(int(p)).GraphHeight[p];
 
     // A maximized window has another frame (or none): its normal place is the one it last stood
     // at in its normal state; one that has never stood there keeps the stored place.
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-      w.WindowLeft = frameGeometry().x();
-      w.WindowTop = frameGeometry().y();
+    if (!ShownMaximized()) {
+      w.WindowLeft = NormalFramePos(geometry()).x();
+      w.WindowTop = NormalFramePos(geometry()).y();
       w.WindowWidth = width();
       w.WindowHeight = height();
     } else if (normalPlace_.client.isValid()) {
@@ -676,7 +658,7 @@ TWindowState TMain::CaptureWindowState() const {
       w.WindowHeight = normalPlace_.client.height();
     }
   }
-  w.WindowStateMax = isMaximized();
+  w.WindowStateMax = shownOnce_ ? ShownMaximized() : isMaximized();
   w.ShowLegend = page_[0]->chart->LegendVisible();
   w.LegendColor = ToTColor(page_[0]->chart->LegendColour());
   for (int p = 0; p < kPageCount; ++p) {
@@ -697,7 +679,7 @@ void TMain::showEvent(QShowEvent* event) {
   shownOnce_ = true;
   ReportStage("shown");
   // Where the platform frames the window at once, nothing moves it after this.
-  QTimer::singleShot(0, this, [this] { FollowFrame(); });
+  ScheduleGeometry();
   tmAutoStart_->start();
 }
 
@@ -705,10 +687,6 @@ void TMain::FollowFrame() {
   if (!shownOnce_ || !isVisible() ||
       (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
     return;
-  // The place is taken as the normal one once it has stood for a while: the window system may
-  // tell the places a window passes while being maximized before telling that it is, and its
-  // frame and client area apart.
-  normalPlaceTimer_->start();
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
@@ -720,16 +698,79 @@ void TMain::FollowFrame() {
   // sized otherwise, stays as it is.
   if (framed_ || frame.isNull() || outer.topLeft() != savedPos_ || size() != savedSize_) return;
   framed_ = true;
+  normalFrame_ = frame;
   const TWindowPlace place =
       FitWindowPlace(centerOnShow_, savedPos_, size(), frame, minimumSize(), AvailableScreens());
   if (place.ClientSize != size()) resize(place.ClientSize);
   if (place.FramePos != frameGeometry().topLeft()) move(place.FramePos);
-  openedSize_ = place.ClientSize;
+  // The window stands there from now on, even where the window system folds the news of it into
+  // the next change (a maximize right after).
+  normalPlace_ = {place.FramePos,
+                  QRect(place.FramePos + QPoint(frame.left(), frame.top()), place.ClientSize)};
+  // A window that opened maximized opened at that size, whatever its normal one.
+  if (!openedMaximized_) openedSize_ = place.ClientSize;
+}
+
+QMargins TMain::NormalFrame() const {
+  if (!normalFrame_.isNull()) return normalFrame_;
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+QPoint TMain::NormalFramePos(const QRect& client) const {
+  return client.topLeft() - QPoint(NormalFrame().left(), NormalFrame().top());
+}
+
+bool TMain::ScreenSized() const {
+  const QScreen* screen = windowHandle() != nullptr ? windowHandle()->screen() : nullptr;
+  if (screen == nullptr) return false;
+  const QSize area = screen->availableGeometry().size();
+  // Either frame: while a state changes, the one told may still be the other state's. The place
+  // may lag behind as well: a window manager may size the window where it stood before it moves
+  // it.
+  const auto covers = [&](QSize s) { return s.width() >= area.width() && s.height() >= area.height(); };
+  return covers(frameGeometry().size()) || covers(geometry().marginsAdded(NormalFrame()).size());
+}
+
+bool TMain::ShownMaximized() const {
+  return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && ScreenSized();
+}
+
+void TMain::FollowGeometry() {
+  geometryPending_ = false;
+  if (!shownOnce_ || !isVisible()) return;
+  FollowFrame();
+  // A window as large as the screen is being maximized or is, whatever the window system has told
+  // of its state so far; a minimized one stands nowhere.
+  if ((windowState() & Qt::WindowMinimized) || ScreenSized()) {
+    if (stayedNormal_) leftNormalAt_ = normalPlace_.client;
+    stayedNormal_ = false;
+    return;
+  }
+  const QRect client = geometry();
+  const QPoint frame = NormalFramePos(client);
+  const bool userMove = stayedNormal_ && normalPlace_.client.isValid() && frame != normalPlace_.frame &&
+                        client != leftNormalAt_;
+  normalPlace_ = {frame, client};
+  stayedNormal_ = true;
+  if (!userMove || windowHandle() == nullptr || windowHandle()->screen() == nullptr) return;
+  // The user's move or resize snaps to the edges of the work area. Moved by the distance, the
+  // window lands right whatever frame the window system tells at the moment.
+  const QPoint snapped = SnapToWorkArea(frame, client.marginsAdded(NormalFrame()).size(),
+                                        windowHandle()->screen()->availableGeometry());
+  if (snapped != frame) move(pos() + (snapped - frame));
 }
 
 void TMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) FollowFrame();
+  if (event->type() != QEvent::WindowStateChange) return;
+  // A change of state is the window manager's: what it moves then is no move of the user's.
+  if (stayedNormal_) leftNormalAt_ = normalPlace_.client;
+  stayedNormal_ = false;
+  FollowFrame();
+  ScheduleGeometry();
 }
 
 void TMain::resizeEvent(QResizeEvent* event) {
@@ -740,6 +781,7 @@ void TMain::resizeEvent(QResizeEvent* event) {
     openedSize_ = size();
   }
   FollowFrame();
+  ScheduleGeometry();
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -751,15 +793,15 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   FollowFrame();
-  if (snapping_ || !isVisible() || isMaximized() || !windowHandle()) return;
-  QScreen* screen = windowHandle()->screen();
-  if (!screen) return;
-  const QPoint snapped =
-      SnapToWorkArea(frameGeometry().topLeft(), frameGeometry().size(), screen->availableGeometry());
-  if (snapped != frameGeometry().topLeft()) {
-    const TScopedFlag snapping(snapping_);
-    move(snapped);
-  }
+  ScheduleGeometry();
+}
+
+void TMain::ScheduleGeometry() {
+  // Qt tells one change of the window system as a move and a resize, each with half of it: the
+  // geometry is taken once both have come.
+  if (geometryPending_) return;
+  geometryPending_ = true;
+  QTimer::singleShot(0, this, [this] { FollowGeometry(); });
 }
 
 // Without ICMP rights nothing is measured (the probe threads wait for them); after any other

@@ -198,9 +198,22 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QMenu* NewMenu(const char* name);
   void ApplySettings();
   void ApplyWindowState(const TWindowState& w);
-  // Follows the window in its normal state: notes where it stands (taken as its normal place
-  // once it has stood there a while), and fits it with the first frame it gets.
+  // Fits the window once with the first frame it gets in its normal state.
   void FollowFrame();
+  // Takes a change of the window's geometry once the window system has told all of it: notes
+  // where the window stands in its normal state, and snaps a user's move to the work area.
+  void FollowGeometry();
+  void ScheduleGeometry();
+  // The window is as large as the available area of its screen, as a maximized one is, wherever
+  // the window system says it stands at the moment.
+  bool ScreenSized() const;
+  // Maximized as the screen shows it: a window manager that cannot maximize leaves the window
+  // as it was, whatever was asked of it.
+  bool ShownMaximized() const;
+  // The frame around the window in its normal state: the one the window manager gave it first,
+  // else the one told now. And where that frame's top-left corner is around a client area.
+  QMargins NormalFrame() const;
+  QPoint NormalFramePos(const QRect& client) const;
   void FillLogList();
   void FillOptionsList();
   void WireOptionsPage();
@@ -228,8 +241,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   void InstallDelegates();
   // The window's own values as they would be saved now.
   TWindowState CaptureWindowState() const;
-  // The pane sizes and column widths of w as the chart pages lay them out in a page area of
-  // this size.
+  // The pane sizes of w as the chart pages lay them out in a page area of this size.
   TWindowState PanesFittedTo(TWindowState w, QSize page) const;
   TCluster* ClusterOf(QTreeWidgetItem* node) const;
   static int PageOf(int page);
@@ -309,16 +321,25 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   QSize openedSize_;               // the client area's size as the window opened, fitted or maximized
   bool openingMaximized_ = false;  // opens maximized, and has not been given that size yet
   bool shownOnce_ = false;
-  bool framed_ = false;  // the window manager has framed the window
-  // Where the window last stood for a while in its normal state: its frame's top-left corner and
-  // its client area; none before that.
+  bool framed_ = false;           // the window manager has framed the window
+  bool openedMaximized_ = false;  // the file said maximized
+  // The frame the window manager gives the window in its normal state; none before it has framed
+  // it, or without a window manager. The geometry told while a state changes may come with the
+  // other state's frame, so places are reckoned from the client area and this frame.
+  QMargins normalFrame_;
+  // Where the window last stood in its normal state, however briefly: its frame's top-left corner
+  // as then known, and its client area; none before that.
   struct TNormalPlace {
     QPoint frame;
     QRect client;
   };
   TNormalPlace normalPlace_;
-  QTimer* normalPlaceTimer_ = nullptr;
-  bool snapping_ = false;
+  // Where it stood before it last left the normal state, which a restore gives back.
+  QRect leftNormalAt_;
+  // The window has stood in its normal state since it last left it: a change of place now is a
+  // move of the user's, not a change of state.
+  bool stayedNormal_ = false;
+  bool geometryPending_ = false;
   bool destroying_ = false;
   // Why echoes cannot be sent, from the worker that opened a handle to the window; the user
   // hears each cause (rights refused, any other failure) once per run, not per thread.

@@ -20,6 +20,10 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const std::string& t
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton, QWidget* parent) {
   ApplyQtTranslation(LanguageIndex.load());
+  // A box over a window not on screen yet (one that reads its settings) has none: as its parent
+  // it would make that window before it is placed, and a window manager would then take the
+  // window's place for its client area's.
+  if (parent != nullptr && !parent->window()->isVisible()) parent = nullptr;
   QMessageBox box(icon, QCoreApplication::applicationName(), QString::fromStdString(text), buttons, parent);
   box.setDefaultButton(defaultButton);
   ExecWithoutHeldKeys(box);
