@@ -1,16 +1,22 @@
 // The program's message boxes (the log notices among them) and dialogs: however a box ends, the
 // call returns, so what waits for the next box is told; and a key held down since before a box or
-// dialog opened does not end it unread.
+// dialog opened does not end it unread, while a key pressed in a dialog's field repeats there.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "../ui/modal_script.h"
 #include "settings/language.h"
@@ -20,6 +26,7 @@
 #include "ui/mainwindow/seams.h"
 #include "ui/ui_text.h"
 #include "ui/update_offer_presenter.h"
+#include "ui/x_scale_settings.h"
 #include "ui/y_scale_settings.h"
 
 using namespace tv;
@@ -36,7 +43,10 @@ enum class TCall {
   ErrorQuestion,
   UpdateOffer,
   ScaleDialog,
+  TimeScaleDialog,
   SaveDialog,
+  SaveOverExistingFile,  // the save dialog on a name that exists: Save asks to replace it
+  SaveOfMissingFile,     // the save dialog for a file that must exist: Save says it is missing
   ColourDialog
 };
 
@@ -53,6 +63,18 @@ class TPages final : public IAxisScalePages {
   bool IsYAutoScale(int) const override { return true; }
   void ApplyFixedY() override {}
 };
+
+// Qt's own save dialog (the desktop's cannot be driven) opens in a folder of its own, where
+// OverallGraph.csv exists.
+const QString& SaveFolder() {
+  static const QTemporaryDir dir;
+  static const QString path = [] {
+    QFile existing(dir.filePath(QStringLiteral("OverallGraph.csv")));
+    EXPECT_TRUE(existing.open(QIODevice::WriteOnly));
+    return dir.path();
+  }();
+  return path;
+}
 
 struct TCallResult {
   bool Answer = false;  // of a question; a dialog's OK
@@ -100,9 +122,19 @@ TCallResult RunCall(TCall call, const std::function<void(QDialog*)>& inBox) {
       result.Answer = ExecYScaleSettings(pages, kLanguageEnglish, nullptr) == QDialog::Accepted;
       break;
     }
-    case TCall::SaveDialog: {
-      TW7SaveFileDialog dialog(nullptr);
-      dialog.FileName = "log.csv";
+    case TCall::TimeScaleDialog: {
+      TPages pages;
+      result.Answer = ExecXScaleSettings(pages, kLanguageEnglish, nullptr) == QDialog::Accepted;
+      break;
+    }
+    case TCall::SaveDialog:
+    case TCall::SaveOverExistingFile:
+    case TCall::SaveOfMissingFile: {
+      TQtSaveFileChooser qtDialog(false);
+      TW7SaveFileDialog dialog(nullptr, &qtDialog);
+      dialog.InitialDir = SaveFolder().toStdString();
+      dialog.FileName = call == TCall::SaveOverExistingFile ? "OverallGraph.csv" : "Graph1.csv";
+      dialog.FileMustExist = call == TCall::SaveOfMissingFile;
       result.Answer = dialog.Execute();
       break;
     }
@@ -128,7 +160,23 @@ class PromptTest : public ::testing::Test {
   }
 };
 
-// Keys to a box as its focused widget gets them, at the times the window system gives them.
+// What a key types: the text the window system gives with it.
+QString KeyText(Qt::Key key) {
+  switch (key) {
+    case Qt::Key_Escape:
+      return QStringLiteral("\x1b");
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return QStringLiteral("\r");
+    case Qt::Key_Backspace:
+      return QStringLiteral("\b");
+    default:
+      return QString(QChar(static_cast<char16_t>(key))).toLower();
+  }
+}
+
+// Keys to a box as its focused widget gets them, at the times the window system gives them; one
+// clock for all, as a key pressed in one box may repeat into the next.
 class TKeyboard {
  public:
   explicit TKeyboard(QDialog* box) : box_(box) {}
@@ -150,19 +198,20 @@ class TKeyboard {
 
  private:
   void Send(QEvent::Type type, Qt::Key key, bool autoRepeat) {
-    QKeyEvent event(type, key, Qt::NoModifier,
-                    key == Qt::Key_Escape ? QStringLiteral("\x1b") : QStringLiteral("\r"), autoRepeat);
+    QKeyEvent event(type, key, Qt::NoModifier, KeyText(key), autoRepeat);
     event.setTimestamp(time_);
     QCoreApplication::sendEvent(box_->focusWidget() ? box_->focusWidget() : box_, &event);
   }
   QDialog* box_;
-  quint64 time_ = 100000;
+  static inline quint64 time_ = 100000;
 };
 
 // A key held down since before the box opened (the user still on Return, or a key an automation
 // tool pressed and never released) reaches the box only as repeats. They must not end the box:
 // the notice in it would never be seen, and a question would be answered for the user. The key
-// let go and pressed again does end it, and so does another key pressed while it is up.
+// let go and pressed again does end it, and so does another key pressed while it is up. A key
+// pressed in a dialog and held into a box the dialog opens over itself (Return on Save reaching
+// the question whether to replace the file) is held back there the same way.
 TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
   struct Case {
     const char* name;
@@ -170,6 +219,9 @@ TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
     Qt::Key held;
     Qt::Key pressed;
     bool answer;  // of a question: what the pressed key answers
+    // Pressed in the dialog, whose Return opens the box tested, and still held once that box
+    // has ended: it repeats into the dialog, which must not take it either.
+    bool heldFromTheDialog = false;
   };
   const Case cases[] = {
       {"error, Return held", TCall::Error, Qt::Key_Return, Qt::Key_Return, false},
@@ -188,26 +240,151 @@ TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
        false},
       {"colour dialog, Escape held, Return pressed", TCall::ColourDialog, Qt::Key_Escape, Qt::Key_Return,
        true},
+      {"save dialog's overwrite question, Return held from the save dialog, Escape pressed",
+       TCall::SaveOverExistingFile, Qt::Key_Return, Qt::Key_Escape, false, true},
+      {"save dialog's file-not-found box, Return held from the save dialog, Escape pressed",
+       TCall::SaveOfMissingFile, Qt::Key_Return, Qt::Key_Escape, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool openAfterRepeats = false;
+    bool inDialog = c.heldFromTheDialog;
     const TCallResult result = RunCall(c.call, [&](QDialog* box) {
+      if (std::exchange(inDialog, false)) {
+        // From a call of its own: the script's timer does not fire again inside its own call, and
+        // the box the press opens is to be handed to the script too.
+        QMetaObject::invokeMethod(
+            box,
+            [box, key = c.held] {
+              TKeyboard keys(box);
+              keys.Press(key);  // returns once the box it opened has ended
+              for (const bool marked : {true, false}) keys.Repeat(key, marked);
+              keys.Release(key);
+              box->reject();
+            },
+            Qt::QueuedConnection);
+        return;
+      }
       TKeyboard keys(box);
       for (const bool marked : {true, false, true, false}) {
         if (box->isVisible()) keys.Repeat(c.held, marked);
       }
       openAfterRepeats = box->isVisible();
       if (!openAfterRepeats) return;
-      keys.Release(c.held);
+      if (!c.heldFromTheDialog) keys.Release(c.held);
       keys.Press(c.pressed);
       keys.Release(c.pressed);
     });
-    EXPECT_EQ(result.Boxes, 1);
+    EXPECT_EQ(result.Boxes, c.heldFromTheDialog ? 2 : 1);
     EXPECT_TRUE(openAfterRepeats) << "the repeats of a held key ended the box";
     EXPECT_FALSE(result.LeftOpen) << "the key pressed did not end the box";
     EXPECT_EQ(result.Answer, c.answer);
   }
+}
+
+// A key pressed in a dialog's field and held repeats there as in any field; one held since before
+// the dialog opened does nothing until it is let go, and then works as usual.
+TEST_F(PromptTest, AKeyHeldInADialogFieldRepeatsOnlyWhenPressedThere) {
+  struct Case {
+    const char* name;
+    TCall call;
+    const char* field;
+    const char* text;  // in the field before the key
+    Qt::Key key;
+    const char* pressedThere;  // after a press and two repeats
+    const char* heldBefore;    // after two repeats, a release, a press and a repeat
+  };
+  const Case cases[] = {
+      {"save dialog's name, Backspace", TCall::SaveDialog, "fileNameEdit", "Graph1.csv", Qt::Key_Backspace,
+       "Graph1.", "Graph1.c"},
+      {"save dialog's name, x", TCall::SaveDialog, "fileNameEdit", "Graph1.csv", Qt::Key_X, "Graph1.csvxxx",
+       "Graph1.csvxx"},
+      {"ping-axis maximum, Backspace", TCall::ScaleDialog, "eMaxLimit", "1500", Qt::Key_Backspace, "1", "15"},
+      {"ping-axis maximum, 5", TCall::ScaleDialog, "eMaxLimit", "1", Qt::Key_5, "1555", "155"},
+      {"time span, Backspace", TCall::TimeScaleDialog, "eTimeInterval", "12345", Qt::Key_Backspace, "12",
+       "123"},
+      {"time span, 7", TCall::TimeScaleDialog, "eTimeInterval", "30", Qt::Key_7, "30777", "3077"},
+      {"colour's hex value, Backspace", TCall::ColourDialog, "elHex", "FF8000", Qt::Key_Backspace, "FF8",
+       "FF80"},
+      {"colour's hex value, a", TCall::ColourDialog, "elHex", "F", Qt::Key_A, "FAAA", "FAA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool heldBefore : {false, true}) {
+      SCOPED_TRACE(heldBefore ? "held since before the dialog opened" : "pressed in the field");
+      std::string text;
+      const TCallResult result = RunCall(c.call, [&](QDialog* box) {
+        auto* edit = box->findChild<QLineEdit*>(QLatin1String(c.field));
+        if (edit == nullptr) {
+          ADD_FAILURE() << "no field " << c.field;
+          box->reject();
+          return;
+        }
+        edit->setFocus();
+        edit->setText(QLatin1String(c.text));
+        TKeyboard keys(box);
+        if (heldBefore) {
+          keys.Repeat(c.key, true);
+          keys.Repeat(c.key, false);
+          keys.Release(c.key);
+          keys.Press(c.key);
+          keys.Repeat(c.key, false);
+        } else {
+          keys.Press(c.key);
+          keys.Repeat(c.key, true);
+          keys.Repeat(c.key, false);
+        }
+        keys.Release(c.key);
+        text = edit->text().toStdString();
+        box->reject();
+      });
+      EXPECT_EQ(result.Boxes, 1);
+      EXPECT_FALSE(result.LeftOpen);
+      EXPECT_EQ(text, heldBefore ? c.heldBefore : c.pressedThere);
+    }
+  }
+}
+
+// Where the folder holds a name that fits, the name field's completer lists it over the dialog
+// and the keys go to that list while it is up: a key pressed there and held repeats on in the
+// field once the list has gone.
+TEST_F(PromptTest, AKeyPressedInTheNameCompletersListRepeatsInTheField) {
+  std::string text;
+  bool read = false;
+  bool listed = false;
+  const TCallResult result = RunCall(TCall::SaveDialog, [&](QDialog* box) {
+    auto* edit = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit == nullptr || edit->completer() == nullptr) {
+      ADD_FAILURE() << "no name field with a completer";
+      box->reject();
+      return;
+    }
+    // The folder is read on a thread of the dialog's own: the name is typed once it is listed.
+    const auto* files = box->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    read = files != nullptr &&
+           QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) > 0; }, 30000);
+    edit->setFocus();
+    edit->setText(QStringLiteral("OverallGrap"));
+    const auto key = [box](QEvent::Type type, Qt::Key k, bool autoRepeat) {
+      qt_handleKeyEvent(box->windowHandle(), type, k, Qt::NoModifier, KeyText(k), autoRepeat);
+    };
+    key(QEvent::KeyPress, Qt::Key_H, false);
+    key(QEvent::KeyRelease, Qt::Key_H, false);
+    const QAbstractItemView* list = edit->completer()->popup();
+    listed = QTest::qWaitFor([list] { return list->isVisible(); }, 30000);
+    key(QEvent::KeyPress, Qt::Key_X, false);
+    for (int i = 0; i < 2; ++i) {
+      key(QEvent::KeyRelease, Qt::Key_X, true);
+      key(QEvent::KeyPress, Qt::Key_X, true);
+    }
+    key(QEvent::KeyRelease, Qt::Key_X, false);
+    text = edit->text().toStdString();
+    box->reject();
+  });
+  EXPECT_EQ(result.Boxes, 1);
+  EXPECT_TRUE(read) << "the dialog did not list its folder";
+  EXPECT_TRUE(listed) << "the completer did not list OverallGraph.csv";
+  EXPECT_EQ(text, "OverallGraphxxx");
 }
 
 // The log notices wait for the call to return; it returns however the box ends.

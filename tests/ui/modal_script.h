@@ -3,6 +3,7 @@
 // the script from inside its own event loop, one after the other.
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -26,7 +27,8 @@ class TModalScript {
 
  private:
   std::function<bool(QWidget*)> script_;
-  QWidget* last_ = nullptr;
+  // Guarded: a box raised again where the last one stood, once it has gone, is still a new one.
+  QPointer<QWidget> last_;
   QTimer timer_;
 };
 
