@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "../ui/fake_axis_pages.h"
 #include "../ui/modal_script.h"
 #include "settings/language.h"
 #include "ui/error_app.h"
@@ -38,20 +39,6 @@ enum class TCall {
   ScaleDialog,
   SaveDialog,
   ColourDialog
-};
-
-// The axis settings of six pages, for the scale dialog.
-class TPages final : public IAxisScalePages {
- public:
-  int ActivePage() const override { return 1; }
-  TUserXScale UserXScale(int) const override { return {}; }
-  void SetUserXScale(int, const TUserXScale&) override {}
-  bool IsCustomXSpan(int) const override { return false; }
-  void ApplyCustomXSpan() override {}
-  int YFixedMax(int) const override { return 150; }
-  void SetYFixedMax(int, int) override {}
-  bool IsYAutoScale(int) const override { return true; }
-  void ApplyFixedY() override {}
 };
 
 struct TCallResult {
@@ -96,7 +83,7 @@ TCallResult RunCall(TCall call, const std::function<void(QDialog*)>& inBox) {
       break;
     }
     case TCall::ScaleDialog: {
-      TPages pages;
+      TFakePages pages;
       result.Answer = ExecYScaleSettings(pages, kLanguageEnglish, nullptr) == QDialog::Accepted;
       break;
     }
