@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "support/file_bytes.h"
+#include "support/loopback_echo.h"
 #include "support/program_process.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
@@ -104,8 +106,14 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   const bool up = test::WaitUntil([&] { return CatchesTerm(pid); }, "the program to take over SIGTERM",
                                   std::chrono::seconds(120));
   EXPECT_TRUE(up);
-  // Pinging has started: the first log lines are written after a second.
-  if (up) {
+  // Pinging has started: the first log lines are written after a second. Without ICMP rights
+  // nothing is pinged or logged, so nothing shows that the pages have started; the request may
+  // then come before they do, and what is checked is that it ends the program and that the
+  // failing save leaves the file as it was.
+  const std::string noEcho = test::LoopbackEchoUnavailable();
+  if (!noEcho.empty())
+    std::printf("not waiting for pinging, as no ICMP echo works here: %s\n", noEcho.c_str());
+  if (up && noEcho.empty()) {
     EXPECT_TRUE(test::WaitUntil(
         [&] { return test::ReadFileBytes(folder.Path() + "/Log/OverallGraph.csv").size() > 100; },
         "the first log lines", std::chrono::seconds(60)));

@@ -1,22 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "json/json.h"
+#include "support/file_bytes.h"
 
 namespace tv {
 namespace {
 
 std::string ReadData(const std::string& name) {
-  std::ifstream f(std::string(TARVELIN_TEST_DATA) + "/json/" + name, std::ios::binary);
-  EXPECT_TRUE(f) << name;
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  const std::string path = std::string(TARVELIN_TEST_DATA) + "/json/" + name;
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << name;
+  return test::ReadFileBytes(path);
 }
 
 // Writing and reading back must settle after one round: t3 == t2.

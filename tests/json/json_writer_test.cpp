@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "support/file_bytes.h"
 #include "support/json_doc.h"
 #include "support/test_folder.h"
 
@@ -226,9 +227,7 @@ TEST(JsonWriter, SavesToFilesReplacingLongerOnes) {
   }
   IJsonValue d = Doc("{a:1}");
   EXPECT_EQ(d->SaveToFile(file, true, true), 13);
-  std::ifstream f(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "{\r\n \"a\": 1\r\n}");
+  EXPECT_EQ(test::ReadFileBytes(file), "{\r\n \"a\": 1\r\n}");
   EXPECT_EQ(d->SaveToFile((dir / "missing" / "x.json").string(), false, true), 0);
 }
 

@@ -9,23 +9,14 @@
 #include <QTest>
 
 #include "mw_test_util.h"
-#include "platform/icmp.h"
 #include "settings/language.h"
 #include "support/http_server.h"
+#include "support/loopback_echo.h"
 
 using namespace tv;
 using namespace tv::test;
 
 namespace {
-
-// Why no echo to loopback is answered here, or empty when one is.
-std::string EchoUnavailable() {
-  auto h = CreateIcmpHandle();
-  TEchoReply r;
-  if (h->SendEcho(0x0100007F, r, 64, 1000) == 0 && r.Status == 0) return {};
-  const std::string why = h->FailureReason();
-  return why.empty() ? "no answer from 127.0.0.1" : why;
-}
 
 QStringList CsvLines(const QString& path) {
   QFile f(path);
@@ -37,7 +28,7 @@ QStringList CsvLines(const QString& path) {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = EchoUnavailable(); !why.empty())
+    if (const std::string why = LoopbackEchoUnavailable(); !why.empty())
       GTEST_SKIP() << "no ICMP echo on this machine: " << why;
     ResetProgramSettings();
   }

@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "../ui/fake_axis_pages.h"
 #include "../ui/modal_script.h"
 #include "settings/language.h"
 #include "ui/error_app.h"
@@ -48,20 +49,6 @@ enum class TCall {
   SaveOverExistingFile,  // the save dialog on a name that exists: Save asks to replace it
   SaveOfMissingFile,     // the save dialog for a file that must exist: Save says it is missing
   ColourDialog
-};
-
-// The axis settings of six pages, for the scale dialog.
-class TPages final : public IAxisScalePages {
- public:
-  int ActivePage() const override { return 1; }
-  TUserXScale UserXScale(int) const override { return {}; }
-  void SetUserXScale(int, const TUserXScale&) override {}
-  bool IsCustomXSpan(int) const override { return false; }
-  void ApplyCustomXSpan() override {}
-  int YFixedMax(int) const override { return 150; }
-  void SetYFixedMax(int, int) override {}
-  bool IsYAutoScale(int) const override { return true; }
-  void ApplyFixedY() override {}
 };
 
 // Qt's own save dialog (the desktop's cannot be driven) opens in a folder of its own, where
@@ -118,12 +105,12 @@ TCallResult RunCall(TCall call, const std::function<void(QDialog*)>& inBox) {
       break;
     }
     case TCall::ScaleDialog: {
-      TPages pages;
+      TFakePages pages;
       result.Answer = ExecYScaleSettings(pages, kLanguageEnglish, nullptr) == QDialog::Accepted;
       break;
     }
     case TCall::TimeScaleDialog: {
-      TPages pages;
+      TFakePages pages;
       result.Answer = ExecXScaleSettings(pages, kLanguageEnglish, nullptr) == QDialog::Accepted;
       break;
     }

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/file_bytes.h"
 
 namespace tv::netlab {
 namespace {
@@ -135,13 +136,11 @@ TEST(TestNetwork, RunInAndRunProcessSeeTheNamespace) {
   if (!net) GTEST_SKIP() << why;
   std::string route;
   net->RunIn(net->Client(), [&] {
-    std::ifstream f("/proc/thread-self/net/route");  // /proc/net follows the main thread
-    route.assign(std::istreambuf_iterator<char>(f), {});
+    route = test::ReadFileBytes("/proc/thread-self/net/route");  // /proc/net follows the main thread
   });
   EXPECT_NE(route.find("c0"), std::string::npos);
   const auto result = net->RunProcess(net->Server(), [](std::string& out) {
-    std::ifstream f("/proc/net/route");
-    out.assign(std::istreambuf_iterator<char>(f), {});
+    out = test::ReadFileBytes("/proc/net/route");
     return 7;
   });
   EXPECT_EQ(result.ExitCode, 7);

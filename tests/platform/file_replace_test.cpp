@@ -1,4 +1,5 @@
 #include "platform/file_replace.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,12 +27,6 @@ class FileReplace : public ::testing::Test {
   void SetUp() override { dir_ = test::FreshTestFolder("tv_replace"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
   size_t FilesInDir() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
@@ -43,15 +37,15 @@ class FileReplace : public ::testing::Test {
 TEST_F(FileReplace, ReplacesTheContentsAndKeepsThePermissions) {
   const std::string target = Path("settings.json");
   ReplaceFile(target, "first");
-  EXPECT_EQ(Read(target), "first");
+  EXPECT_EQ(test::ReadFileBytes(target), "first");
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   ReplaceFile(target, std::string("sec\0ond", 7));
-  EXPECT_EQ(Read(target), std::string("sec\0ond", 7));
+  EXPECT_EQ(test::ReadFileBytes(target), std::string("sec\0ond", 7));
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   ReplaceFile(target, "");
-  EXPECT_EQ(Read(target), "");
+  EXPECT_EQ(test::ReadFileBytes(target), "");
   EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left
 }
 
@@ -64,15 +58,15 @@ TEST_F(FileReplace, AReplacementNotCommittedLeavesTheTargetAsItWas) {
     replacement.Write("library, half");
     EXPECT_EQ(replacement.Size(), 17);
     EXPECT_EQ(FilesInDir(), 2u);
-    EXPECT_EQ(Read(target), "old library");
+    EXPECT_EQ(test::ReadFileBytes(target), "old library");
   }
-  EXPECT_EQ(Read(target), "old library");
+  EXPECT_EQ(test::ReadFileBytes(target), "old library");
   EXPECT_EQ(FilesInDir(), 1u);
 
   TFileReplacement replacement(target);
   replacement.Write("new library");
   replacement.Commit();
-  EXPECT_EQ(Read(target), "new library");
+  EXPECT_EQ(test::ReadFileBytes(target), "new library");
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
@@ -106,7 +100,7 @@ TEST_F(FileReplace, AWriterKilledAtAnyMomentLeavesOneWholeVersion) {
     ::usleep(static_cast<useconds_t>(1000 + round * 300));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    const std::string now = Read(target);
+    const std::string now = test::ReadFileBytes(target);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
   }
   // What the killed writers left goes with the next replacement.
@@ -161,12 +155,12 @@ TEST_F(FileReplace, TheNextReplacementRemovesOnlyWhatEndedWritersLeft) {
   TFileReplacement inProgress(target);
   inProgress.Write("second");
   ReplaceFile(target, "third");
-  EXPECT_EQ(Read(target), "third");
+  EXPECT_EQ(test::ReadFileBytes(target), "third");
   // The replacement in progress kept its file (it may have taken a stale one's name).
   inProgress.Commit();
-  EXPECT_EQ(Read(target), "second");
+  EXPECT_EQ(test::ReadFileBytes(target), "second");
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(Path(name))) << name;
-  for (const std::string& name : kept) EXPECT_EQ(Read(Path(name)), "other") << name;
+  for (const std::string& name : kept) EXPECT_EQ(test::ReadFileBytes(Path(name)), "other") << name;
   EXPECT_TRUE(fs::is_directory(Path("Tarvelin.json.tmp-" + g + "-3")));
 }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -452,9 +451,8 @@ TEST_F(ProgramTest, LogFileNamesComeBackAsChosenAndTheWritersUseThem) {
   program.reset();
   for (int page = 0; page < kPageCount; ++page) {
     SCOPED_TRACE(expected[page]);
-    std::ifstream in(expected[page], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, std::string(kCsvLogHeader) + "\r\nline;" + std::to_string(page) + "\r\n");
+    EXPECT_EQ(test::ReadFileBytes(expected[page]),
+              std::string(kCsvLogHeader) + "\r\nline;" + std::to_string(page) + "\r\n");
   }
   EXPECT_FALSE(std::filesystem::exists(folder + "/Log/a/b.csv"));
   EXPECT_TRUE(prompt.Errors.empty());
@@ -783,9 +781,7 @@ TEST_F(ProgramTest, ClosingWritesTheQueuedLogLines) {
   p.Log(0)->Add("second;line");
   const std::string file = p.LogFile(0);
   program.reset();
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, std::string(kCsvLogHeader) + "\r\nfirst;line\r\nsecond;line\r\n");
+  EXPECT_EQ(test::ReadFileBytes(file), std::string(kCsvLogHeader) + "\r\nfirst;line\r\nsecond;line\r\n");
 }
 
 }  // namespace

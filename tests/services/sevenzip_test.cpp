@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 #include "support/zip_writer.h"
 
@@ -29,12 +29,6 @@ class SevenZip : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
   fs::path dir_;
 };
 
@@ -53,7 +47,7 @@ TEST_F(SevenZip, ExtractsTheFirstItemByteForByte) {
     archive->ExtractItem(0, *stream, false);
   }
   archive->Close();
-  EXPECT_EQ(Read(out), first);
+  EXPECT_EQ(test::ReadFileBytes(out), first);
 }
 
 TEST_F(SevenZip, AnItemLongerThanTheStreamsLimitIsRefused) {
@@ -69,7 +63,7 @@ TEST_F(SevenZip, AnItemLongerThanTheStreamsLimitIsRefused) {
     stream->LimitSize(limit);
     if (limit >= int64_t(item.size())) {
       archive->ExtractItem(0, *stream, false);
-      EXPECT_EQ(Read(out), item);
+      EXPECT_EQ(test::ReadFileBytes(out), item);
     } else {
       try {
         archive->ExtractItem(0, *stream, false);
@@ -77,7 +71,7 @@ TEST_F(SevenZip, AnItemLongerThanTheStreamsLimitIsRefused) {
       } catch (const E7zError& e) {
         EXPECT_STREQ(e.what(), "The archive's item is longer than 69999 bytes");
       }
-      EXPECT_LE(Read(out).size(), size_t(limit));
+      EXPECT_LE(test::ReadFileBytes(out).size(), size_t(limit));
     }
     archive->Close();
   }
@@ -185,7 +179,7 @@ TEST_F(SevenZip, WritesTheFirstItemOfTheArchiversOwnArchivesOnlyWhereTold) {
     }
     archive->Close();
     EXPECT_FALSE(fs::is_symlink(out));
-    EXPECT_EQ(Read(out.string()), c.first);
+    EXPECT_EQ(test::ReadFileBytes(out.string()), c.first);
     EXPECT_EQ(Tree(dir_), (std::vector<std::string>{"program", "program/DebugInfo.so"}));
     EXPECT_FALSE(fs::exists("/tmp/tarvelin-fixture-evil"));
   }

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -90,11 +92,20 @@ TEST(SettingsCrash, KilledInTheMiddleOfSavingLeavesAFileThatParses) {
 }
 
 // Runs in a child with its own mount namespace: a small tmpfs fills up during the second save.
-// Exit codes: 0 passed, 77 not possible here (no privilege), others name the failing step.
-int SaveOntoFullFileSystem(const std::string& mountPoint) {
-  if (::unshare(CLONE_NEWNS) != 0) return 77;
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-  if (::mount("tarvelin-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+// Exit codes: 0 passed, 77 not possible here (no privilege; the refused call and its error are
+// written to `why`), others name the failing step.
+int SaveOntoFullFileSystem(const std::string& mountPoint, int why) {
+  const auto refused = [why](const std::string& call) {
+    const std::string text = call + ": " + std::strerror(errno);
+    const ssize_t written = ::write(why, text.data(), text.size());
+    (void)written;  // the parent then skips without the reason
+    return 77;
+  };
+  if (::unshare(CLONE_NEWNS) != 0) return refused("unshare(CLONE_NEWNS)");
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return refused("mount to make / private");
+  if (::mount("tarvelin-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+    return refused("mount tmpfs on " + mountPoint);
   const std::string file = mountPoint + "/Tarvelin.json";
   TScriptedPrompt prompt;
   TSettings settings(file, TSettingsModel());
@@ -110,15 +121,24 @@ int SaveOntoFullFileSystem(const std::string& mountPoint) {
 TEST(SettingsCrash, FullFileSystemLeavesTheOldFileIntact) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
   TTestFolder folder;
+  int why[2];
+  ASSERT_EQ(::pipe(why), 0);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(SaveOntoFullFileSystem(folder.Path()));
+  if (child == 0) {
+    ::close(why[0]);
+    ::_exit(SaveOntoFullFileSystem(folder.Path(), why[1]));
+  }
+  ::close(why[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::string refusal;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(why[0], chunk, sizeof chunk)) > 0;) refusal.append(chunk, size_t(n));
+  ::close(why[0]);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77)
-    GTEST_SKIP() << "needs CAP_SYS_ADMIN to mount a tmpfs in a private mount namespace (not granted here, "
-                    "as in a container)";
+    GTEST_SKIP() << "needs CAP_SYS_ADMIN to mount a tmpfs in a private mount namespace: " << refusal;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

@@ -9,13 +9,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/file_version.h"
 #include "platform/throw_hook.h"
+#include "support/file_bytes.h"
 #include "support/spin_events.h"
 #include "support/test_folder.h"
 #include "ui/ui_text.h"
@@ -55,12 +54,7 @@ class ErrorApp : public ::testing::Test {
     App().SetErrorHandler(nullptr);
     fs::remove_all(dir_);
   }
-  std::string Log() const {
-    std::ifstream in(program_ + "_debug.log", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string Log() const { return test::ReadFileBytes(program_ + "_debug.log"); }
   static std::string Field(const std::string& log, const std::string& name) {
     const size_t at = log.find("  " + name + ": ");
     if (at == std::string::npos) return {};

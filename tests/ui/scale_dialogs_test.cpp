@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <array>
 #include <functional>
 #include <stdexcept>
 
+#include "fake_axis_pages.h"
 #include "ui/numeric_edit.h"
 #include "ui/x_scale_settings.h"
 #include "ui/y_scale_settings.h"
@@ -17,33 +17,7 @@
 namespace tv {
 namespace {
 
-// Six pages of axis settings and a record of the axis commands the dialogs give.
-class TFakePages final : public IAxisScalePages {
- public:
-  int active = 2;
-  std::array<TUserXScale, 6> x{};
-  std::array<int, 6> xIndex{1, 1, 1, 1, 1, 1};  // -1: the custom span
-  std::array<int, 6> yMax{150, 150, 150, 150, 150, 150};
-  std::array<bool, 6> yAuto{true, true, true, true, true, true};
-  int customApplied = 0;
-  int fixedApplied = 0;
-
-  int ActivePage() const override { return active; }
-  TUserXScale UserXScale(int page) const override { return x.at(size_t(page)); }
-  void SetUserXScale(int page, const TUserXScale& s) override { x.at(size_t(page)) = s; }
-  bool IsCustomXSpan(int page) const override { return xIndex.at(size_t(page)) == -1; }
-  void ApplyCustomXSpan() override {
-    xIndex.at(size_t(active)) = -1;
-    ++customApplied;
-  }
-  int YFixedMax(int page) const override { return yMax.at(size_t(page)); }
-  void SetYFixedMax(int page, int m) override { yMax.at(size_t(page)) = m; }
-  bool IsYAutoScale(int page) const override { return yAuto.at(size_t(page)); }
-  void ApplyFixedY() override {
-    yAuto.at(size_t(active)) = false;
-    ++fixedApplied;
-  }
-};
+using test::TFakePages;
 
 // Runs `act` on the modal dialog once exec() has shown it; until then it keeps looking, so a
 // dialog that comes up late is still answered instead of blocking the test.
