@@ -215,6 +215,11 @@ void TWorkerThread::Run() {
     // error goes to the error handler (or to standard error when none is active).
     HandOffCurrentException();
   }
+  try {
+    OnEnd();
+  } catch (...) {
+    HandOffCurrentException();
+  }
   {
     std::lock_guard lock(mutex_);
     finished_ = true;

@@ -7,7 +7,8 @@
 // joins them all within one time limit. A worker still inside a call that cannot be interrupted
 // (a name lookup, say) when the limit passes is detached, which the log says; its body holds the
 // worker alive until it returns, and after termination it never reaches the main thread again,
-// so closing never hangs on it.
+// so closing never hangs on it. (The CSV log writers, which hold lines that must reach their
+// files, are joined apart under a longer bound of their own: see JoinLogWriters.)
 //
 // Handler calls onto the main thread (Synchronize) wait for the main thread to run them. A call
 // that reaches the main thread while the worker is stopped is parked and runs after the next
@@ -73,6 +74,9 @@ class TWorkerThread : public std::enable_shared_from_this<TWorkerThread> {
   virtual void WakeBlocking() {}
   // Called on the main thread inside Start, before the worker resumes (see TPingThread.OnStart).
   virtual void OnStart(bool /*firstStart*/) {}
+  // Called on the worker's thread once the body has returned, or in its place when termination
+  // came before the body began: the last work of a worker that must not be skipped.
+  virtual void OnEnd() {}
 
   bool Terminated() const { return terminated_.load(); }
   // Blocks while the worker is stopped. Returns false when termination was requested.

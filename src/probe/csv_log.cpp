@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -31,6 +32,13 @@ IDispatcher& NoDispatcher() {
 }
 
 std::string SystemText(int err) { return std::generic_category().message(err); }
+
+// The lines a writer took count as in its hands until its batch is done with, however it ends.
+struct TInHand {
+  TBuffer& Buffer;
+  uint64_t Key;
+  ~TInHand() { Buffer.Release(Key); }
+};
 
 int OpenForAppend(const std::string& name) {
   return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -72,7 +80,26 @@ std::vector<std::string> TBuffer::TakeLines(uint64_t key) {
   std::lock_guard lock(lock_);
   std::vector<std::string> lines;
   if (key == taker_) lines.swap(lines_);
+  if (!lines.empty()) inHand_[key] += int64_t(lines.size());
   return lines;
+}
+
+void TBuffer::Release(uint64_t key) {
+  std::lock_guard lock(lock_);
+  inHand_.erase(key);
+}
+
+int64_t TBuffer::Abandon(uint64_t key) {
+  std::lock_guard lock(lock_);
+  int64_t left = 0;
+  if (const auto held = inHand_.find(key); held != inHand_.end()) left = held->second;
+  if (key == taker_) {
+    // Nobody takes them any more: the writer let go must not write them after they were told lost.
+    left += int64_t(lines_.size());
+    lines_.clear();
+    ++taker_;
+  }
+  return left;
 }
 
 int TBuffer::Count() const {
@@ -103,6 +130,7 @@ bool TThreadLog::ProcessOnce(Clock::time_point now) {
   if (n < kBatchLines && now - lastWrite_ <= kBatchAge) return false;
   const std::vector<std::string> lines = buffer_->TakeLines(key_);
   if (lines.empty()) return false;  // replaced: the lines are the new writer's
+  const TInHand held{*buffer_, key_};
   lastWrite_ = now;
   WriteBatch(lines, now, false);
   return true;
@@ -111,6 +139,7 @@ bool TThreadLog::ProcessOnce(Clock::time_point now) {
 void TThreadLog::Flush() {
   const std::vector<std::string> lines = buffer_->TakeLines(key_);
   if (lines.empty()) return;
+  const TInHand held{*buffer_, key_};
   lastWrite_ = Clock::now();
   // The last chance for these lines: the file is tried even before the retry is due.
   WriteBatch(lines, lastWrite_, true);
@@ -159,6 +188,11 @@ bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, st
     return false;
   }
   TFd file(fd);
+  if (abandoned_.load()) {
+    // Told lost already: writing them now would make the count a lie.
+    reason = "given up at the close";
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     reason = SystemText(errno);
@@ -225,6 +259,11 @@ bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, st
   return false;
 }
 
+int64_t TThreadLog::Abandon() {
+  abandoned_ = true;
+  return buffer_->Abandon(key_);
+}
+
 void TThreadLog::Notify(TLogNotice notice) {
   // After termination a worker never reaches the main thread again.
   if (!notifies_ || onNotice_.expired() || Terminated()) return;
@@ -238,7 +277,12 @@ void TThreadLog::Execute() {
     ProcessOnce(Clock::now());
     if (!Sleep(kPollMs)) break;
   }
+}
+
+void TThreadLog::OnEnd() {
   // Only a closing log asks for this: a normal exit must not lose the last second of samples.
+  // It is done here, on the writer's own thread, so that a stalled file holds up only the writer,
+  // which the close can let go; never the main thread.
   if (flushOnEnd_.load()) Flush();
 }
 
@@ -254,15 +298,23 @@ TLog::~TLog() {
   // Notices still on their way find nobody to tell.
   onNotice_.reset();
   if (!writer_) return;
-  // Lines queued while logging was on are written even when it was switched off since.
+  // Lines queued while logging was on are written even when it was switched off since; the
+  // writer does it on its own thread as it ends. The program's close has waited for it already
+  // (JoinLogWriters); a log closed on its own gives it a while.
   writer_->SetFlushOnEnd(true);
   writer_->Terminate();
-  // A writer told to end before its body began leaves the flush to us; once it has ended
-  // nothing else can reach its file. One that was given up on at a joint close (detached) has
-  // had its time and flushes itself when it ends.
-  if (!writer_->IsDetached() && writer_->WaitFor(std::chrono::milliseconds(1000))) writer_->Flush();
+  if (!writer_->IsDetached()) writer_->WaitFor(std::chrono::milliseconds(1000));
   // A writer still busy after the wait keeps the queue alive through its own reference.
   writer_.reset();
+}
+
+std::vector<std::shared_ptr<TThreadLog>> TLog::Writers() const {
+  std::vector<std::shared_ptr<TThreadLog>> writers;
+  if (writer_) writers.push_back(writer_);
+  for (const auto& w : replaced_) {
+    if (!w->IsFinished()) writers.push_back(w);
+  }
+  return writers;
 }
 
 void TLog::Resume() {
@@ -297,10 +349,34 @@ void TLog::SetFileName(const std::string& name) {
   const bool suspended = writer_->IsSuspended();
   writer_->Terminate();
   if (suspended) buffer_->Clear();
+  // Kept while it may still be writing lines it took, so that the close can wait for them.
+  std::erase_if(replaced_, [](const std::shared_ptr<TThreadLog>& w) { return w->IsFinished(); });
+  replaced_.push_back(writer_);
   // The old writer is not waited for; its body holds it until it ends. The new one's claim on the
   // queue leaves it nothing more to take, whatever poll it is in.
   writer_ = std::make_shared<TThreadLog>(buffer_, header_, fileName_, dispatcher_, onNotice_);
   if (!suspended) writer_->Start();
+}
+
+int64_t JoinLogWriters(const std::vector<std::shared_ptr<TThreadLog>>& writers,
+                       std::chrono::steady_clock::time_point since, std::chrono::milliseconds limit) {
+  int64_t unwritten = 0;
+  for (const auto& w : writers) {
+    if (!w || w->IsDetached() || w->JoinUntil(since + limit)) continue;
+    // Its file system stalls. The writer keeps itself and its queue alive until it returns, and
+    // after termination it never reaches the main thread again; what it holds is lost with the
+    // process, and said so.
+    w->Detach();
+    const int64_t left = w->Abandon();
+    if (left <= 0) continue;
+    unwritten += left;
+    std::fprintf(stderr,
+                 "Tarvelin: %lld line(s) were not written to the CSV log \"%s\": its file did not take them "
+                 "within %lld s of the close\n",
+                 static_cast<long long>(left), w->FileName().c_str(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+  }
+  return unwritten;
 }
 
 }  // namespace tv

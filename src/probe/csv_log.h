@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,7 +27,8 @@ namespace tv {
 // A locked line queue, shared by a log and every writer that ever served it. Only the writer
 // that claimed it last takes lines from it: one replaced for a new file name is not waited for,
 // and a poll it began before it was told to end must not carry lines for the new file off to the
-// old one.
+// old one. The lines a writer has taken and not yet finished with are counted here, under the
+// same lock, so that a writer given up on can be told exactly what it leaves unwritten.
 class TBuffer {
  public:
   void Add(const std::string& line);
@@ -36,7 +38,13 @@ class TBuffer {
   // Makes the caller the only writer that takes lines from now on; returns its key.
   uint64_t Claim();
   // Every queued line, oldest first, and the queue is emptied; none for a key claimed over since.
+  // The lines count as in the key's hands until Release.
   std::vector<std::string> TakeLines(uint64_t key);
+  // The key is done with the lines it took: written, or lost and told.
+  void Release(uint64_t key);
+  // The key is given up on: it takes no line from now on. Returns the lines it still held and,
+  // when it was the one that takes them, those queued for it.
+  int64_t Abandon(uint64_t key);
   int Count() const;
   void Clear();
 
@@ -44,6 +52,7 @@ class TBuffer {
   mutable std::mutex lock_;
   std::vector<std::string> lines_;
   uint64_t taker_ = 0;
+  std::map<uint64_t, int64_t> inHand_;  // lines taken and not released, by key
 };
 
 // What a writer tells its owner about the file.
@@ -63,6 +72,11 @@ using TWriteFn = std::function<ssize_t(int fd, const void* data, size_t size)>;
 // How long a writer whose file failed waits before it tries the file again.
 inline constexpr std::chrono::seconds kLogRetryDelay{5};
 
+// How long closing waits, from its start, for the log writers to write what is queued: well past
+// the joint limit of the other workers (kWorkerJoinLimit), since lines held by a writer that is
+// let go are lost with the process; only a file system that stalls longer cuts it short.
+inline constexpr std::chrono::seconds kLogCloseLimit{10};
+
 // The writer. It polls the queue every 250 ms and appends a batch when ten or more lines wait or
 // more than a second has passed since its last batch. Its notices go to the main thread through
 // the dispatcher; they hold the handler only weakly, so a notice that arrives after its log is
@@ -78,8 +92,13 @@ class TThreadLog final : public TWorkerThread {
   bool ProcessOnce(Clock::time_point now);
   // Writes whatever is queued now, at once (used when the log is closed).
   void Flush();
-  // When set, the lines still queued when termination is requested are written before the end.
+  // When set, the lines still queued when termination is requested are written before the end,
+  // on the writer's thread, even when termination came before its body began.
   void SetFlushOnEnd(bool flush) { flushOnEnd_ = flush; }
+  // Main thread, for a writer let go at the close: it takes no more lines, and one that gets its
+  // file open after all writes nothing. Returns the lines it leaves unwritten, those in its hands
+  // and those queued for it.
+  int64_t Abandon();
 
   // Before the first Start only.
   void SetWrite(TWriteFn write) { write_ = std::move(write); }
@@ -92,6 +111,7 @@ class TThreadLog final : public TWorkerThread {
 
  protected:
   void Execute() override;
+  void OnEnd() override;
 
  private:
   // A line cut short that could not be cut off at once: the file is cut back to Whole before the
@@ -118,6 +138,7 @@ class TThreadLog final : public TWorkerThread {
   const std::shared_ptr<TBuffer> buffer_;
   const uint64_t key_;  // the claim on buffer_; a later writer's claim leaves this one nothing
   std::atomic<bool> flushOnEnd_{false};
+  std::atomic<bool> abandoned_{false};
   const bool notifies_;
   const std::weak_ptr<const TLogNoticeHandler> onNotice_;
   TWriteFn write_;
@@ -145,6 +166,11 @@ class TLog {
   const std::string& Header() const { return header_; }
   // The writer in service, for tests and diagnostics.
   std::shared_ptr<TThreadLog> Writer() const { return writer_; }
+  // The writer in service and those replaced for a new file name that may still be writing: the
+  // close waits for them all.
+  std::vector<std::shared_ptr<TThreadLog>> Writers() const;
+  // Lines queued and not yet taken by a writer, for tests and diagnostics.
+  int Queued() const { return buffer_->Count(); }
 
  private:
   std::string header_;
@@ -153,7 +179,15 @@ class TLog {
   IDispatcher* dispatcher_;
   std::shared_ptr<const TLogNoticeHandler> onNotice_;  // writers hold it weakly
   std::shared_ptr<TThreadLog> writer_;
+  std::vector<std::shared_ptr<TThreadLog>> replaced_;  // told to end, perhaps still writing
 };
+
+// Main thread, at the close. Waits until `since + limit` for the writers (told to end and to
+// write what is queued) to end. One still busy then (its file system stalls) is let go with what
+// it holds, and standard error says how many lines of which file were not written. Returns the
+// number of lines not written.
+int64_t JoinLogWriters(const std::vector<std::shared_ptr<TThreadLog>>& writers,
+                       std::chrono::steady_clock::time_point since, std::chrono::milliseconds limit);
 
 inline constexpr const char* kCsvLogHeader = "Date;Time;Cluster;Online;Ping;AvgPing;Uniformity;Density;Error";
 

@@ -35,20 +35,33 @@ TProgram::~TProgram() {
   for (auto& c : clusters_) {
     for (int p = 0; p < kPageCount; ++p) c->PingInfo[p]->OnLog = nullptr;
   }
-  // Every worker ends within one time limit, not one limit per owner: the log writers (which
-  // write what is still queued on their way out) and the services' workers too.
+  // Every worker is told to end at once, and they end within one time limit, not one limit per
+  // owner: the services' workers too. The log writers write what is still queued on their way
+  // out; the lines they hold would be lost with the process, so they are given a longer bound of
+  // their own, counted from the same start, and only a file system that stalls past it costs
+  // lines, which standard error then counts.
+  const auto closing = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<TThreadLog>> writers;
+  for (auto& log : logs_) {
+    if (!log) continue;
+    for (std::shared_ptr<TThreadLog>& writer : log->Writers()) {
+      writer->SetFlushOnEnd(true);
+      writers.push_back(std::move(writer));
+    }
+  }
   std::vector<std::shared_ptr<TWorkerThread>> workers;
   for (auto& c : clusters_) c->CollectWorkers(workers);
   if (online_) workers.push_back(online_->Thread());
-  for (auto& log : logs_) {
-    if (!log) continue;
-    if (std::shared_ptr<TThreadLog> writer = log->Writer()) {
-      writer->SetFlushOnEnd(true);
-      workers.push_back(std::move(writer));
-    }
+  workers.insert(workers.end(), writers.begin(), writers.end());
+  services_->BeginClose(closing + kWorkerJoinLimit, workers);
+  for (const auto& w : workers) {
+    if (w) w->Terminate();
   }
-  services_->BeginClose(std::chrono::steady_clock::now() + kWorkerJoinLimit, workers);
+  std::erase_if(workers, [&](const std::shared_ptr<TWorkerThread>& w) {
+    return std::find(writers.begin(), writers.end(), w) != writers.end();
+  });
   JoinWorkers(workers, kWorkerJoinLimit, "main window");
+  JoinLogWriters(writers, closing, kLogCloseLimit);
   clusters_.clear();
   for (auto& log : logs_) log.reset();
   online_.reset();

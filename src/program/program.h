@@ -67,9 +67,9 @@ struct TProgramViews {
 class TProgram {
  public:
   TProgram(TProgramOptions options, TProgramViews views);
-  // Ends every thread first under one time limit (the log writers with them, writing what is
-  // queued, and the services' own workers), then the logs, the poller and the tables; the
-  // services are disarmed last.
+  // Ends every thread first under one time limit (the services' own workers with them), the log
+  // writers under a longer one of their own (kLogCloseLimit) while they write what is queued,
+  // then the logs, the poller and the tables; the services are disarmed last.
   ~TProgram();
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;

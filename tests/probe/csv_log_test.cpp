@@ -1,6 +1,8 @@
 #include "probe/csv_log.h"
 #include "support/file_bytes.h"
+#include "support/stalled_file.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -460,6 +462,54 @@ TEST(CsvLog, ANewNameWhileOffKeepsLoggingOff) {
   }
   EXPECT_FALSE(fs::exists(dir / "a.csv"));
   EXPECT_EQ(test::ReadFileBytes(dir / "b.csv"), "H\r\ny\r\n");
+}
+
+// At the close, a writer whose file system stalls past the logs' bound is let go: standard error
+// counts the lines it held and those queued behind it, and none of them reaches the file later,
+// when the stall ends. A writer replaced for a new file name and still held is waited for too; it
+// answers only for its own batch.
+TEST(CsvLog, AWriterStalledPastTheCloseBoundIsLetGoAndItsLinesAreCounted) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced);
+    TempDir dir;
+    const std::string stalledPath = (dir / "stalled.csv").string();
+    const std::string nextPath = (dir / "next.csv").string();
+    test::TStalledFile stalled(stalledPath);
+    ASSERT_EQ(stalled.Error(), "");
+    std::shared_ptr<TThreadLog> held;
+    std::string errors;
+    {
+      TLog log(stalledPath, "H");
+      log.Resume();
+      held = log.Writer();
+      for (int i = 0; i < 10; ++i) log.Add("held" + std::to_string(i));
+      // Ten lines go at the next poll, which waits in the file's open.
+      ASSERT_TRUE(test::WaitUntil([&] { return log.Queued() == 0; }, "the writer to take its batch"));
+      if (replaced) log.SetFileName(nextPath);
+      for (int i = 0; i < 3; ++i) log.Add("queued" + std::to_string(i));
+      const std::vector<std::shared_ptr<TThreadLog>> writers = log.Writers();
+      ASSERT_EQ(writers.size(), replaced ? 2u : 1u);
+      EXPECT_NE(std::find(writers.begin(), writers.end(), held), writers.end());
+      for (const auto& w : writers) {
+        w->SetFlushOnEnd(true);
+        w->Terminate();
+      }
+      ::testing::internal::CaptureStderr();
+      const int64_t unwritten = JoinLogWriters(writers, TThreadLog::Clock::now(), 1s);
+      errors = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(unwritten, replaced ? 10 : 13);
+      EXPECT_TRUE(held->IsDetached());
+    }  // the log goes while its writer is still held
+    EXPECT_EQ(errors, "Tarvelin: " + std::string(replaced ? "10" : "13") +
+                          " line(s) were not written to the CSV log \"" + stalledPath +
+                          "\": its file did not take them within 1 s of the close\n");
+    stalled.Release();
+    ASSERT_TRUE(held->WaitFor(20s)) << "the writer let go never ended";
+    EXPECT_EQ(stalled.Read(), "") << "lines told lost were written after all";
+    if (replaced) {
+      EXPECT_EQ(test::ReadFileBytes(nextPath), "H\r\nqueued0\r\nqueued1\r\nqueued2\r\n");
+    }
+  }
 }
 
 }  // namespace

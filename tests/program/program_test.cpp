@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "support/file_bytes.h"
 #include "support/program_settings_reset.h"
 #include "support/scripted_prompt.h"
+#include "support/stalled_file.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
 
@@ -188,15 +190,8 @@ class ProgramTest : public ::testing::Test {
   bool TracerRunning(int cluster, int page) {
     return !program->Clusters()[size_t(cluster)]->Tracers[page]->IsSuspended();
   }
-  // Closes the program, whose log writers write what is still queued. One that the close's time
-  // limit gave up on does so on its own later: a test that reads the files waits for that.
-  void Close() {
-    std::vector<std::shared_ptr<TThreadLog>> writers;
-    for (int page = 0; page < kPageCount; ++page) writers.push_back(program->Log(page)->Writer());
-    program.reset();
-    for (const auto& writer : writers)
-      ASSERT_TRUE(writer->WaitFor(std::chrono::seconds(20))) << "a writer never ended";
-  }
+  // Closes the program, whose log writers write what is still queued before it is gone.
+  void Close() { program.reset(); }
 
   test::TTestFolder dir{"tv_program"};
   std::string folder = dir.Path();
@@ -782,6 +777,44 @@ TEST_F(ProgramTest, ClosingWritesTheQueuedLogLines) {
   const std::string file = p.LogFile(0);
   program.reset();
   EXPECT_EQ(test::ReadFileBytes(file), std::string(kCsvLogHeader) + "\r\nfirst;line\r\nsecond;line\r\n");
+}
+
+// A log whose file system stalls past the joint time limit of the other threads holds the close
+// up, not its lines: once the program is gone, the batch its writer was held with and the lines
+// queued behind it are in the file.
+TEST_F(ProgramTest, ClosingWaitsForALogFileThatStallsPastTheJointLimit) {
+  ProgramSettings.LoggingEnable = true;
+  TProgram& p = Open();
+  const std::string file = p.LogFile(0);
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::filesystem::remove(file);
+  test::TStalledFile stalled(file);
+  ASSERT_EQ(stalled.Error(), "");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10; ++i) lines.push_back("batch;" + std::to_string(i));
+  for (const std::string& line : lines) p.Log(0)->Add(line);
+  // Ten lines go at the writer's next poll, and it waits in the file's open.
+  ASSERT_TRUE(test::WaitUntil([&] { return p.Log(0)->Queued() == 0; }, "the writer to take its batch"));
+  lines.push_back("queued;behind");
+  p.Log(0)->Add(lines.back());
+  std::thread release([&] {
+    std::this_thread::sleep_for(kWorkerJoinLimit + std::chrono::seconds(1));
+    stalled.Release();
+  });
+  program.reset();
+  const bool waited = stalled.Released();
+  release.join();
+  EXPECT_TRUE(waited) << "the close ended while the log's file still stalled";
+  // Each batch opens the pipe anew, which is an empty file each time: it gets the header.
+  std::vector<std::string> written;
+  const std::string& text = stalled.Read();
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = std::min(text.find("\r\n", from), text.size());
+    if (text.substr(from, end - from) != kCsvLogHeader) written.push_back(text.substr(from, end - from));
+    from = end + 2;
+  }
+  EXPECT_EQ(text.rfind(std::string(kCsvLogHeader) + "\r\n", 0), 0u) << text;
+  EXPECT_EQ(written, lines);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The built program started as a user starts it, for the tests of the whole program: its
 // environment is the test's, less what the test takes out, plus what it adds.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 
@@ -13,10 +14,10 @@ extern char** environ;
 
 namespace tv::test {
 
-// Starts build/src/app/tarvelin without the variables `drop` names and with `add` ("NAME=value");
-// its process number, or -1.
+// Starts build/src/app/tarvelin without the variables `drop` names and with `add` ("NAME=value"),
+// its standard error going to `errorFile` when one is named; its process number, or -1.
 inline pid_t StartProgram(const std::function<bool(const std::string& name)>& drop,
-                          const std::vector<std::string>& add) {
+                          const std::vector<std::string>& add, const std::string& errorFile = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -28,9 +29,14 @@ inline pid_t StartProgram(const std::function<bool(const std::string& name)>& dr
   envp.push_back(nullptr);
   std::string program = TARVELIN_BINARY_DIR "/src/app/tarvelin";
   char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!errorFile.empty())
+    ::posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  return pid;
+  const int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  return err == 0 ? pid : -1;
 }
 
 }  // namespace tv::test
