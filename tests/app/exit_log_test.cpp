@@ -33,18 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether the process has taken over SIGTERM, which the program does just before its event loop.
-bool CatchesTerm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigCgt:", 0) == 0) {
-      const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
-      return (mask >> (SIGTERM - 1)) & 1U;
-    }
-  }
-  return false;
-}
-
 std::vector<std::string> CsvLines(const std::string& text) {
   std::vector<std::string> lines;
   for (size_t from = 0; from < text.size();) {
@@ -70,14 +58,8 @@ class ExitLogTest : public ::testing::Test {
     if (probe->SendEcho(0x0100007Fu, reply, 64, 500) == 10009)
       GTEST_SKIP() << "the program cannot ping here, so it logs nothing: " << probe->FailureReason();
 
-    settings = test::ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+    settings = test::LoopbackPingingSettings();
     ASSERT_FALSE(settings.empty());
-    test::ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
-    test::ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
-    test::ReplaceAll(settings, "login-ru1.tarvelin.invalid", "127.0.0.1");
-    test::ReplaceAll(settings, "login-ru2.tarvelin.invalid", "127.0.0.2");
-    // Keeps the start-up from asking about a newer built-in cluster list.
-    test::ReplaceAll(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
     test::WriteFileBytes(settingsPath, settings);
     std::filesystem::create_directories(folder.Dir() / "Log");
     stalled = std::make_unique<test::TStalledFile>(stalledPath);
@@ -102,7 +84,8 @@ class ExitLogTest : public ::testing::Test {
       }
     } reaper{pid};
 
-    ASSERT_TRUE(test::WaitUntil([&] { return CatchesTerm(pid); }, "the program to take over SIGTERM", 120s));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return test::CatchesTerm(pid); }, "the program to take over SIGTERM", 120s));
     // Graph #1's log is written: pinging works, and the overall page's writer, which began at
     // the same time, is held in its file's open with its first batch.
     ASSERT_TRUE(test::WaitUntil([&] { return test::ReadFileBytes(graphPath).size() > 100; },

@@ -28,18 +28,6 @@
 namespace tv {
 namespace {
 
-// Whether the process has taken over SIGTERM, which the program does just before its event loop.
-bool CatchesTerm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigCgt:", 0) == 0) {
-      const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
-      return (mask >> (SIGTERM - 1)) & 1U;
-    }
-  }
-  return false;
-}
-
 // The program folder, which can be made read-only under the running program: a small file
 // system of its own remounted read-only where mounting is allowed (root with CAP_SYS_ADMIN),
 // else a folder without write permission, which binds nobody with CAP_DAC_OVERRIDE (root in a
@@ -87,14 +75,8 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   TFolderThatTurnsReadOnly folder;
   // Two clusters on loopback, pinged and logged from the start on the overall page and graph #1,
   // so that workers are running when the request comes; no service is configured.
-  std::string settings = test::ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+  const std::string settings = test::LoopbackPingingSettings();
   ASSERT_FALSE(settings.empty());
-  test::ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
-  test::ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
-  test::ReplaceAll(settings, "login-ru1.tarvelin.invalid", "127.0.0.1");
-  test::ReplaceAll(settings, "login-ru2.tarvelin.invalid", "127.0.0.2");
-  // Keeps the start-up from asking about a newer built-in cluster list.
-  test::ReplaceAll(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
   const std::string settingsPath = folder.Path() + "/Tarvelin.json";
   std::ofstream(settingsPath, std::ios::binary | std::ios::trunc) << settings;
 
@@ -103,7 +85,7 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
       {"TARVELIN_DIR=" + folder.Path(), "QT_QPA_PLATFORM=offscreen"});
   ASSERT_GT(pid, 0);
 
-  const bool up = test::WaitUntil([&] { return CatchesTerm(pid); }, "the program to take over SIGTERM",
+  const bool up = test::WaitUntil([&] { return test::CatchesTerm(pid); }, "the program to take over SIGTERM",
                                   std::chrono::seconds(120));
   EXPECT_TRUE(up);
   // Pinging has started: the first log lines are written after a second. Without ICMP rights

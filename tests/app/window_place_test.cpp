@@ -149,6 +149,16 @@ class WindowPlace : public ::testing::Test {
             "x" + std::to_string(height));
   }
 
+  // Waits until the window's frame stands in the middle of the screen, as on a first run.
+  TShownWindow WaitCentred() {
+    return WaitForWindow(
+        [](const TShownWindow& w) {
+          return w.frame.width > w.client.width && w.frame.x == (kScreenWidth - w.frame.width) / 2 &&
+                 w.frame.y == (kScreenHeight - w.frame.height) / 2;
+        },
+        "the frame centred on the screen");
+  }
+
   void Maximize(xcb_window_t window) {
     desktop_->SetMaximized(window, true);
     WaitForWindow([](const TShownWindow& w) { return w.maximized && w.client.width > kScreenWidth - 20; },
@@ -194,12 +204,7 @@ class WindowPlace : public ::testing::Test {
 TEST_F(WindowPlace, AnUnmovedWindowOpensWhereItClosedRunAfterRun) {
   // The first run centres the frame on the screen.
   Start();
-  const TShownWindow first = WaitForWindow(
-      [](const TShownWindow& w) {
-        return w.frame.width > w.client.width && w.frame.x == (kScreenWidth - w.frame.width) / 2 &&
-               w.frame.y == (kScreenHeight - w.frame.height) / 2;
-      },
-      "the frame centred on the screen");
+  const TShownWindow first = WaitCentred();
   Close();
   const TStoredPlace place{first.frame.x, first.frame.y, first.client.width, first.client.height, false};
   EXPECT_EQ(Stored(), place);
@@ -315,12 +320,7 @@ TEST_F(WindowPlace, AWindowOpenedMaximizedIsRestoredToItsFittedPlace) {
 
 TEST_F(WindowPlace, AFirstRunMaximizedAtOnceSavesTheCentredFrame) {
   Start();
-  const TShownWindow centred = WaitForWindow(
-      [](const TShownWindow& w) {
-        return w.frame.width > w.client.width && w.frame.x == (kScreenWidth - w.frame.width) / 2 &&
-               w.frame.y == (kScreenHeight - w.frame.height) / 2;
-      },
-      "the frame centred on the screen");
+  const TShownWindow centred = WaitCentred();
   Maximize(centred.id);
   Close();
   EXPECT_EQ(Stored(), (TStoredPlace{centred.frame.x, centred.frame.y, centred.client.width,
@@ -394,12 +394,7 @@ TEST_F(WindowPlace, ABoxBeforeTheWindowIsCentredOnTheScreenAndReadable) {
       },
       "the splash to leave the box", kPatience));
   desktop_->CloseWindow(desktop_->WindowsOf(pid_, "DIALOG").front().id);
-  const TShownWindow centred = WaitForWindow(
-      [](const TShownWindow& w) {
-        return w.frame.width > w.client.width && w.frame.x == (kScreenWidth - w.frame.width) / 2 &&
-               w.frame.y == (kScreenHeight - w.frame.height) / 2;
-      },
-      "the frame centred on the screen");
+  const TShownWindow centred = WaitCentred();
   Close();
   EXPECT_EQ(Stored(), (TStoredPlace{centred.frame.x, centred.frame.y, centred.client.width,
                                     centred.client.height, false}));

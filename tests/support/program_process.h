@@ -6,9 +6,14 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "support/file_bytes.h"
 
 extern char** environ;
 
@@ -37,6 +42,34 @@ inline pid_t StartProgram(const std::function<bool(const std::string& name)>& dr
   const int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   return err == 0 ? pid : -1;
+}
+
+// A settings file of an earlier run: two clusters on loopback, pinged and logged from the start
+// on the overall page and graph #1, so that workers are running when a request comes; no
+// service is configured. Empty when the test data cannot be read.
+inline std::string LoopbackPingingSettings() {
+  std::string settings = ReadFileBytes(TARVELIN_TEST_DATA "/settings/relaxed_1_7.json");
+  if (settings.empty()) return settings;
+  ReplaceAll(settings, "plotters: [true,false,", "plotters: [true,true,");
+  ReplaceAll(settings, "logging: {enable: false", "logging: {enable: true");
+  ReplaceAll(settings, "login-ru1.tarvelin.invalid", "127.0.0.1");
+  ReplaceAll(settings, "login-ru2.tarvelin.invalid", "127.0.0.2");
+  // Keeps the start-up from asking about a newer built-in cluster list.
+  ReplaceAll(settings, "clusters: {date: '31.01.2023'", "clusters: {date: '31.12.2099'");
+  return settings;
+}
+
+// Whether the process has taken over SIGTERM, which the program does as it starts, before it makes
+// its window: a request from then on is the user's close.
+inline bool CatchesTerm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+      return (mask >> (SIGTERM - 1)) & 1U;
+    }
+  }
+  return false;
 }
 
 }  // namespace tv::test
