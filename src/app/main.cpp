@@ -17,16 +17,15 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Tarvelin"));
   tv::LanguageIndex = tv::SystemLanguageIndex();
 
-  // Armed before the window is made, so that a request while a start-up box is up answers it; the
-  // window then closes as soon as it exists, as it would have on screen.
+  // Armed before the window is made, so that a request while a start-up box is up answers it, as
+  // Escape would: nobody has seen the window yet, and what a box offers is declined. The window
+  // then ends as soon as it exists, unseen, leaving the settings as the user left them. (The
+  // close a request starts waits in the event queue, which only the window's own loop runs.)
   std::unique_ptr<tv::TMain> window;
-  bool requested = false;
   tv::TTerminationRequests termination([&] {
-    if (window)
-      window->close();
-    else
-      requested = true;
+    if (window) window->close();
   });
+  termination.SetAnswer(tv::TUnattendedAnswer::Escape);
   try {
     window = tv::CreateMainWindowWithSplash({});
   } catch (const tv::EStartupAborted&) {
@@ -38,9 +37,10 @@ int main(int argc, char** argv) {
   }
 
   int rc = 0;
-  if (requested) {
-    window->close();
+  if (termination.Requested()) {
+    window->CloseUnseen();
   } else {
+    termination.SetAnswer(tv::TUnattendedAnswer::Default);
     window->show();
     rc = app.exec();
   }

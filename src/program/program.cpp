@@ -578,9 +578,20 @@ void TProgram::ReportClose() {
   services_->ReportClose(settings_.SendStatistics);
 }
 
-bool TProgram::SaveSettings(const TWindowState& window) {
+bool TProgram::SaveSettings(const TWindowState& window) { return SaveModel(CaptureModel(window)); }
+
+bool TProgram::SaveStartUpChoices() {
+  const TClusterChoice& clusters = application_.Clusters;
+  if (!clusters.Offered || clusters.Source == TClusterSource::Settings) {
+    saved_ = true;
+    return false;
+  }
+  return SaveModel(application_.Model);
+}
+
+bool TProgram::SaveModel(const TSettingsModel& model) {
   if (!file_) return false;
-  const TSaveResult r = file_->Save(CaptureModel(window), settings_.ClustersDate, CurrentClusterList());
+  const TSaveResult r = file_->Save(model, settings_.ClustersDate, CurrentClusterList());
   if (!r.Written && !r.Error.empty()) {
     services_->LogFallback("save: " + r.Error);
     // The user is told once, at the save that failed: the next start would otherwise silently

@@ -138,6 +138,10 @@ class TProgram {
   void ReportClose();
   // Writes the settings file; true when written.
   bool SaveSettings(const TWindowState& window);
+  // For a window that was never on screen: the file keeps every value it holds, but for what the
+  // user chose in a box of the start-up (a newer cluster list they took), which is written with
+  // the stored values; true when written. Without such a choice the file is not touched.
+  bool SaveStartUpChoices();
   bool Saved() const { return saved_; }
 
   const std::vector<std::unique_ptr<TCluster>>& Clusters() const { return clusters_; }
@@ -162,6 +166,7 @@ class TProgram {
   // A log's file failed, or takes lines again: the user is told, in the language of the moment.
   void TellLogNotice(const TLogNotice& notice);
   void QueueLogNotice(TLogNotice notice);
+  bool SaveModel(const TSettingsModel& model);
 
   TProgramOptions options_;
   TProgramViews views_;

@@ -20,6 +20,7 @@ namespace tv {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+TUnattendedAnswer unattendedAnswer = TUnattendedAnswer::Default;
 
 void OnSignal(int) {
   const int saved = errno;
@@ -59,7 +60,7 @@ class TUnattendedAnswers final : public QObject {
       auto* widget = static_cast<QWidget*>(watched);
       if (widget->isWindow() && (widget->isModal() || qobject_cast<QDialog*>(widget) != nullptr)) {
         // Queued: the show comes before the dialog's loop runs, and its answer must end that loop.
-        QTimer::singleShot(0, this, [] { AnswerOpenDialogs(); });
+        QTimer::singleShot(0, this, [] { AnswerOpenDialogs(unattendedAnswer); });
       }
     }
     return false;
@@ -99,9 +100,12 @@ TTerminationRequests::TTerminationRequests(std::function<void()> onRequest)
 
 TTerminationRequests::~TTerminationRequests() = default;
 
+void TTerminationRequests::SetAnswer(TUnattendedAnswer answer) { unattendedAnswer = answer; }
+
 void TTerminationRequests::Request() {
+  requested_ = true;
   RememberRequest();
-  AnswerOpenDialogs();
+  AnswerOpenDialogs(unattendedAnswer);
   if (closing_) return;
   // Run from the event queue, not from inside the notifier: a box the close opens runs its own
   // loop, and the notifier must be free to take the next request meanwhile.
@@ -112,7 +116,7 @@ void TTerminationRequests::Request() {
   });
 }
 
-void AnswerOpenDialogs() {
+void AnswerOpenDialogs(TUnattendedAnswer answer) {
   QPointer<QWidget> previous;
   // Bounded all the same: a dialog that opens another as it closes must not hold the close.
   for (int round = 0; round < 64; ++round) {
@@ -125,10 +129,12 @@ void AnswerOpenDialogs() {
     }
     previous = modal;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      QAbstractButton* answer = box->defaultButton();
-      if (answer == nullptr) answer = EscapeAnswer(*box);
-      if (answer != nullptr) {
-        answer->click();
+      QAbstractButton* button =
+          answer == TUnattendedAnswer::Escape ? EscapeAnswer(*box) : box->defaultButton();
+      if (button == nullptr)
+        button = answer == TUnattendedAnswer::Escape ? box->defaultButton() : EscapeAnswer(*box);
+      if (button != nullptr) {
+        button->click();
         continue;
       }
     }

@@ -19,10 +19,12 @@ extern char** environ;
 
 namespace tv::test {
 
-// Starts build/src/app/tarvelin without the variables `drop` names and with `add` ("NAME=value"),
-// its standard error going to `errorFile` when one is named; its process number, or -1.
+// Starts build/src/app/tarvelin (or a copy of it at `program`) without the variables `drop` names
+// and with `add` ("NAME=value"), its standard error going to `errorFile` when one is named; its
+// process number, or -1.
 inline pid_t StartProgram(const std::function<bool(const std::string& name)>& drop,
-                          const std::vector<std::string>& add, const std::string& errorFile = {}) {
+                          const std::vector<std::string>& add, const std::string& errorFile = {},
+                          std::string program = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -32,7 +34,7 @@ inline pid_t StartProgram(const std::function<bool(const std::string& name)>& dr
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = TARVELIN_BINARY_DIR "/src/app/tarvelin";
+  if (program.empty()) program = TARVELIN_BINARY_DIR "/src/app/tarvelin";
   char* argv[] = {program.data(), nullptr};
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);

@@ -15,31 +15,40 @@ namespace {
 
 // Runs the dialog's own loop with the request arriving once it is up; -1 when nothing answered
 // it (a backstop only, far above any delay).
-int AnsweredResult(QDialog& dialog) {
-  QTimer::singleShot(0, &dialog, [] { AnswerOpenDialogs(); });
+int AnsweredResult(QDialog& dialog, TUnattendedAnswer answer = TUnattendedAnswer::Default) {
+  QTimer::singleShot(0, &dialog, [answer] { AnswerOpenDialogs(answer); });
   QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); });
   return dialog.exec();
 }
 
+// The default answer is the default button, else what Escape gives; the Escape answer (while the
+// start-up runs) declines what the box offers, whatever its default.
 TEST(AnswerOpenDialogs, GivesEachBoxItsDefaultOrEscapeAnswer) {
   struct Case {
     const char* name;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton;
-    int expected;
+    int byDefault, byEscape;
   };
   const Case cases[] = {
-      {"information", QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Ok},
-      {"question", QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, QMessageBox::No},
-      {"question with a default", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes},
-      {"three ways", QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton,
-       QMessageBox::Cancel},
+      {"information", QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Ok, QMessageBox::Ok},
+      {"information with a default", QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok},
+      {"question", QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, QMessageBox::No,
+       QMessageBox::No},
+      {"question with a default", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes,
+       QMessageBox::No},
+      {"three ways", QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+       QMessageBox::Save, QMessageBox::Cancel},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Tarvelin"), QStringLiteral("?"), c.buttons);
-    if (c.defaultButton != QMessageBox::NoButton) box.setDefaultButton(c.defaultButton);
-    EXPECT_EQ(AnsweredResult(box), c.expected);
+    for (const auto& [answer, expected] : {std::pair{TUnattendedAnswer::Default, c.byDefault},
+                                           std::pair{TUnattendedAnswer::Escape, c.byEscape}}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (answer == TUnattendedAnswer::Escape ? ", as Escape" : ", by default"));
+      QMessageBox box(QMessageBox::Question, QStringLiteral("Tarvelin"), QStringLiteral("?"), c.buttons);
+      if (c.defaultButton != QMessageBox::NoButton) box.setDefaultButton(c.defaultButton);
+      EXPECT_EQ(AnsweredResult(box, answer), expected);
+    }
   }
 }
 

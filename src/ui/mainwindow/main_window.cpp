@@ -670,6 +670,11 @@ TWindowState TMain::CaptureWindowState() const {
 
 bool TMain::SaveSettings() { return program_->SaveSettings(CaptureWindowState()); }
 
+void TMain::CloseUnseen() {
+  program_->ReportClose();
+  program_->SaveStartUpChoices();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 

@@ -175,6 +175,9 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   bool CenterOnShow() const { return centerOnShow_; }
   // Saves the settings file now (the window does it when it closes); true when written.
   bool SaveSettings();
+  // Ends a window that has never been on screen, as a termination request during the start-up
+  // does: the settings file keeps what it holds, but for what the user chose in a start-up box.
+  void CloseUnseen();
 
  protected:
   void showEvent(QShowEvent* event) override;
