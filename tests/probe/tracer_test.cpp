@@ -7,11 +7,13 @@
 #include "platform/dispatcher.h"
 #include "rights_gate.h"
 #include "support/fake_icmp.h"
+#include "support/patience.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::kPatience;
 using testing::FakeNetwork;
 using testing::FakeResolver;
 using testing::Ip;
@@ -38,7 +40,7 @@ class TracerTest : public ::testing::Test {
   }
   void TearDown() override {
     if (tracer) {
-      EXPECT_TRUE(tracer->TerminateAndWait(2s));
+      EXPECT_TRUE(tracer->TerminateAndWait(kPatience));
     }
   }
 
@@ -65,14 +67,14 @@ class TracerTest : public ::testing::Test {
   }
   // Also for conditions that change without a call being queued, looked at every few ms.
   bool PumpUntil(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       if (dispatcher.PumpUntil(pred, 5ms)) return true;
     }
     return pred();
   }
   bool PumpUntilPings(size_t n) {
-    return dispatcher.PumpUntil([&] { return Of('P').size() >= n; }, 5s);
+    return dispatcher.PumpUntil([&] { return Of('P').size() >= n; }, kPatience);
   }
 
   TProgramSettings settings;
@@ -183,7 +185,7 @@ TEST_F(TracerTest, SilentHopsAndTheBadRouteLimit) {
     for (const auto& e : Of('H')) got.push_back(e.text);
     EXPECT_EQ(got, c.hops);
     for (const auto& e : Of('P')) EXPECT_NE(e.text, "-") << "silent hops are not pinged";
-    EXPECT_TRUE(tracer->TerminateAndWait(2s));
+    EXPECT_TRUE(tracer->TerminateAndWait(kPatience));
     tracer.reset();
   }
 }
@@ -208,11 +210,11 @@ TEST_F(TracerTest, RestartDropsQueuedCallsAndTracesAnew) {
   tracer->Start();
   ASSERT_TRUE(PumpUntilPings(6));
   // The tracer now waits in a hop-ping or hop call that nobody has run yet; a reset comes first.
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return dispatcher.Pending() > 0; }, 2s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return dispatcher.Pending() > 0; }, kPatience));
   tracer->Restart();
   const size_t before = events.size();
   const size_t pings = Of('P').size();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return Of('P').size() >= pings + 4; }, 5s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return Of('P').size() >= pings + 4; }, kPatience));
   std::vector<Event> after(events.begin() + static_cast<long>(before), events.end());
   std::string seen;
   for (const auto& e : after) {
@@ -243,13 +245,9 @@ TEST_F(TracerTest, StartAfterStopPassesNoRestartAndTerminationWakesABlockedEcho)
   const size_t sent = net->Echoes().size();
   net->Pause(true);  // the next echo hangs until woken
   // The echo count wakes no pump; poll it.
-  for (int i = 0; i < 400 && net->Echoes().size() <= sent; ++i) {
-    dispatcher.PumpOnce();
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_GT(net->Echoes().size(), sent);
+  ASSERT_TRUE(PumpUntil([&] { return net->Echoes().size() > sent; }));
   // The echo hangs until woken, so only the wake can let the tracer end.
-  EXPECT_TRUE(tracer->TerminateAndWait(60s));
+  EXPECT_TRUE(tracer->TerminateAndWait(kPatience));
   tracer.reset();
 }
 

@@ -8,10 +8,12 @@
 #include <QEventLoop>
 #include <chrono>
 
+#include "support/patience.h"
+
 namespace tv::test {
 
 template <typename Pred>
-bool SpinUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool SpinUntil(Pred pred, std::chrono::seconds limit = kPatience) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!pred() && std::chrono::steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <thread>
 
+#include "support/patience.h"
+
 namespace tv::test {
 
 template <typename Pred>
 ::testing::AssertionResult WaitUntil(Pred pred, std::string_view what,
-                                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                                     std::chrono::milliseconds limit = kPatience) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= end) {
