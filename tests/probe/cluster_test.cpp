@@ -8,12 +8,15 @@
 #include "rights_gate.h"
 #include "settings/language.h"
 #include "support/fake_icmp.h"
+#include "support/patience.h"
+#include "support/pump_until.h"
 #include "support/wait_until.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::kPatience;
 using testing::FakeAxis;
 using testing::FakeListView;
 using testing::FakeMessageView;
@@ -226,13 +229,8 @@ TEST_F(ClusterTest, WithoutIcmpRightsNothingIsCountedDrawnOrListedUntilTheyCome)
   cluster->PingThreads[0] = thread;
   cluster->WirePingThread(0);
   const TPingInfo& info = *cluster->PingInfo[0];
-  // Waiting for rights queues no call, so the pump looks every few milliseconds.
-  auto pumpUntil = [&](const std::function<bool()>& pred) {
-    for (int i = 0; i < 1000; ++i) {
-      if (dispatcher.PumpUntil(pred, 5ms)) return true;
-    }
-    return false;
-  };
+  // Waiting for rights queues no call, so the pump also looks every few milliseconds.
+  auto pumpUntil = [&](const std::function<bool()>& pred) { return test::PumpUntil(dispatcher, pred); };
 
   thread->Start();
   ASSERT_TRUE(pumpUntil([&] { return gate.Opens() >= 4; }));
@@ -248,7 +246,7 @@ TEST_F(ClusterTest, WithoutIcmpRightsNothingIsCountedDrawnOrListedUntilTheyCome)
   EXPECT_EQ(info.Lost, 0);
   EXPECT_EQ(Ping(0).points[0].y, 12);
   EXPECT_EQ(messages.Count(), 0);
-  EXPECT_TRUE(thread->TerminateAndWait(2s));
+  EXPECT_TRUE(thread->TerminateAndWait(kPatience));
 }
 
 TEST_F(ClusterTest, ResolutionLinesCountsAndAxisFollow) {
@@ -385,9 +383,9 @@ TEST(ClusterLifetime, DestroyingWithACallPendingRunsNoHandler) {
   cluster->PingThreads[0]->Start();
   cluster->Tracers[1]->Start();
   cluster->DnsThreads[1]->Restart();
-  ASSERT_TRUE(
-      dispatcher.PumpUntil([&] { return hooks.tracerLists[1].Count() >= 2 && hooks.results >= 2; }, 5s));
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return dispatcher.Pending() > 0; }, 2s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hooks.tracerLists[1].Count() >= 2 && hooks.results >= 2; },
+                                   kPatience));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return dispatcher.Pending() > 0; }, kPatience));
   std::vector<std::weak_ptr<TWorkerThread>> threads{cluster->PingThreads[0], cluster->Tracers[1],
                                                     cluster->DnsThreads[1], cluster->PingThreads[3]};
   cluster.reset();
@@ -397,7 +395,7 @@ TEST(ClusterLifetime, DestroyingWithACallPendingRunsNoHandler) {
   EXPECT_EQ(hooks.counters, counters);
   for (auto& w : threads) {
     if (auto t = w.lock()) {
-      EXPECT_TRUE(t->WaitFor(2s));
+      EXPECT_TRUE(t->WaitFor(kPatience));
     }
   }
 }
@@ -423,13 +421,9 @@ TEST(ClusterThreads, AnEchoInFlightAcrossAStopIsDropped) {
   thread->Interval = 1;
   cluster->WirePingThread(1);
 
-  // An echo going out queues no call, so the pump looks at the network every few milliseconds.
-  auto pumpUntil = [&](const std::function<bool()>& pred) {
-    for (int i = 0; i < 1000; ++i) {
-      if (dispatcher.PumpUntil(pred, 5ms)) return true;
-    }
-    return false;
-  };
+  // An echo going out queues no call, so the pump also looks at the network every few
+  // milliseconds.
+  auto pumpUntil = [&](const std::function<bool()>& pred) { return test::PumpUntil(dispatcher, pred); };
   net->Pause(true);
   thread->Start();
   ASSERT_TRUE(pumpUntil([&] { return net->Echoes().size() == 1 && info.Sent == 2; }));
@@ -441,7 +435,7 @@ TEST(ClusterThreads, AnEchoInFlightAcrossAStopIsDropped) {
   thread->Start();
   // The next echo goes out only after the late result was handed over.
   ASSERT_TRUE(pumpUntil([&] { return net->Echoes().size() == 2; }));
-  dispatcher.PumpUntil([&] { return info.Sent >= 2; }, 100ms);
+  dispatcher.PumpUntil([&] { return info.Sent >= 2; }, kPatience);
   EXPECT_EQ(info.Sent, 2) << "the resolution and the echo now out";
   EXPECT_EQ(info.Lost, 0);
   EXPECT_TRUE(logged.empty());

@@ -7,11 +7,15 @@
 #include "platform/dispatcher.h"
 #include "probe_fakes.h"
 #include "support/fake_icmp.h"
+#include "support/patience.h"
+#include "support/pump_until.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::kPatience;
 using testing::FakeListView;
 using testing::FakeResolver;
 
@@ -19,7 +23,7 @@ class DnsThreadTest : public ::testing::Test {
  protected:
   void TearDown() override {
     if (dns) {
-      EXPECT_TRUE(dns->TerminateAndWait(2s));
+      EXPECT_TRUE(dns->TerminateAndWait(kPatience));
     }
   }
   void Make() {
@@ -49,14 +53,14 @@ TEST_F(DnsThreadTest, NamesPendingHopsInOrderWithHyphensForUnnamedOnes) {
   hops.Add({3, "0.0.0.3"}, "?", "OK");
   Make();
   dns->Restart();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[3].Dns != "?"; }, 3s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[3].Dns != "?"; }, kPatience));
   EXPECT_EQ(Names(), (std::vector<std::string>{"r1.test", "---------------", "-", "r3.test"}));
   EXPECT_EQ(resolver.reverse, (std::vector<uint32_t>{1, 2, 3})) << "silent hops are never looked up";
   EXPECT_EQ(view.Cell(1, THopiesInfo::kColDns), "---------------");
 
   // A hop added later is named by the next pass, about a second on.
   hops.Add({4, "0.0.0.4"}, "?", "OK");
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[4].Dns != "?"; }, 3s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[4].Dns != "?"; }, kPatience));
   EXPECT_EQ(hops.Rows()[4].Dns, "---------------");
   EXPECT_EQ(resolver.ReverseCount(), 4u);
 }
@@ -69,7 +73,7 @@ TEST_F(DnsThreadTest, SwitchedOffMakesNoLookups) {
   dispatcher.PumpFor(300ms);
   EXPECT_EQ(resolver.ReverseCount(), 0u);
   enabled = true;
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[0].Dns != "?"; }, 3s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[0].Dns != "?"; }, kPatience));
 }
 
 TEST_F(DnsThreadTest, ALookupThatOutlivesAResetNamesNoOtherHop) {
@@ -79,11 +83,8 @@ TEST_F(DnsThreadTest, ALookupThatOutlivesAResetNamesNoOtherHop) {
   resolver.Block(true);
   Make();
   dns->Restart();
-  // The lookup wakes no pump; poll for it.
-  for (int i = 0; i < 400 && resolver.ReverseCount() == 0; ++i) {
-    dispatcher.PumpOnce();
-    std::this_thread::sleep_for(5ms);
-  }
+  // The lookup wakes no pump; the pump also looks for it every few milliseconds.
+  ASSERT_TRUE(test::PumpUntil(dispatcher, [&] { return resolver.ReverseCount() > 0; }));
   ASSERT_EQ(resolver.ReverseCount(), 1u);
   // What the page's reset does: stop the thread, clear the list, restart it.
   dns->Stop();
@@ -91,20 +92,26 @@ TEST_F(DnsThreadTest, ALookupThatOutlivesAResetNamesNoOtherHop) {
   hops.Add({2, "0.0.0.2"}, "?", "OK");
   dns->Restart();
   resolver.Block(false);
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[0].Dns != "?"; }, 3s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return hops.Rows()[0].Dns != "?"; }, kPatience));
   EXPECT_EQ(hops.Rows()[0].Dns, "new.test");
 }
 
 TEST_F(DnsThreadTest, AnEmptyListOnlyChecksOncePerSecond) {
   Make();
   dns->Restart();
-  const auto t0 = std::chrono::steady_clock::now();
+  // The first check comes whenever the thread gets to run; from it on, 1.5 s hold one more at most.
   int calls = 0;
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        calls += dispatcher.PumpOnce();
+        return calls > 0;
+      },
+      "the first check"));
+  const auto t0 = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - t0 < 1500ms) {
     calls += dispatcher.PumpOnce();
     std::this_thread::sleep_for(5ms);
   }
-  EXPECT_GE(calls, 1);
   EXPECT_LE(calls, 2);
   EXPECT_EQ(resolver.ReverseCount(), 0u);
 }

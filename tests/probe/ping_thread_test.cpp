@@ -14,12 +14,16 @@
 #include "probe/ip_list.h"
 #include "rights_gate.h"
 #include "support/fake_icmp.h"
+#include "support/patience.h"
+#include "support/pump_until.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::kPatience;
 
 TIPEntry Entry(const std::string& text) { return {::inet_addr(text.c_str()), text}; }
 
@@ -81,27 +85,18 @@ struct TPingRig {
   ~TPingRig() {
     for (const auto& host : resolver.asked) EXPECT_EQ(host, "eu1.example.test");
     if (thread) {
-      EXPECT_TRUE(thread->TerminateAndWait(2s));
+      EXPECT_TRUE(thread->TerminateAndWait(kPatience));
     }
   }
 
-  // Some conditions change without a call being queued (an echo going out), so the pump also
-  // looks at them every few milliseconds.
-  bool PumpUntil(const std::function<bool()>& pred, Clock::duration timeout = 3s) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      if (dispatcher.PumpUntil(pred, 5ms)) return true;
-    }
-    return pred();
-  }
+  // Also for conditions that change without a call being queued (an echo going out).
+  bool PumpUntil(const std::function<bool()>& pred) { return test::PumpUntil(dispatcher, pred); }
   bool PumpUntilResults(int n) {
     return PumpUntil([&] { return results >= n; });
   }
   // Waits without running anything on the "main thread" until the worker has queued a call.
-  bool WaitForQueuedCall() {
-    const auto deadline = Clock::now() + 2s;
-    while (dispatcher.Pending() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    return dispatcher.Pending() > 0;
+  ::testing::AssertionResult WaitForQueuedCall() {
+    return test::WaitUntil([&] { return dispatcher.Pending() > 0; }, "a call queued by the thread");
   }
   std::vector<std::string> EchoTargets() {
     std::lock_guard l(net->m);
@@ -418,7 +413,7 @@ TEST(PingThread, TerminationEndsTheWaitForIcmpRights) {
   rig.thread->Start();
   ASSERT_TRUE(rig.PumpUntil([&] { return rig.events.size() >= 1 && gate.Opens() >= 1; }));
   rig.thread->Terminate();
-  ASSERT_TRUE(rig.thread->WaitFor(60s));
+  ASSERT_TRUE(rig.thread->WaitFor(kPatience));
   EXPECT_EQ(gate.Opens(), 1u);
   EXPECT_EQ(rig.results, 0);
 }
@@ -431,7 +426,7 @@ TEST(PingThread, TerminationEndsALongPause) {
   ASSERT_TRUE(rig.PumpUntilResults(1));
   std::this_thread::sleep_for(120ms);  // inside the first 500 ms slice
   rig.thread->Terminate();
-  ASSERT_TRUE(rig.thread->WaitFor(60s));
+  ASSERT_TRUE(rig.thread->WaitFor(kPatience));
   std::lock_guard l(rig.net->m);
   EXPECT_EQ(rig.net->handlesClosed, 1);
 }
@@ -453,7 +448,7 @@ TEST(PingThread, TerminationWakesABlockedEchoAndItsResultNeverRuns) {
   rig.thread->Start();
   ASSERT_TRUE(rig.PumpUntil([&] { return rig.net->EchoCount() == 1; }));
   rig.thread->Terminate();
-  ASSERT_TRUE(rig.thread->WaitFor(30s));
+  ASSERT_TRUE(rig.thread->WaitFor(kPatience));
   rig.dispatcher.PumpFor(50ms);
   EXPECT_EQ(rig.results, 0);
   std::lock_guard l(rig.net->m);

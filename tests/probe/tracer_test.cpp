@@ -8,6 +8,7 @@
 #include "rights_gate.h"
 #include "support/fake_icmp.h"
 #include "support/patience.h"
+#include "support/pump_until.h"
 
 namespace tv {
 namespace {
@@ -65,14 +66,8 @@ class TracerTest : public ::testing::Test {
       if (e.kind == kind) v.push_back(e);
     return v;
   }
-  // Also for conditions that change without a call being queued, looked at every few ms.
-  bool PumpUntil(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (dispatcher.PumpUntil(pred, 5ms)) return true;
-    }
-    return pred();
-  }
+  // Also for conditions that change without a call being queued.
+  bool PumpUntil(const std::function<bool()>& pred) { return test::PumpUntil(dispatcher, pred); }
   bool PumpUntilPings(size_t n) {
     return dispatcher.PumpUntil([&] { return Of('P').size() >= n; }, kPatience);
   }
