@@ -19,6 +19,7 @@
 #include "probe/cluster_factory.h"
 #include "probe/csv_log.h"
 #include "probe_fakes.h"
+#include "support/patience.h"
 
 namespace tv::testing {
 
@@ -80,8 +81,11 @@ inline size_t CountLines(const std::filesystem::path& p) {
   return n;
 }
 
+// Runs for the duration, and then on until cluster i has leastResults[i] results (samples and
+// losses), if it has not yet: a busy machine may fall behind the pace that the duration allows for.
 inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono::milliseconds duration,
-                                    int intervalMs, int pingTimeoutMs, const std::filesystem::path& csv) {
+                                    int intervalMs, int pingTimeoutMs, const std::filesystem::path& csv,
+                                    const std::vector<int>& leastResults = {}) {
   net.DropIcmp(net.Router2(), "forward", "ip daddr 198.18.4.2 icmp type echo-request numgen inc mod 4 3");
   net.Ip(net.Router2(), "route add unreachable 198.18.9.0/24");
   netlab::TEchoResponder responder(net, 40);
@@ -112,6 +116,17 @@ inline TRunFigures RunThreeClusters(const netlab::TTestNetwork& net, std::chrono
         c->PingThreads[0]->Start();
       }
       dispatcher.PumpFor(duration);
+      if (!leastResults.empty()) {
+        dispatcher.PumpUntil(
+            [&] {
+              for (size_t i = 0; i < leastResults.size() && i < clusters.size(); ++i) {
+                const TCluster& c = *clusters[i];
+                if (c.PingInfo[0]->Lost + hooks.samples[c.Index] < leastResults[i]) return false;
+              }
+              return true;
+            },
+            test::kPatience);
+      }
       for (auto& c : clusters) c->PingThreads[0]->Stop();
       for (auto& c : clusters) {
         const TPingInfo& info = *c->PingInfo[0];

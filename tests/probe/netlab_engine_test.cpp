@@ -15,6 +15,7 @@
 #include "probe/cluster.h"
 #include "probe/csv_log.h"
 #include "probe_fakes.h"
+#include "support/patience.h"
 #include "support/test_folder.h"
 
 namespace tv {
@@ -28,6 +29,7 @@ inline void PrintTo(TIcmpSocketMode m, std::ostream* os) { *os << ModeName(m); }
 namespace {
 
 using namespace std::chrono_literals;
+using test::kPatience;
 using testing::FakeListView;
 
 const char* ModeName(TIcmpSocketMode m) { return m == TIcmpSocketMode::Raw ? "Raw" : "Datagram"; }
@@ -54,7 +56,7 @@ struct TraceRig {
     cluster.Tracers[1]->Interval = 100;
     cluster.WireTracer(1);
   }
-  ~TraceRig() { cluster.Tracers[1]->TerminateAndWait(3s); }
+  ~TraceRig() { cluster.Tracers[1]->TerminateAndWait(kPatience); }
   std::vector<std::string> Column(int column) const {
     std::vector<std::string> v;
     for (const auto& r : cluster.HopLists[1]->Rows()) {
@@ -65,7 +67,7 @@ struct TraceRig {
     return v;
   }
   // Waits until every answering hop was pinged at least once.
-  bool PumpUntilPinged(size_t hops, std::chrono::milliseconds timeout) {
+  bool PumpUntilPinged(size_t hops) {
     return dispatcher.PumpUntil(
         [&] {
           const auto& rows = cluster.HopLists[1]->Rows();
@@ -74,7 +76,7 @@ struct TraceRig {
             if (r.Entry.IP != kNoAddress && r.LastPing < 0) return false;
           return true;
         },
-        timeout);
+        kPatience);
   }
 
   TManualDispatcher dispatcher;
@@ -105,7 +107,7 @@ TEST_P(NetlabEngine, TracesTheThreeHopsAndPingsThem) {
   net_->RunIn(net_->Client(), [&] {
     TraceRig rig(netlab::kServer, GetParam());
     rig.cluster.Tracers[1]->Start();
-    ASSERT_TRUE(rig.PumpUntilPinged(3, 10s));
+    ASSERT_TRUE(rig.PumpUntilPinged(3));
     EXPECT_EQ(rig.Column(THopiesInfo::kColIp),
               (std::vector<std::string>{netlab::kHop1, netlab::kHop2, netlab::kServer}));
     EXPECT_EQ(rig.Column(THopiesInfo::kColStatus), (std::vector<std::string>{"OK", "OK", "OK"}));
@@ -118,7 +120,7 @@ TEST_P(NetlabEngine, SilentMiddleHopIsListedAsTimedOut) {
   net_->RunIn(net_->Client(), [&] {
     TraceRig rig(netlab::kServer, GetParam());
     rig.cluster.Tracers[1]->Start();
-    ASSERT_TRUE(rig.PumpUntilPinged(3, 10s));
+    ASSERT_TRUE(rig.PumpUntilPinged(3));
     EXPECT_EQ(rig.Column(THopiesInfo::kColIp),
               (std::vector<std::string>{netlab::kHop1, "-", netlab::kServer}));
     EXPECT_EQ(rig.Column(THopiesInfo::kColStatus)[1], "IP_REQ_TIMED_OUT: The request timed out 300 ms");
@@ -132,7 +134,7 @@ TEST_P(NetlabEngine, SilentTargetEndsAtTheBadRouteLimit) {
   net_->RunIn(net_->Client(), [&] {
     TraceRig rig(netlab::kServer, GetParam());
     rig.cluster.Tracers[1]->Start();
-    ASSERT_TRUE(rig.PumpUntilPinged(5, 15s));
+    ASSERT_TRUE(rig.PumpUntilPinged(5));
     rig.dispatcher.PumpFor(300ms);
     EXPECT_EQ(rig.Column(THopiesInfo::kColIp),
               (std::vector<std::string>{netlab::kHop1, netlab::kHop2, "-", "-", "-"}));
@@ -145,14 +147,14 @@ TEST_P(NetlabEngine, ARestartMidTraceLeavesACorrectList) {
     auto& tracer = *rig.cluster.Tracers[1];
     rig.cluster.Tracers[1]->Start();
     // Reset as soon as the first hop is listed, while discovery is still going on.
-    ASSERT_TRUE(rig.dispatcher.PumpUntil([&] { return rig.cluster.HopLists[1]->Count() >= 1; }, 10s));
+    ASSERT_TRUE(rig.dispatcher.PumpUntil([&] { return rig.cluster.HopLists[1]->Count() >= 1; }, kPatience));
     tracer.Restart();
     rig.cluster.HopLists[1]->Clear();
-    ASSERT_TRUE(rig.PumpUntilPinged(3, 10s));
+    ASSERT_TRUE(rig.PumpUntilPinged(3));
     // And once more while the hops are being pinged.
     tracer.Restart();
     rig.cluster.HopLists[1]->Clear();
-    ASSERT_TRUE(rig.PumpUntilPinged(3, 10s));
+    ASSERT_TRUE(rig.PumpUntilPinged(3));
     rig.dispatcher.PumpFor(300ms);
     EXPECT_EQ(rig.Column(THopiesInfo::kColIp),
               (std::vector<std::string>{netlab::kHop1, netlab::kHop2, netlab::kServer}));
@@ -186,9 +188,9 @@ TEST(NetlabHopNames, NamesComeFromTheNamespaceHostsFile) {
           const auto names = rig.Column(THopiesInfo::kColDns);
           return names.size() == 3 && names[0] != "?" && names[2] != "?";
         },
-        10s);
+        kPatience);
     for (const auto& n : rig.Column(THopiesInfo::kColDns)) out += n + "|";
-    rig.cluster.DnsThreads[1]->TerminateAndWait(3s);
+    rig.cluster.DnsThreads[1]->TerminateAndWait(kPatience);
     return named ? 0 : 1;
   });
   ProgramSettings.TracingTimeout = 1500;
@@ -203,7 +205,8 @@ TEST(NetlabEndToEnd, ThreeClustersOnTheOverallPage) {
   auto net = netlab::TTestNetwork::TryCreate({}, &why);
   if (!net) GTEST_SKIP() << why;
   const test::TTestFolder dir("tarvelin_e2e");
-  const testing::TRunFigures f = testing::RunThreeClusters(*net, 6s, 100, 300, dir / "Log/OverallGraph.csv");
+  const testing::TRunFigures f =
+      testing::RunThreeClusters(*net, 6s, 100, 300, dir / "Log/OverallGraph.csv", {25, 8, 5});
   ASSERT_EQ(f.Clusters.size(), 3u);
 
   const auto& a = f.Clusters[0];

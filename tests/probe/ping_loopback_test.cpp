@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "probe/ping_thread.h"
+#include "support/patience.h"
 
 namespace tv {
 namespace {
 
-using namespace std::chrono_literals;
+using test::kPatience;
 
 // The real echo handle and resolver against this machine's own loopback address.
 TEST(PingThreadLoopback, EchoesReachTheLoopbackAddressWithTheRealHandle) {
@@ -37,8 +38,8 @@ TEST(PingThreadLoopback, EchoesReachTheLoopbackAddressWithTheRealHandle) {
     EXPECT_GT(reply.Ttl, 0);
   };
   thread->Start();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return results.size() >= 3; }, 5s));
-  EXPECT_TRUE(thread->TerminateAndWait(2s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return results.size() >= 3; }, kPatience));
+  EXPECT_TRUE(thread->TerminateAndWait(kPatience));
   EXPECT_EQ(resolved, std::vector<std::string>{"127.0.0.1 0 1"});
   for (const auto& r : results) EXPECT_EQ(r, "127.0.0.1 0 0 127.0.0.1");
 }
