@@ -11,12 +11,14 @@
 #include "probe/online.h"
 #include "services/http.h"
 #include "support/http_server.h"
+#include "support/patience.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::kPatience;
 
 TEST(OnlinePoller, APageThatIsNoCountsDocumentKeepsTheCounts) {
   test::TTestHttpServer server;
@@ -24,7 +26,7 @@ TEST(OnlinePoller, APageThatIsNoCountsDocumentKeepsTheCounts) {
   TManualDispatcher dispatcher;
   TOnline online(dispatcher, server.Url(kOnlinePath), 100);
   online.Start();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 12345; }, 5s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 12345; }, kPatience));
 
   // Each of these parses (an HTML or text page reads as one string) but holds no counts.
   const std::vector<std::string> pages = {
@@ -39,7 +41,7 @@ TEST(OnlinePoller, APageThatIsNoCountsDocumentKeepsTheCounts) {
     server.SetRoute(kOnlinePath, {.Body = page});
     const size_t seen = server.Requests().size();
     // Two more requests: the page was delivered at least once in between.
-    ASSERT_TRUE(dispatcher.PumpUntil([&] { return server.Requests().size() >= seen + 2; }, 5s));
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return server.Requests().size() >= seen + 2; }, kPatience));
     dispatcher.PumpFor(50ms);
     EXPECT_EQ(online.OnlineCount("EU1"), 12345);
     EXPECT_EQ(online.OnlineCount("RU1"), 7);
@@ -47,7 +49,7 @@ TEST(OnlinePoller, APageThatIsNoCountsDocumentKeepsTheCounts) {
 
   // A new counts document is taken again.
   server.SetRoute(kOnlinePath, {.Body = R"({"EU1": 1})"});
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 1; }, 5s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 1; }, kPatience));
   EXPECT_EQ(online.OnlineCount("RU1"), -1);
 }
 

@@ -4,11 +4,14 @@
 
 #include "platform/dispatcher.h"
 #include "support/http_server.h"
+#include "support/patience.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::kPatience;
 
 TEST(OnlinePoller, CountsFromTheLocalServer) {
   test::TTestHttpServer server;
@@ -17,7 +20,7 @@ TEST(OnlinePoller, CountsFromTheLocalServer) {
   TOnline online(dispatcher, server.Url(kOnlinePath), 200);
   EXPECT_EQ(online.OnlineCount("EU1"), -1) << "nothing fetched yet";
   online.Start();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 12345; }, 5s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 12345; }, kPatience));
   EXPECT_EQ(online.OnlineCount("RU1"), 7);
   EXPECT_EQ(online.OnlineCount("US1"), -1) << "missing member";
   EXPECT_EQ(online.OnlineCount(""), -1);
@@ -32,12 +35,12 @@ TEST(OnlinePoller, CountsFromTheLocalServer) {
   // Invalid text and failed fetches keep the last good counts.
   server.SetRoute(kOnlinePath, {.Body = "{EU1: 1,,,"});
   const size_t seen = server.Requests().size();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return server.Requests().size() >= seen + 2; }, 5s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return server.Requests().size() >= seen + 2; }, kPatience));
   dispatcher.PumpFor(50ms);
   EXPECT_EQ(online.OnlineCount("EU1"), 12345);
   server.SetRoute(kOnlinePath, {.Status = 500, .Body = R"({"EU1": 1})"});
   const size_t seen2 = server.Requests().size();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return server.Requests().size() >= seen2 + 2; }, 8s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return server.Requests().size() >= seen2 + 2; }, kPatience));
   dispatcher.PumpFor(50ms);
   EXPECT_EQ(online.OnlineCount("EU1"), 12345);
 
@@ -56,11 +59,10 @@ TEST(OnlinePoller, EndsDuringASlowResponse) {
   auto online = std::make_unique<TOnline>(dispatcher, server.Url(kOnlinePath), 10000);
   thread = online->Thread();
   online->Start();
-  for (int i = 0; i < 400 && server.Requests().empty(); ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_FALSE(server.Requests().empty());
+  ASSERT_TRUE(test::WaitUntil([&] { return !server.Requests().empty(); }, "the request"));
   online.reset();
   if (auto t = thread.lock()) {
-    EXPECT_TRUE(t->WaitFor(30s));
+    EXPECT_TRUE(t->WaitFor(kPatience));
   }
   EXPECT_EQ(dispatcher.PumpOnce(), 0) << "nothing is delivered after the end";
 }
@@ -71,11 +73,11 @@ TEST(OnlinePoller, StopAbortsTheTransferAndStartFetchesAgain) {
   TManualDispatcher dispatcher;
   TOnline online(dispatcher, server.Url(kOnlinePath), 100);
   online.Start();
-  for (int i = 0; i < 400 && server.Requests().empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(test::WaitUntil([&] { return !server.Requests().empty(); }, "the request"));
   online.Stop();
   server.SetRoute(kOnlinePath, {.Body = R"({"EU1": 5})"});
   online.Start();
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 5; }, 5s));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return online.OnlineCount("EU1") == 5; }, kPatience));
 }
 
 }  // namespace
