@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "platform/caught_error.h"
+#include "support/patience.h"
+#include "support/wait_until.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::kPatience;
 
 // Counts up and reports every value to the main thread.
 class TCounter final : public TWorkerThread {
@@ -41,46 +44,45 @@ TEST(Worker, CreatedSuspendedRunsNothingUntilStarted) {
   std::this_thread::sleep_for(30ms);
   EXPECT_FALSE(w->HasStarted());
   EXPECT_EQ(w->produced.load(), 0);
-  EXPECT_TRUE(w->TerminateAndWait(100ms));
+  EXPECT_TRUE(w->TerminateAndWait(kPatience));
 }
 
 TEST(Worker, HandlerCallsRunOnThePumpingThreadInOrder) {
   TManualDispatcher d;
   auto w = std::make_shared<TCounter>(d);
   w->Start();
-  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() >= 5; }, 2s));
+  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() >= 5; }, kPatience));
   for (size_t i = 0; i < w->seen.size(); ++i) EXPECT_EQ(w->seen[i], static_cast<int>(i) + 1);
   EXPECT_EQ(w->starts, std::vector<bool>{true});
   w->Terminate();
-  EXPECT_TRUE(w->WaitFor(1s));
+  EXPECT_TRUE(w->WaitFor(kPatience));
 }
 
 TEST(Worker, CallArrivingWhileStoppedIsParkedUntilStart) {
   TManualDispatcher d;
   auto w = std::make_shared<TCounter>(d);
   w->Start();
-  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() >= 1; }, 2s));
+  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() >= 1; }, kPatience));
   // Let the worker queue its next call, then stop before the main thread runs it.
-  for (int i = 0; i < 200 && d.Pending() == 0; ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_GT(d.Pending(), 0u);
+  ASSERT_TRUE(test::WaitUntil([&] { return d.Pending() > 0; }, "the next call"));
   w->Stop();
   const size_t before = w->seen.size();
   d.PumpFor(100ms);
   EXPECT_EQ(w->seen.size(), before) << "no handler may run while stopped";
   w->Start();
   EXPECT_EQ(w->starts, (std::vector<bool>{true, false}));
-  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() > before; }, 2s));
+  ASSERT_TRUE(d.PumpUntil([&] { return w->seen.size() > before; }, kPatience));
   EXPECT_EQ(w->seen[before], static_cast<int>(before) + 1) << "the parked call runs first, nothing lost";
-  EXPECT_TRUE(w->TerminateAndWait(1s));
+  EXPECT_TRUE(w->TerminateAndWait(kPatience));
 }
 
 TEST(Worker, TerminationCancelsAPendingCallWhichThenNeverRuns) {
   TManualDispatcher d;
   auto w = std::make_shared<TCounter>(d);
   w->Start();
-  std::this_thread::sleep_for(20ms);  // the worker now waits in Synchronize
-  ASSERT_GT(d.Pending(), 0u);
-  EXPECT_TRUE(w->TerminateAndWait(1s));
+  // Once its first call is queued, the worker waits in Synchronize.
+  ASSERT_TRUE(test::WaitUntil([&] { return d.Pending() > 0; }, "the first call"));
+  EXPECT_TRUE(w->TerminateAndWait(kPatience));
   EXPECT_EQ(w->cancelled.load(), 1);
   d.PumpOnce();
   EXPECT_TRUE(w->seen.empty());
@@ -97,8 +99,7 @@ TEST(Worker, OwnerMayDropTheWorkerWhileItRuns) {
     w->Terminate();
   }
   d.DropAll();
-  for (int i = 0; i < 100 && !weak.expired(); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(weak.expired()) << "the body frees the worker when it ends";
+  EXPECT_TRUE(test::WaitUntil([&] { return weak.expired(); }, "the body to free the worker as it ends"));
 }
 
 class TSleeper final : public TWorkerThread {
@@ -107,18 +108,18 @@ class TSleeper final : public TWorkerThread {
 
  protected:
   void Execute() override {
-    while (CheckPoint() && Sleep(60000)) {
+    while (CheckPoint() && Sleep(600000)) {
     }
   }
 };
 
-// The sleep is a minute long: only the wake of termination can end it before that.
+// The sleep is ten minutes long: only the wake of termination can end it before that.
 TEST(Worker, TerminationWakesALongSleep) {
   TManualDispatcher d;
   auto w = std::make_shared<TSleeper>(d);
   w->Start();
   std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(w->TerminateAndWait(30s));
+  EXPECT_TRUE(w->TerminateAndWait(kPatience));
 }
 
 class TThrower final : public TWorkerThread {
@@ -143,8 +144,8 @@ TEST(Worker, ABodyThatThrowsHandsItsErrorOverAndEnds) {
   TManualDispatcher d;
   auto w = std::make_shared<TThrower>(d);
   w->Start();
-  ASSERT_TRUE(w->WaitFor(30s));
-  EXPECT_EQ(JoinWorkers({w}, 30s, "test"), 0);
+  ASSERT_TRUE(w->WaitFor(kPatience));
+  EXPECT_EQ(JoinWorkers({w}, kPatience, "test"), 0);
   EXPECT_TRUE(w->IsFinished());
   SetCaughtErrorSink({});
   std::lock_guard lock(mutex);
