@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/patience.h"
 #include "ui/chart_axis_math.h"
 #include "ui_test_util.h"
 
@@ -720,17 +721,17 @@ TEST(ChartReplot, ManyPointsInOneTurnGiveOneReplotAndHiddenChartsWait) {
   EXPECT_TRUE(chart.ReplotPending());
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.ReplotPending(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.ReplotPending(); }, test::kPatienceMs));
   QTest::qWait(50);  // let showing and resizing settle
   const int shown = static_cast<int>(replots.count());
   for (int i = 200; i < 400; ++i) s->Add(45000 + i * kOneSecond, i % 50);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > shown; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > shown; }, test::kPatienceMs));
   // Right after a replot, samples of two clusters in separate event-loop turns wait
   // together for the next one.
   s->Add(45000 + 400 * kOneSecond, 1);
   QCoreApplication::processEvents();
   s->Add(45000 + 401 * kOneSecond, 2);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > shown + 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > shown + 1; }, test::kPatienceMs));
   QTest::qWait(TChartView::kMinReplotGapMs + 20);
   EXPECT_EQ(replots.count(), shown + 2);
 }
@@ -745,7 +746,7 @@ TEST(ChartReplot, AChartInAMinimizedWindowWaitsForTheRestore) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   auto s = chart->AddSeries({});
   s->Add(45000, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->ReplotPending(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->ReplotPending(); }, test::kPatienceMs));
   QSignalSpy replots(chart, &QCustomPlot::afterReplot);
   window.showMinimized();
   QTest::qWait(20);
@@ -754,7 +755,7 @@ TEST(ChartReplot, AChartInAMinimizedWindowWaitsForTheRestore) {
   EXPECT_EQ(replots.count(), 0);
   EXPECT_TRUE(chart->ReplotPending());
   window.showNormal();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chart->ReplotPending(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chart->ReplotPending(); }, test::kPatienceMs));
   EXPECT_GE(replots.count(), 1);
 }
 

@@ -10,6 +10,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "support/patience.h"
+
 namespace tv {
 namespace {
 
@@ -168,7 +170,7 @@ TEST_F(ListViewTest, ABatchOfEngineRowsRepaintsTheRowsOnlyNotTheHeaderOrScrollBa
   rows.EndUpdate();
   EXPECT_TRUE(list_.updatesEnabled());
   EXPECT_TRUE(list_.viewport()->updatesEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count[list_.viewport()] > 0; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count[list_.viewport()] > 0; }, test::kPatienceMs));
   QTest::qWait(50);
   for (QWidget* w : still) EXPECT_EQ(paints.count[w], 0) << w->metaObject()->className();
 }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.h"
+
 namespace tv {
 namespace {
 
@@ -27,7 +29,7 @@ TEST(QtDispatcher, WorkerPostsRunInOrderOnTheGuiThread) {
     }
   });
   worker.join();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(ran.size()) == kCalls; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(ran.size()) == kCalls; }, test::kPatienceMs));
   EXPECT_EQ(offThread.load(), 0);
   for (int i = 0; i < static_cast<int>(ran.size()); ++i) ASSERT_EQ(ran[static_cast<size_t>(i)], i);
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "support/patience.h"
 #include "ui_test_util.h"
 
 namespace tv {
@@ -93,14 +94,14 @@ TEST_F(StatusBarTest, TextChangeRepaintsItsPartAndWidthChangeEverything) {
   QTest::qWait(30);
   rec.painted = QRegion();
   bar_.Panels()[1].SetText(QStringLiteral("Errors: 3"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !rec.painted.isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !rec.painted.isEmpty(); }, test::kPatienceMs));
   EXPECT_EQ(rec.painted.boundingRect(), bar_.PartRect(1));
   rec.painted = QRegion();
   bar_.Panels()[1].SetText(QStringLiteral("Errors: 3"));  // no change, no paint
   QTest::qWait(30);
   EXPECT_TRUE(rec.painted.isEmpty());
   bar_.Panels()[0].SetWidth(120);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !rec.painted.isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !rec.painted.isEmpty(); }, test::kPatienceMs));
   EXPECT_EQ(rec.painted.boundingRect(), bar_.rect());
   bar_.removeEventFilter(&rec);
 }
@@ -172,7 +173,8 @@ TEST_F(StatusBarTest, HintFollowsTheHoveredPanel) {
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(QToolTip::text(), QStringLiteral("status details"));
   QTest::mouseMove(&bar_, In(0));
-  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); })) << "a hint of another panel stayed up";
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::kPatienceMs))
+      << "a hint of another panel stayed up";
   QHelpEvent over0(QEvent::ToolTip, In(0), bar_.mapToGlobal(In(0)));
   QCoreApplication::sendEvent(&bar_, &over0);
   EXPECT_EQ(QToolTip::text(), QStringLiteral("bar hint"));
@@ -184,7 +186,7 @@ TEST_F(StatusBarTest, HintFollowsTheHoveredPanel) {
   QCoreApplication::sendEvent(&bar_, &over1);
   EXPECT_EQ(QToolTip::text(), QStringLiteral("RU1: 3"));
   QCoreApplication::sendEvent(&bar_, &over2);
-  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::kPatienceMs));
 }
 
 TEST_F(StatusBarTest, ClicksGoToThePanelHandlerElseTheBars) {
