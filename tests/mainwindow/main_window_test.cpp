@@ -22,6 +22,7 @@
 
 #include "mw_test_util.h"
 #include "settings/language.h"
+#include "support/patience.h"
 #include "ui/chart_axis_math.h"
 #include "ui/mainwindow/page_rules.h"
 
@@ -132,7 +133,7 @@ TEST_F(MainWindowTest, LanguageSwitchRetellsTheStatusOfAStoppedPage) {
   w.show();
   Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
   w.TogglePagePinging(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[2]->Sent > 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[2]->Sent > 2; }, kPatienceMs));
   w.TogglePagePinging(2);
   QApplication::processEvents();
   TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
@@ -159,7 +160,7 @@ TEST_F(MainWindowTest, DetailLinesOfARunningPageFollowThePageLook) {
   QTreeWidgetItem* a = Node(1, 0);
   const int before = a->childCount();
   w.TogglePagePinging(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a->childCount() > before; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a->childCount() > before; }, kPatienceMs));
   QTest::qWait(300);
   for (int k = 0; k < a->childCount(); ++k) {
     EXPECT_EQ(a->child(k)->foreground(0).color(), kRunningNodeColour) << qPrintable(a->child(k)->text(0));
@@ -343,7 +344,7 @@ TEST_F(MainWindowTest, AutoStartStartsMarkedPagesAndShowsTheFirstWithClusters) {
   TMain& w = Open();
   w.show();
   QTimer* timer = Find<QTimer>(&w, "tmAutoStart");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageRunning(2); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.PageRunning(2); }, kPatienceMs));
   EXPECT_FALSE(w.PageRunning(4));  // no cluster there: its action is disabled
   EXPECT_FALSE(w.PageRunning(0));
   EXPECT_EQ(w.ActivePage(), 2);
@@ -366,7 +367,7 @@ TEST_F(MainWindowTest, LiveResultsReachCountersChartAndMetricTable) {
   w.TogglePagePinging(0);
   TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
   // Window length 20: 21 samples per cluster fill the metric table.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 21; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 21; }, kPatienceMs));
   QTest::qWait(50);
   EXPECT_TRUE(bar->Panels()[0].Text().startsWith(QStringLiteral("Requests: ")));
   int sent = 0;
@@ -392,7 +393,7 @@ TEST_F(MainWindowTest, LossRaisesLostCounterErrorRowAndBand) {
   w.show();
   folder->network->Drop(0x0200007F, true);  // B, 127.0.0.2
   w.TogglePagePinging(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[0]->Lost >= 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[0]->Lost >= 2; }, kPatienceMs));
   QTest::qWait(20);
   TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
   EXPECT_GE(bar->Panels()[1].Text().mid(8).toInt(), 2) << qPrintable(bar->Panels()[1].Text());
@@ -406,7 +407,7 @@ TEST_F(MainWindowTest, LossRaisesLostCounterErrorRowAndBand) {
   // On B's graph page the losses draw the band at the height of the time-out.
   Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
   w.TogglePagePinging(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[2]->Lost >= 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[1]->PingInfo[2]->Lost >= 2; }, kPatienceMs));
   EXPECT_GT(w.Clusters()[1]->Series[2].EventSeries->Count(), 0);
 }
 
@@ -440,7 +441,7 @@ TEST_F(MainWindowTest, HoveringTheLostCounterShowsLossesPerCluster) {
   };
   // A tip left by an earlier test fades out on a timer; start from none.
   QToolTip::hideText();
-  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kPatienceMs));
   hover(1);
   EXPECT_FALSE(QToolTip::isVisible()) << qPrintable(QToolTip::text());
   w.Clusters()[0]->PingInfo[0]->Lost = 2;
@@ -501,8 +502,8 @@ TEST_F(MainWindowTest, UnusableIcmpIsExplainedOncePerCause) {
     window->TogglePagePinging(0);
     window->TogglePagePinging(1);
     // Three ping threads on page 0, the ping thread and the tracer of page 1, and their retries.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return *opens >= 5 && folder->prompt.Errors.size() >= c.told.size(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *opens >= 5 && folder->prompt.Errors.size() >= c.told.size(); },
+                                kPatienceMs))
         << *opens;
     window->TogglePagePinging(0);
     window->TogglePagePinging(0);
@@ -575,14 +576,14 @@ TEST_F(MainWindowTest, ResetKeepsARunningPageSampling) {
   ProgramSettings.Delays[1] = 100;
   TMain& w = Open();
   w.TogglePagePinging(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, kPatienceMs));
   Find<QTabWidget>(&w, "Pages")->setCurrentIndex(1);
   const int restarts = w.Clusters()[0]->Tracers[1]->RestartsAsked();
   Find<QAction>(&w, "aPMClear")->trigger();
   EXPECT_LE(w.Clusters()[0]->PingInfo[1]->Sent, 1);
   EXPECT_TRUE(PingRunning(0, 1));
   EXPECT_EQ(w.Clusters()[0]->Tracers[1]->RestartsAsked(), restarts + 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[0]->PingInfo[1]->Sent > 3; }, kPatienceMs));
   // A stopped page stays stopped.
   Find<QTabWidget>(&w, "Pages")->setCurrentIndex(2);
   Find<QAction>(&w, "aPMClear")->trigger();

@@ -7,6 +7,7 @@
 
 #include "mw_test_util.h"
 #include "netlab/netlab.h"
+#include "support/patience.h"
 
 using namespace tv;
 using namespace tv::test;
@@ -64,7 +65,7 @@ TEST(WindowInNetworkNamespace, DroppedAddressCountsLossesListsTimeOutsAndDrawsTh
           return silent.PingInfo[0]->Lost >= 2 && silent.PingInfo[1]->Lost >= 2 &&
                  reached.PingInfo[0]->Sent >= 4;
         },
-        10000))
+        kPatienceMs))
         << silent.PingInfo[0]->Lost << " " << reached.PingInfo[0]->Sent;
     QTest::qWait(50);
 
@@ -92,7 +93,7 @@ TEST(WindowInNetworkNamespace, DroppedAddressCountsLossesListsTimeOutsAndDrawsTh
     TChartView* chart = w->PageChart(1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return CountNear(chart->grab().toImage(), QColor(255, 150, 150)) > 20; }, 3000));
+        [&] { return CountNear(chart->grab().toImage(), QColor(255, 150, 150)) > 20; }, kPatienceMs));
     w.reset();
   }
 }

@@ -20,6 +20,7 @@
 #include "../ui/modal_script.h"
 #include "mw_test_util.h"
 #include "settings/language.h"
+#include "support/patience.h"
 #include "ui/chart_axis_math.h"
 #include "ui/link_label.h"
 #include "ui/mainwindow/page_rules.h"
@@ -251,7 +252,7 @@ TEST_F(OptionsContextTest, GridValuesReachTheRunningProbesAndEscapeCancels) {
           if (e.ttl == 77 && e.timeout == 321) return true;
         return false;
       },
-      5000));
+      kPatienceMs));
   // Escape drops the edit: value and cell stay.
   grid->BeginEdit(grid->topLevelItem(1));
   QTest::keyClicks(grid->EditorField(), QStringLiteral("5"));
@@ -302,7 +303,7 @@ TEST_F(OptionsContextTest, LogSwitchesDriveTheWritersWithRealFiles) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') >= 3;
       },
-      10000));
+      kPatienceMs));
   w.TogglePagePinging(0);
   // Logging off suspends every writer.
   cbLog->click();
@@ -358,11 +359,12 @@ TEST_F(OptionsContextTest, AnUnwritableLogIsToldOnceAndLoggingComesBack) {
   ShowPage(kOptionsPage);
   Find<QCheckBox>(&w, "cbLog")->click();
   w.TogglePagePinging(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !folder->prompt.Errors.empty(); }, 20000)) << "nothing was told";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !folder->prompt.Errors.empty(); }, kPatienceMs))
+      << "nothing was told";
   EXPECT_NE(folder->prompt.Errors[0].find("\"" + file + "\""), std::string::npos) << folder->prompt.Errors[0];
   EXPECT_NE(folder->prompt.Errors[0].find(std::generic_category().message(ENOTDIR)), std::string::npos);
   QFile::remove(QString::fromStdString(blocker));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(file)); }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(file)); }, kPatienceMs))
       << "logging did not come back";
   w.TogglePagePinging(0);
   EXPECT_EQ(folder->prompt.Errors.size(), 1u);
@@ -536,7 +538,7 @@ TEST_F(OptionsContextTest, OptionsAndAboutPagesBlankTheStatusBar) {
   w.show();
   w.TogglePagePinging(0);
   TStatusBarPro* bar = Find<TStatusBarPro>(&w, "sBar");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->Panels()[2].Text().isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->Panels()[2].Text().isEmpty(); }, kPatienceMs));
   w.TogglePagePinging(0);
   QApplication::processEvents();
   const QString texts[3] = {bar->Panels()[0].Text(), bar->Panels()[1].Text(), bar->Panels()[2].Text()};
@@ -625,7 +627,7 @@ TEST_F(OptionsContextTest, HopListCopiesAndTheTracingSwitch) {
   ShowPage(2);
   w.TogglePagePinging(2);
   TListView* hops = w.PageTracerView(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hops->topLevelItemCount() >= 3; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hops->topLevelItemCount() >= 3; }, kPatienceMs));
   w.TogglePagePinging(2);
   QApplication::processEvents();
   w.UpdatePopupActions();
@@ -692,7 +694,7 @@ TEST_F(OptionsContextTest, DnsMarkShowsThePagesSwitchWhileTheSwitchGatesTheLooku
 
   // Hops come, their names do not.
   w.TogglePagePinging(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hops->topLevelItemCount() >= 3; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hops->topLevelItemCount() >= 3; }, kPatienceMs));
   EXPECT_EQ(marks(), std::pair(true, false));
   EXPECT_FALSE(QTest::qWaitFor(named, 2500));
 
@@ -707,7 +709,7 @@ TEST_F(OptionsContextTest, DnsMarkShowsThePagesSwitchWhileTheSwitchGatesTheLooku
 
   // Tracing again: now the names come.
   Action("aPMTracing")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor(named, 10000));
+  EXPECT_TRUE(QTest::qWaitFor(named, kPatienceMs));
   EXPECT_EQ(marks(), std::pair(true, true));
   w.TogglePagePinging(2);
   EXPECT_EQ(marks(), std::pair(true, true));
@@ -721,7 +723,7 @@ TEST_F(OptionsContextTest, ErrorListCopiesAndDeletes) {
   folder->network->Drop(0x0200007F, true);  // B
   w.TogglePagePinging(0);
   auto* errors = Find<TMessageListView>(&w, "lvAllMess");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return errors->Count() >= 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return errors->Count() >= 2; }, kPatienceMs));
   w.TogglePagePinging(0);
   QApplication::processEvents();
   w.UpdatePopupActions();
@@ -765,7 +767,7 @@ TEST_F(OptionsContextTest, ClusterMenuCopiesAndResetsOneCluster) {
   w.show();
   ShowPage(0);
   w.TogglePagePinging(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 22; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Clusters()[2]->PingInfo[0]->Sent > 22; }, kPatienceMs));
   QApplication::processEvents();
   // "Copy claster statistics" on a detail line copies its cluster with every line.
   QTreeWidgetItem* b = Node(0, 1);

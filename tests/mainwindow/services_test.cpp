@@ -168,7 +168,7 @@ TEST_F(ServicesTest, ErrorsOfHandlersQueuedCallsAndWorkersBecomeTheBoxAndTheLog)
       QTest::qWait(50);
       EXPECT_TRUE(w.isVisible());
     }
-    ASSERT_TRUE(probe->WaitFor(std::chrono::seconds(10)));
+    ASSERT_TRUE(probe->WaitFor(kPatience));
   }
   const std::string log = test::ReadFileBytes(programPath_ + "_debug.log");
   // A new log starts with the UTF-8 mark, then the report's header.

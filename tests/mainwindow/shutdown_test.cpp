@@ -14,6 +14,7 @@
 #include "mw_test_util.h"
 #include "platform/http_client.h"
 #include "platform/worker.h"
+#include "support/patience.h"
 
 using namespace tv;
 using namespace tv::test;
@@ -123,7 +124,7 @@ class ShutdownTest : public ::testing::Test {
     ASSERT_TRUE(window->PageRunning(1));
     // Three ping threads on page 0, a ping thread and a tracer on page 1.
     ASSERT_TRUE(gate->WaitFor(
-        [&] { return gate->inFactory == 3 && gate->inResolver == 2 && gate->inFetch == 1; }, 30s))
+        [&] { return gate->inFactory == 3 && gate->inResolver == 2 && gate->inFetch == 1; }, kPatience))
         << gate->inFactory << " " << gate->inResolver << " " << gate->inFetch;
     for (const auto& c : window->Clusters()) {
       std::vector<std::shared_ptr<TWorkerThread>> threads;
@@ -167,7 +168,7 @@ TEST_F(ShutdownTest, TheWindowGoesWhileWorkersAreHeldAndTheyEndAfterwards) {
   EXPECT_EQ(folder->prompt.Errors.size(), 0u) << "nothing reaches the user after the window went";
 
   gate->Open();
-  EXPECT_TRUE(AllWorkersGone(60s));
+  EXPECT_TRUE(AllWorkersGone(kPatience));
   QTest::qWait(20);  // calls a worker might still have queued must find nothing to run
   EXPECT_EQ(folder->prompt.Errors.size(), 0u);
 }
@@ -181,7 +182,7 @@ TEST_F(ShutdownTest, WorkersReleasedWhileTheWindowClosesAreJoined) {
   });
   window.reset();
   opener.join();
-  EXPECT_TRUE(AllWorkersGone(60s));
+  EXPECT_TRUE(AllWorkersGone(kPatience));
 }
 
 }  // namespace
