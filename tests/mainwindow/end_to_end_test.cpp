@@ -12,6 +12,7 @@
 #include "settings/language.h"
 #include "support/http_server.h"
 #include "support/loopback_echo.h"
+#include "support/patience.h"
 
 using namespace tv;
 using namespace tv::test;
@@ -56,13 +57,13 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   auto w = std::make_unique<TMain>(options);
   w->show();
   TStatusBarPro* bar = Find<TStatusBarPro>(w.get(), "sBar");
-  // Two clusters at 500 ms: at least 8 requests within 5 s of the automatic start.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[0].Text().mid(10).toInt() >= 8; }, 7000))
+  // Two clusters at 500 ms after the automatic start: 8 requests come within a few seconds.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->Panels()[0].Text().mid(10).toInt() >= 8; }, kPatienceMs))
       << qPrintable(bar->Panels()[0].Text());
   EXPECT_TRUE(w->PageRunning(0));
   EXPECT_EQ(bar->Panels()[1].Text(), QStringLiteral("Errors: 0"));
   EXPECT_GT(w->Clusters()[0]->Series[0].PingSeries->Count(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w->Clusters()[0]->PingInfo[0]->Online == 1500; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->Clusters()[0]->PingInfo[0]->Online == 1500; }, kPatienceMs));
   // The served counts reach the metric table by the clusters' "api" keys.
   auto* metric = Find<TListView>(w.get(), "lvAllMetric");
   auto onlineCell = [&](int cluster) {
@@ -73,7 +74,8 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
     return QString();
   };
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return onlineCell(0) == QStringLiteral("1k") && onlineCell(1) == QStringLiteral("20"); }, 5000))
+      [&] { return onlineCell(0) == QStringLiteral("1k") && onlineCell(1) == QStringLiteral("20"); },
+      kPatienceMs))
       << qPrintable(onlineCell(0)) << " / " << qPrintable(onlineCell(1));
 
   // Every page running, then close as the user would.
@@ -116,15 +118,18 @@ TEST_F(EndToEnd, PingsLogsSavesAndClosesPromptly) {
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(TARVELIN_BINARY_DIR "/src/app/tarvelin"), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs));
   const QDateTime savedBefore = QFileInfo(folder.File(QStringLiteral("Tarvelin.json"))).lastModified();
-  QTest::qWait(3000);
+  // Six samples in the file show the page running; the end must leave them as they are.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return CsvLines(folder.File(QStringLiteral("Log/OverallGraph.csv"))).size() >= 1 + 6; },
+      kPatienceMs));
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(5000));
+  ASSERT_TRUE(program.waitForFinished(kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   const QStringList after = CsvLines(folder.File(QStringLiteral("Log/OverallGraph.csv")));
-  EXPECT_GE(after.size(), 1 + 6);  // the header and about 2 x 5 samples
+  EXPECT_GE(after.size(), 1 + 6);  // the header and the samples written before the request
   EXPECT_GE(QFileInfo(folder.File(QStringLiteral("Tarvelin.json"))).lastModified(), savedBefore);
 }
 
