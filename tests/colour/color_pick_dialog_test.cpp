@@ -29,6 +29,7 @@
 #include "colour/widgets/hs_pickers.h"
 #include "colour/widgets/named_color_box.h"
 #include "colour/widgets/slider_pickers.h"
+#include "support/patience.h"
 
 namespace tv::colour {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(ColourDialogForm, HubKeepsGroupsInStepWithoutRewritingTheTypedField) {
   ColorValueEdit* red = form.fields()->field(F::eR);
   form.activateWindow();
   red->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([red] { return red->hasFocus(); }));
+  ASSERT_TRUE(QTest::qWaitFor([red] { return red->hasFocus(); }, test::kPatienceMs));
   QTest::keyClick(red, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(red, QStringLiteral("099"));
   EXPECT_EQ(Text(F::eR), "099");  // the field being typed in keeps its text

@@ -15,6 +15,7 @@
 #include "colour/conversions.h"
 #include "colour/widgets/color_value_fields.h"
 #include "colour/widgets/named_color_box.h"
+#include "support/patience.h"
 
 namespace tv::colour {
 namespace {
@@ -35,7 +36,7 @@ class ColourFieldsWidget : public ::testing::Test {
     ColorValueEdit* edit = fields->field(id);
     QApplication::setActiveWindow(&window);
     edit->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+    EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, test::kPatienceMs));
     return edit;
   }
 

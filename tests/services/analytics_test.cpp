@@ -11,6 +11,7 @@
 
 #include "platform/http_form_post.h"
 #include "support/http_server.h"
+#include "support/patience.h"
 #include "support/wait_until.h"
 
 namespace tv {
@@ -184,7 +185,7 @@ TEST_F(Analytics, PacesHitsWhileRunning) {
   TUsageAnalytics analytics(dispatcher_, Installation(), Url());
   const auto start = Clock::now();
   for (int i = 0; i < 3; ++i) analytics.SendScreenView("S" + std::to_string(i));
-  while (Posts().size() < 3 && Clock::now() - start < std::chrono::seconds(20)) {
+  while (Posts().size() < 3 && Clock::now() - start < test::kPatience) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -237,7 +238,7 @@ TEST_F(Analytics, AStalledCollectorDoesNotHoldUpTheDestructor) {
   std::printf("destructor with a stalled collector: %lld ms\n", static_cast<long long>(took));
   // It gives the sender its full second before it cancels the transfer.
   EXPECT_GE(took, 1000);
-  ASSERT_TRUE(sender->WaitFor(std::chrono::seconds(10)));
+  ASSERT_TRUE(sender->WaitFor(test::kPatience));
   EXPECT_EQ(sender->Tries(), 1);
   ASSERT_EQ(Posts().size(), 1u);
   EXPECT_EQ(Posts()[0].Body, std::string(kHead) + "&t=screenview&cd=MainWindow");

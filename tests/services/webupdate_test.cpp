@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "support/http_server.h"
+#include "support/patience.h"
+#include "support/pump_until.h"
 #include "support/wait_until.h"
 
 namespace tv {
@@ -53,11 +55,7 @@ class TScriptedPresenter final : public IUpdatePresenter {
 // Plays the main thread until the worker's body has returned; the worker posts nothing when it
 // ends, so the pump looks at it every few milliseconds.
 bool PumpUntilFinished(TManualDispatcher& dispatcher, const std::shared_ptr<TThreadWebUpdate>& worker) {
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (!worker->IsFinished()) {
-    if (Clock::now() > deadline) return false;
-    dispatcher.PumpUntil([&] { return worker->IsFinished(); }, std::chrono::milliseconds(5));
-  }
+  if (!test::PumpUntil(dispatcher, [&] { return worker->IsFinished(); })) return false;
   dispatcher.PumpOnce();
   return true;
 }
@@ -257,7 +255,7 @@ TEST_F(WebUpdate, DestroyingTheCheckerDuringAStalledRequestShowsNothing) {
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   std::printf("checker destroyed during a stalled request in %lld ms\n", static_cast<long long>(took));
-  EXPECT_TRUE(worker->WaitFor(std::chrono::seconds(10)));
+  EXPECT_TRUE(worker->WaitFor(test::kPatience));
   dispatcher_.PumpFor(std::chrono::milliseconds(50));
   EXPECT_TRUE(presenter_.Calls.empty());
 }
