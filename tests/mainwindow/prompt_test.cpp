@@ -1,6 +1,7 @@
 // The program's message boxes (the log notices among them) and dialogs: however a box ends, the
-// call returns, so what waits for the next box is told; and a key held down since before a box or
-// dialog opened does not end it unread, while a key pressed in a dialog's field repeats there.
+// call returns, so what waits for the next box is told; a key held down since before a box or
+// dialog opened does not end it unread, while a key pressed in a dialog's field repeats there; and
+// a key pressed in a box and still held once it has gone does nothing in the window under it.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -174,7 +175,8 @@ QString KeyText(Qt::Key key) {
 // A key as the window system gives it: the key code Shift makes of it, and the key itself (its scan
 // code; none, 0, in the events a program sends).
 struct TKeyStroke {
-  TKeyStroke(Qt::Key k) : key(k) {}  // NOLINT(google-explicit-constructor): most keys are only a code
+  // Not explicit: most keys are given by their code alone.
+  TKeyStroke(Qt::Key k) : key(k) {}
   TKeyStroke(Qt::Key k, quint32 scan, Qt::KeyboardModifiers modifiers)
       : key(k), scanCode(scan), mods(modifiers) {}
   Qt::Key key;
