@@ -1,14 +1,15 @@
 #include "ui/held_keys.h"
 
 #include <QApplication>
+#include <QBasicTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-#include <algorithm>
+#include <QTimerEvent>
 #include <map>
 #include <optional>
-#include <vector>
+#include <utility>
 
 namespace tv {
 
@@ -16,21 +17,22 @@ namespace {
 
 // Nested runs (a box raised from a dialog that runs through here too) share one filter, so a key
 // held back in the inner box stays held back when it has gone and the key repeats into the dialog.
+// The filter outlives the last run while a key it has seen is still held: a key pressed in a box
+// goes on repeating into the window under it once the box has gone (Return that ended a box would
+// store the field being edited there, Space that clicked Save would click the button that opened
+// the dialog). Once no such key is held it goes, and typing costs nothing.
 class TRepeatedKeyFilter final : public QObject {
  public:
-  // Keeps the filter while the box runs; the first run makes it, the last one removes it.
+  // Keeps the filter while the box runs; the first run makes it.
   class TRun {
    public:
-    explicit TRun(QWidget* box) {
+    TRun() {
       if (active_ == nullptr) active_ = new TRepeatedKeyFilter;
-      active_->boxes_.emplace_back(box);
+      ++active_->runs_;
     }
     ~TRun() {
-      active_->boxes_.pop_back();
-      if (active_->boxes_.empty()) {
-        delete active_;
-        active_ = nullptr;
-      }
+      --active_->runs_;
+      active_->RetireWhenDone();
     }
     TRun(const TRun&) = delete;
     TRun& operator=(const TRun&) = delete;
@@ -49,38 +51,89 @@ class TRepeatedKeyFilter final : public QObject {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    TKey& state = keys_[key->key()];
+    // Once the last box has gone, only the keys still held from the time of the boxes are followed.
+    auto found = keys_.find(PhysicalKey(*key));
+    if (found == keys_.end()) {
+      if (runs_ == 0) return false;
+      found = keys_.emplace(PhysicalKey(*key), TKey{}).first;
+    }
+    TKey& state = found->second;
     if (type == QEvent::KeyRelease) {
       state.releasedAt = key->timestamp();
+      // A release marked as a repeat's is not the key let go; an unmarked one may still be a
+      // repeat's, which the press of the same time following it shows.
+      state.letGo = !key->isAutoRepeat();
+      if (state.letGo) letGoTimer_.start(kLetGoWaitMs, this);
       return false;
     }
+    state.letGo = false;
     // An X server repeats a key as a release and a press of one time. Qt marks the pair only when
     // it reads both at once; otherwise the press comes unmarked, with the time of the release.
     // Events sent with no time (0) cannot be told apart so.
     const bool repeat =
         key->isAutoRepeat() || (state.releasedAt != 0 && state.releasedAt == key->timestamp());
     QWidget* window = KeyWindow(widget);
-    // A press is noted wherever it goes, so that a key pressed in a box that does not run through
-    // here is not taken for one pressed in the dialog under it once that box has gone.
     if (!repeat) {
-      state.pressedIn = window;
+      // A press is noted wherever it goes, so that a key pressed in a box that does not run
+      // through here is not taken for one pressed in the dialog under it once that box has gone.
+      // Pressed again once no box is up, the key is the window's own.
+      if (runs_ > 0) {
+        state.pressedIn = window;
+      } else {
+        keys_.erase(found);
+        RetireWhenDone();
+      }
       return false;
     }
-    if (state.pressedIn == window || !InBoxes(window)) return false;
+    if (state.pressedIn == window) return false;
     // Held back until it is pressed again, wherever it repeats next.
     state.pressedIn = nullptr;
     event->accept();
     return true;
   }
 
+  void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() != letGoTimer_.timerId()) {
+      QObject::timerEvent(event);
+      return;
+    }
+    letGoTimer_.stop();
+    std::erase_if(keys_, [](const auto& entry) { return entry.second.letGo; });
+    RetireWhenDone();
+  }
+
  private:
+  // The key on the keyboard, whichever character Shift makes of it (7 and & are one key): the
+  // platform's scan code, or the key code where there is none (events a program sends).
+  using TKeyId = std::pair<quint32, int>;
+  static TKeyId PhysicalKey(const QKeyEvent& key) {
+    if (key.nativeScanCode() != 0) return {key.nativeScanCode(), 0};
+    return {0, key.key()};
+  }
+
   struct TKey {
     QPointer<QWidget> pressedIn;  // the window its last press went to; null: none seen
     quint64 releasedAt = 0;
+    bool letGo = false;  // its last event a release that no repeat's press has followed yet
   };
 
-  TRepeatedKeyFilter() { qApp->installEventFilter(this); }
-  ~TRepeatedKeyFilter() override { qApp->removeEventFilter(this); }
+  // A key released is taken as let go once no press of the release's time has come for this long:
+  // a busy machine may be slow to read the press the X server sends with the release, and waiting
+  // longer costs nothing but the filter staying a little.
+  static constexpr int kLetGoWaitMs = 1000;
+
+  // The filter is a child of the application, so that one retired while no event loop ran on is
+  // still deleted with it.
+  TRepeatedKeyFilter() : QObject(qApp) { qApp->installEventFilter(this); }
+
+  // Called from the filter's own handlers: it leaves the application's filters at once, and is
+  // deleted once they have returned.
+  void RetireWhenDone() {
+    if (runs_ > 0 || !keys_.empty()) return;
+    qApp->removeEventFilter(this);
+    active_ = nullptr;
+    deleteLater();
+  }
 
   // A popup (a completer's list, a combo box's) takes the keys meant for the modal window it
   // opens over, and may come or go while a key is held.
@@ -91,18 +144,10 @@ class TRepeatedKeyFilter final : public QObject {
     return modal != nullptr ? modal : window;
   }
 
-  // A box's own windows count as the box: the file dialog's question whether to replace a file
-  // is a window of its own, with the dialog as its parent.
-  bool InBoxes(const QWidget* window) const {
-    for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
-      if (std::find(boxes_.begin(), boxes_.end(), w) != boxes_.end()) return true;
-    }
-    return false;
-  }
-
   static inline TRepeatedKeyFilter* active_ = nullptr;
-  std::vector<const QWidget*> boxes_;  // of the runs up, the innermost last
-  std::map<int, TKey> keys_;
+  int runs_ = 0;
+  std::map<TKeyId, TKey> keys_;
+  QBasicTimer letGoTimer_;
 };
 
 // Over a window not on screen yet (the main window while it reads its settings) a box would stand
@@ -138,7 +183,7 @@ class TScreenCentring final : public QObject {
 }  // namespace
 
 int ExecWithoutHeldKeys(QDialog& dialog) {
-  const TRepeatedKeyFilter::TRun run(&dialog);
+  const TRepeatedKeyFilter::TRun run;
   const QWidget* parent = dialog.parentWidget();
   std::optional<TScreenCentring> centring;
   if (parent == nullptr || !parent->window()->isVisible()) centring.emplace(dialog);

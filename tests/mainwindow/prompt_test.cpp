@@ -1,15 +1,20 @@
 // The program's message boxes (the log notices among them) and dialogs: however a box ends, the
-// call returns, so what waits for the next box is told; and a key held down since before a box or
-// dialog opened does not end it unread, while a key pressed in a dialog's field repeats there.
+// call returns, so what waits for the next box is told; a key held down since before a box or
+// dialog opened does not end it unread, while a key pressed in a dialog's field repeats there; and
+// a key pressed in a box and still held once it has gone does nothing in the window under it.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,11 +25,15 @@
 
 #include "../ui/fake_axis_pages.h"
 #include "../ui/modal_script.h"
+#include "mw_test_util.h"
 #include "settings/language.h"
 #include "ui/error_app.h"
 #include "ui/file_dialogs.h"
+#include "ui/log_list.h"
 #include "ui/mainwindow/chart_appearance.h"
 #include "ui/mainwindow/seams.h"
+#include "ui/numeric_edit.h"
+#include "ui/options_grid.h"
 #include "ui/ui_text.h"
 #include "ui/update_offer_presenter.h"
 #include "ui/x_scale_settings.h"
@@ -158,38 +167,53 @@ QString KeyText(Qt::Key key) {
     case Qt::Key_Backspace:
       return QStringLiteral("\b");
     default:
-      return QString(QChar(static_cast<char16_t>(key))).toLower();
+      // Keys above the characters' range (Shift) type nothing.
+      return key > 0xffff ? QString() : QString(QChar(static_cast<char16_t>(key))).toLower();
   }
 }
 
-// Keys to a box as its focused widget gets them, at the times the window system gives them; one
-// clock for all, as a key pressed in one box may repeat into the next.
+// A key as the window system gives it: the key code Shift makes of it, and the key itself (its scan
+// code; none, 0, in the events a program sends).
+struct TKeyStroke {
+  // Not explicit: most keys are given by their code alone.
+  TKeyStroke(Qt::Key k) : key(k) {}
+  TKeyStroke(Qt::Key k, quint32 scan, Qt::KeyboardModifiers modifiers)
+      : key(k), scanCode(scan), mods(modifiers) {}
+  Qt::Key key;
+  quint32 scanCode = 0;
+  Qt::KeyboardModifiers mods;
+};
+
+// Keys as the focused widget of the box on top gets them, or once no box is up that of `window`
+// (a key pressed in a box may repeat into the window under it), at the times the window system
+// gives them; one clock for all, as a key pressed in one box may repeat into the next.
 class TKeyboard {
  public:
-  explicit TKeyboard(QDialog* box) : box_(box) {}
+  explicit TKeyboard(QWidget* window = nullptr) : window_(window) {}
   // One repeat of a held key: the X server sends a release and a press of one time; Qt marks them
   // as a repeat only when it has read both at once.
-  void Repeat(Qt::Key key, bool marked) {
-    Send(QEvent::KeyRelease, key, marked);
-    Send(QEvent::KeyPress, key, marked);
-    time_ += 40;
+  void Repeat(const TKeyStroke& key, bool marked) {
+    RepeatRelease(key, marked);
+    RepeatPress(key, marked);
   }
-  void Release(Qt::Key key) {
-    Send(QEvent::KeyRelease, key, false);
-    time_ += 100;
-  }
-  void Press(Qt::Key key) {
-    Send(QEvent::KeyPress, key, false);
-    time_ += 100;
-  }
+  // The halves of a repeat, for a release that ends a box: the press goes where the keys go next.
+  void RepeatRelease(const TKeyStroke& key, bool marked) { Send(QEvent::KeyRelease, key, marked, 40); }
+  void RepeatPress(const TKeyStroke& key, bool marked) { Send(QEvent::KeyPress, key, marked, 0); }
+  void Release(const TKeyStroke& key) { Send(QEvent::KeyRelease, key, false, 100); }
+  void Press(const TKeyStroke& key) { Send(QEvent::KeyPress, key, false, 100); }
 
  private:
-  void Send(QEvent::Type type, Qt::Key key, bool autoRepeat) {
-    QKeyEvent event(type, key, Qt::NoModifier, KeyText(key), autoRepeat);
+  // The clock moves on before the key is sent: what the key sets off may send keys of its own.
+  void Send(QEvent::Type type, const TKeyStroke& key, bool autoRepeat, quint64 after) {
+    time_ += after;
+    QWidget* top = QApplication::activeModalWidget();
+    if (top == nullptr) top = window_;
+    if (top == nullptr) return;
+    QKeyEvent event(type, key.key, key.mods, key.scanCode, 0, 0, KeyText(key.key), autoRepeat);
     event.setTimestamp(time_);
-    QCoreApplication::sendEvent(box_->focusWidget() ? box_->focusWidget() : box_, &event);
+    QCoreApplication::sendEvent(top->focusWidget() ? top->focusWidget() : top, &event);
   }
-  QDialog* box_;
+  QWidget* window_;
   static inline quint64 time_ = 100000;
 };
 
@@ -243,7 +267,7 @@ TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
         QMetaObject::invokeMethod(
             box,
             [box, key = c.held] {
-              TKeyboard keys(box);
+              TKeyboard keys;
               keys.Press(key);  // returns once the box it opened has ended
               for (const bool marked : {true, false}) keys.Repeat(key, marked);
               keys.Release(key);
@@ -252,7 +276,7 @@ TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
             Qt::QueuedConnection);
         return;
       }
-      TKeyboard keys(box);
+      TKeyboard keys;
       for (const bool marked : {true, false, true, false}) {
         if (box->isVisible()) keys.Repeat(c.held, marked);
       }
@@ -266,6 +290,149 @@ TEST_F(PromptTest, AKeyHeldSinceBeforeABoxOpenedDoesNotEndIt) {
     EXPECT_TRUE(openAfterRepeats) << "the repeats of a held key ended the box";
     EXPECT_FALSE(result.LeftOpen) << "the key pressed did not end the box";
     EXPECT_EQ(result.Answer, c.answer);
+  }
+}
+
+// The window, on its Options page, under a box that comes while a key of the user's goes to it.
+class PromptWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    LanguageIndex = kLanguageEnglish;
+    ApplyQtTranslation(kLanguageEnglish);
+  }
+  TMain& Open() {
+    window.reset();
+    ResetProgramSettings();
+    folder = std::make_unique<TProgramFolder>(ThreeClusters());
+    TMainOptions options = folder->Options();
+    options.Services = &services;
+    options.SaveChooser = &chooser;
+    window = std::make_unique<TMain>(options);
+    services.Window = window.get();
+    services.Asked = 0;
+    window->show();
+    Find<QTabWidget>(window.get(), "Pages")->setCurrentIndex(kOptionsPage);
+    QApplication::processEvents();
+    return *window;
+  }
+
+  // The error handler asks, in a box of its own, whether to fetch what the debug mode needs.
+  class TAskingServices final : public IStartupServices {
+   public:
+    bool SetDebugMode(bool wanted) override {
+      if (!wanted) return false;
+      ++Asked;
+      TQtErrorPrompt prompt;
+      prompt.SetMainWindow(Window);
+      return prompt.AskQuestion("Download the debug information?");
+    }
+    QWidget* Window = nullptr;
+    int Asked = 0;
+  };
+
+  TAskingServices services;
+  TQtSaveFileChooser chooser{false};
+};
+
+// A key pressed in a box and still held once the box has ended repeats into the window under it,
+// where it must do nothing until it is let go and pressed again; pressed again, it works at once.
+// Return that ends a box coming unasked must not store the field being edited, Space held on Save
+// must not open the save dialog again from the button under it, and Space held on No must not
+// tick the debug mode again and ask once more.
+TEST_F(PromptWindowTest, AKeyPressedInABoxDoesNothingInTheWindowUntilPressedAgain) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    // Readies the window and raises the box; returns once the box has ended.
+    std::function<void(TMain&, TKeyboard&)> raise;
+    // The button of the box the key is pressed on; none: the box's default one.
+    std::function<QAbstractButton*(QDialog*)> button;
+    // What the key has done in the window; `boxes` counts the boxes raised.
+    std::function<std::string(TMain&, int boxes)> state;
+    const char* held;     // once the key has repeated into the window and been let go
+    const char* pressed;  // once it has been pressed again there
+  };
+  const auto timeOut = [](TMain& w, int) {
+    const TNumericEdit* edit = Find<TOptionsGrid>(&w, "lvOptions")->EditorField();
+    return edit->isVisible() ? "editing " + edit->text().toStdString()
+                             : "stored " + std::to_string(ProgramSettings.PingTimeout.load());
+  };
+  const Case cases[] = {
+      {"Return on an unasked box over the time-out being edited", Qt::Key_Return,
+       [](TMain& w, TKeyboard&) {
+         auto* grid = Find<TOptionsGrid>(&w, "lvOptions");
+         grid->BeginEdit(grid->topLevelItem(int(TProbeParameter::PingTimeout)));
+         QTest::keyClicks(grid->EditorField(), QStringLiteral("20"));
+         TMessageBoxPrompt(&w).Inform("Logging to Graph1.csv has resumed.");
+       },
+       [](QDialog*) -> QAbstractButton* { return nullptr; }, timeOut, "editing 20", "stored 100"},
+      {"Space on the save dialog's Save, opened from the log file's button", Qt::Key_Space,
+       [](TMain& w, TKeyboard& keys) {
+         Find<QCheckBox>(&w, "cbLog")->click();
+         Find<TLogList>(&w, "lvLog")->setCurrentItem(Find<TLogList>(&w, "lvLog")->topLevelItem(1));
+         w.UpdateActions();
+         Find<QPushButton>(&w, "bLogFile")->setFocus();
+         keys.Press(Qt::Key_Space);
+         keys.Release(Qt::Key_Space);
+       },
+       [](QDialog* box) -> QAbstractButton* {
+         return box->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+             ->button(QDialogButtonBox::Save);
+       },
+       [](TMain&, int boxes) { return "save dialogs: " + std::to_string(boxes); }, "save dialogs: 1",
+       "save dialogs: 2"},
+      {"Space on No to the debug mode's question", Qt::Key_Space,
+       [](TMain& w, TKeyboard& keys) {
+         Find<QCheckBox>(&w, "cbTestMode")->setFocus();
+         keys.Press(Qt::Key_Space);
+         keys.Release(Qt::Key_Space);
+       },
+       [](QDialog* box) -> QAbstractButton* {
+         return qobject_cast<QMessageBox*>(box)->button(QMessageBox::No);
+       },
+       [this](TMain& w, int) {
+         return "asked " + std::to_string(services.Asked) +
+                (Find<QCheckBox>(&w, "cbTestMode")->isChecked() ? ", ticked" : ", not ticked");
+       },
+       "asked 1, not ticked", "asked 2, not ticked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMain& w = Open();
+    TKeyboard keys(&w);
+    bool endedByKey = false;
+    bool leftOpen = false;
+    TModalScript script([&](QWidget* modal) {
+      auto* box = qobject_cast<QDialog*>(modal);
+      if (box == nullptr) return true;
+      if (script.Seen > 1) {
+        box->reject();
+        return true;
+      }
+      // Only so that a failure ends the test instead of leaving it waiting on the box.
+      QTimer::singleShot(20000, box, [box, &leftOpen] {
+        leftOpen = true;
+        box->reject();
+      });
+      if (QAbstractButton* button = c.button(box)) button->setFocus();
+      // The box ends on the press (Return) or on the release of the first repeat (Space).
+      keys.Press(c.key);
+      keys.RepeatRelease(c.key, false);
+      endedByKey = !box->isVisible();
+      return true;
+    });
+    c.raise(w, keys);
+    EXPECT_TRUE(endedByKey) << "the key did not end the box";
+    keys.RepeatPress(c.key, false);
+    keys.Repeat(c.key, false);
+    keys.Repeat(c.key, true);
+    keys.Release(c.key);
+    EXPECT_EQ(c.state(w, script.Seen), c.held);
+    keys.Press(c.key);
+    keys.Release(c.key);
+    EXPECT_EQ(c.state(w, script.Seen), c.pressed);
+    EXPECT_FALSE(leftOpen);
   }
 }
 
@@ -309,7 +476,7 @@ TEST_F(PromptTest, AKeyHeldInADialogFieldRepeatsOnlyWhenPressedThere) {
         }
         edit->setFocus();
         edit->setText(QLatin1String(c.text));
-        TKeyboard keys(box);
+        TKeyboard keys;
         if (heldBefore) {
           keys.Repeat(c.key, true);
           keys.Repeat(c.key, false);
@@ -330,6 +497,41 @@ TEST_F(PromptTest, AKeyHeldInADialogFieldRepeatsOnlyWhenPressedThere) {
       EXPECT_EQ(text, heldBefore ? c.heldBefore : c.pressedThere);
     }
   }
+}
+
+// Shift pressed or let go while 7 is held does not stop the X server repeating the key: the repeats
+// come as "&" while Shift is down, and as "7" again once it is up.
+TEST_F(PromptTest, ShiftChangedWhileAKeyRepeatsInADialogFieldDoesNotStopIt) {
+  // X key codes: the 7 key and the left Shift.
+  const TKeyStroke seven(Qt::Key_7, 16, Qt::NoModifier);
+  const TKeyStroke ampersand(Qt::Key_Ampersand, 16, Qt::ShiftModifier);
+  const TKeyStroke shift(Qt::Key_Shift, 50, Qt::ShiftModifier);
+  const TKeyStroke shiftUp(Qt::Key_Shift, 50, Qt::NoModifier);
+  std::string text;
+  const TCallResult result = RunCall(TCall::SaveDialog, [&](QDialog* box) {
+    auto* edit = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit == nullptr) {
+      ADD_FAILURE() << "no name field";
+      box->reject();
+      return;
+    }
+    edit->setFocus();
+    edit->setText(QStringLiteral("Graph"));
+    TKeyboard keys;
+    keys.Press(seven);
+    keys.Repeat(seven, true);
+    keys.Press(shift);
+    keys.Repeat(ampersand, false);
+    keys.Repeat(ampersand, true);
+    keys.Release(shiftUp);
+    keys.Repeat(seven, false);
+    keys.Release(seven);
+    text = edit->text().toStdString();
+    box->reject();
+  });
+  EXPECT_EQ(result.Boxes, 1);
+  EXPECT_FALSE(result.LeftOpen);
+  EXPECT_EQ(text, "Graph77&&7");
 }
 
 // Where the folder holds a name that fits, the name field's completer lists it over the dialog
