@@ -27,6 +27,7 @@
 #include "../ui/modal_script.h"
 #include "mw_test_util.h"
 #include "settings/language.h"
+#include "support/patience.h"
 #include "ui/error_app.h"
 #include "ui/file_dialogs.h"
 #include "ui/log_list.h"
@@ -551,7 +552,8 @@ TEST_F(PromptTest, AKeyPressedInTheNameCompletersListRepeatsInTheField) {
     // The folder is read on a thread of the dialog's own: the name is typed once it is listed.
     const auto* files = box->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     read = files != nullptr &&
-           QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) > 0; }, 30000);
+           QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) > 0; },
+                           test::kPatienceMs);
     edit->setFocus();
     edit->setText(QStringLiteral("OverallGrap"));
     const auto key = [box](QEvent::Type type, Qt::Key k, bool autoRepeat) {
@@ -560,7 +562,7 @@ TEST_F(PromptTest, AKeyPressedInTheNameCompletersListRepeatsInTheField) {
     key(QEvent::KeyPress, Qt::Key_H, false);
     key(QEvent::KeyRelease, Qt::Key_H, false);
     const QAbstractItemView* list = edit->completer()->popup();
-    listed = QTest::qWaitFor([list] { return list->isVisible(); }, 30000);
+    listed = QTest::qWaitFor([list] { return list->isVisible(); }, test::kPatienceMs);
     key(QEvent::KeyPress, Qt::Key_X, false);
     for (int i = 0; i < 2; ++i) {
       key(QEvent::KeyRelease, Qt::Key_X, true);
