@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -33,12 +35,19 @@ IDispatcher& NoDispatcher() {
 
 std::string SystemText(int err) { return std::generic_category().message(err); }
 
-// The lines a writer took count as in its hands until its batch is done with, however it ends.
+// The lines a writer took count as in its hands until its batch is done with, however it ends;
+// those the file did not take then count as failed, for the writer's last reason.
 struct TInHand {
   TBuffer& Buffer;
   uint64_t Key;
-  ~TInHand() { Buffer.Release(Key); }
+  const std::string& Reason;
+  ~TInHand() { Buffer.Settle(Key, Reason); }
 };
+
+// How many of the lines ending at `ends` lie whole within the first `written` bytes.
+size_t WholeLines(const std::vector<size_t>& ends, size_t written) {
+  return size_t(std::upper_bound(ends.begin(), ends.end(), written) - ends.begin());
+}
 
 int OpenForAppend(const std::string& name) {
   return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -80,26 +89,84 @@ std::vector<std::string> TBuffer::TakeLines(uint64_t key) {
   std::lock_guard lock(lock_);
   std::vector<std::string> lines;
   if (key == taker_) lines.swap(lines_);
-  if (!lines.empty()) inHand_[key] += int64_t(lines.size());
+  if (!lines.empty()) tallies_[key].Held += int64_t(lines.size());
   return lines;
 }
 
-void TBuffer::Release(uint64_t key) {
+bool TBuffer::Enter(uint64_t key, int64_t reached, int64_t deciding) {
   std::lock_guard lock(lock_);
-  inHand_.erase(key);
+  TTally& tally = tallies_[key];
+  if (tally.GivenUp) return false;
+  tally.Reached = reached;
+  tally.Deciding = deciding;
+  return true;
 }
 
-int64_t TBuffer::Abandon(uint64_t key) {
+void TBuffer::Leave(uint64_t key, int64_t reached) {
   std::lock_guard lock(lock_);
-  int64_t left = 0;
-  if (const auto held = inHand_.find(key); held != inHand_.end()) left = held->second;
+  TTally& tally = tallies_[key];
+  tally.Reached = reached;
+  tally.Deciding = 0;
+}
+
+bool TBuffer::GivenUp(uint64_t key) const {
+  std::lock_guard lock(lock_);
+  const auto tally = tallies_.find(key);
+  return tally != tallies_.end() && tally->second.GivenUp;
+}
+
+void TBuffer::Settle(uint64_t key, const std::string& reason) {
+  std::lock_guard lock(lock_);
+  const auto tally = tallies_.find(key);
+  if (tally == tallies_.end()) return;
+  TTally& t = tally->second;
+  if (t.Held > t.Reached) {
+    t.Failed += t.Held - t.Reached;
+    t.Reason = reason;
+  }
+  t.Held = t.Reached = t.Deciding = 0;
+  Forget(tally);
+}
+
+int64_t TBuffer::FailedLines(uint64_t key) const {
+  std::lock_guard lock(lock_);
+  const auto tally = tallies_.find(key);
+  return tally == tallies_.end() ? 0 : tally->second.Failed;
+}
+
+void TBuffer::Told(uint64_t key, int64_t lines) {
+  std::lock_guard lock(lock_);
+  const auto tally = tallies_.find(key);
+  if (tally == tallies_.end()) return;
+  tally->second.Failed -= lines;
+  Forget(tally);
+}
+
+void TBuffer::Forget(std::map<uint64_t, TTally>::iterator tally) {
+  const TTally& t = tally->second;
+  if (t.Held == 0 && t.Failed == 0 && !t.GivenUp) tallies_.erase(tally);
+}
+
+TUnwritten TBuffer::Abandon(uint64_t key) {
+  std::lock_guard lock(lock_);
+  TTally& t = tallies_[key];
+  t.GivenUp = true;
+  TUnwritten left{t.Failed, t.Reason, t.Held - t.Reached, t.Deciding > 0};
   if (key == taker_) {
     // Nobody takes them any more: the writer let go must not write them after they were told lost.
-    left += int64_t(lines_.size());
+    left.Held += int64_t(lines_.size());
     lines_.clear();
     ++taker_;
   }
   return left;
+}
+
+TUnwritten TBuffer::Unwritten(uint64_t key) const {
+  std::lock_guard lock(lock_);
+  const auto tally = tallies_.find(key);
+  if (tally == tallies_.end()) return {};
+  const TTally& t = tally->second;
+  return {t.Failed, t.Reason, t.Held - t.Reached, t.Deciding > 0};
 }
 
 int TBuffer::Count() const {
@@ -130,7 +197,7 @@ bool TThreadLog::ProcessOnce(Clock::time_point now) {
   if (n < kBatchLines && now - lastWrite_ <= kBatchAge) return false;
   const std::vector<std::string> lines = buffer_->TakeLines(key_);
   if (lines.empty()) return false;  // replaced: the lines are the new writer's
-  const TInHand held{*buffer_, key_};
+  const TInHand held{*buffer_, key_, reason_};
   lastWrite_ = now;
   WriteBatch(lines, now, false);
   return true;
@@ -139,30 +206,27 @@ bool TThreadLog::ProcessOnce(Clock::time_point now) {
 void TThreadLog::Flush() {
   const std::vector<std::string> lines = buffer_->TakeLines(key_);
   if (lines.empty()) return;
-  const TInHand held{*buffer_, key_};
+  const TInHand held{*buffer_, key_, reason_};
   lastWrite_ = Clock::now();
   // The last chance for these lines: the file is tried even before the retry is due.
   WriteBatch(lines, lastWrite_, true);
 }
 
 void TThreadLog::WriteBatch(const std::vector<std::string>& lines, Clock::time_point now, bool force) {
-  if (lines.empty()) return;
-  if (failed_.load() && now < nextAttempt_ && !force) {
-    lost_ += int64_t(lines.size());
-    return;
-  }
-  size_t whole = 0;
+  // Dropped: they count as failed when the batch is settled.
+  if (lines.empty() || (failed_.load() && now < nextAttempt_ && !force)) return;
   std::string reason;
   // The flag turns only after the notice is posted: whoever sees it turned finds the notice queued.
-  if (Append(lines, whole, reason)) {
+  if (Append(lines, reason)) {
     if (failed_.load()) {
-      Notify({TLogNotice::TKind::Resumed, fileName_, {}, lost_});
+      // A notice that can no longer be shown leaves the count to the close.
+      const int64_t lost = buffer_->FailedLines(key_);
+      if (Notify({TLogNotice::TKind::Resumed, fileName_, {}, lost})) buffer_->Told(key_, lost);
       failed_ = false;
     }
-    lost_ = 0;
     return;
   }
-  lost_ += int64_t(lines.size() - whole);
+  reason_ = reason;
   nextAttempt_ = now + retryDelay_;
   if (!failed_.load()) {
     Notify({TLogNotice::TKind::Failed, fileName_, reason, 0});
@@ -170,8 +234,7 @@ void TThreadLog::WriteBatch(const std::vector<std::string>& lines, Clock::time_p
   }
 }
 
-bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, std::string& reason) {
-  whole = 0;
+bool TThreadLog::Append(const std::vector<std::string>& lines, std::string& reason) {
   int fd = OpenForAppend(fileName_);
   if (fd < 0 && errno == ENOENT) {
     const std::filesystem::path folder = std::filesystem::path(fileName_).parent_path();
@@ -188,7 +251,7 @@ bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, st
     return false;
   }
   TFd file(fd);
-  if (abandoned_.load()) {
+  if (buffer_->GivenUp(key_)) {
     // Told lost already: writing them now would make the count a lie.
     reason = "given up at the close";
     return false;
@@ -228,48 +291,64 @@ bool TThreadLog::Append(const std::vector<std::string>& lines, size_t& whole, st
     ends.push_back(text.size());
   }
 
+  // The text goes in pieces of whole lines of at most PIPE_BUF bytes, which a pipe takes whole:
+  // a writer stopped between two calls leaves no torn line, and the lines of each piece the file
+  // took count as written, whatever becomes of the next.
   size_t written = 0;
-  const int err = WriteAll(write_, fd, text, &written);
+  int err = 0;
+  for (size_t first = 0; first < ends.size() && err == 0;) {
+    const size_t from = first == 0 ? 0 : ends[first - 1];
+    size_t last = first;
+    while (last + 1 < ends.size() && ends[last + 1] - from <= PIPE_BUF) ++last;
+    if (!buffer_->Enter(key_, int64_t(WholeLines(ends, written)), int64_t(last + 1 - first))) {
+      err = ECANCELED;
+      break;
+    }
+    size_t done = 0;
+    err = WriteAll(write_, fd, std::string_view(text).substr(from, ends[last] - from), &done);
+    written += done;
+    buffer_->Leave(key_, int64_t(WholeLines(ends, written)));
+    first = last + 1;
+  }
   if (err == 0) {
-    if (file.Close() == 0 || errno == EINTR) {
+    // A delayed write error shows only here, and takes the whole batch back: while the close runs,
+    // none of its lines is in the file for certain. A writer given up on meanwhile has counted
+    // them as written and leaves them so.
+    const bool counted = buffer_->Enter(key_, 0, int64_t(lines.size()));
+    if (file.Close() == 0 || errno == EINTR || !counted) {
+      buffer_->Leave(key_, int64_t(lines.size()));
       firstWrite_ = false;
-      whole = lines.size();
       return true;
     }
-    // A delayed write error shows only here, and what reached the file is then unknown: the whole
-    // batch is taken back.
     reason = SystemText(errno);
     if (::truncate(fileName_.c_str(), size) != 0) cut_ = TPendingCut{size, size + off_t(text.size())};
+    buffer_->Leave(key_, 0);
     return false;
   }
-  reason = SystemText(err);
+  reason = err == ECANCELED ? "given up at the close" : SystemText(err);
   // The whole lines that made it stay; a line cut short is cut off again.
   size_t keep = 0;
   if (written >= prefix) {
     keep = prefix;
     firstWrite_ = false;
-    for (const size_t end : ends) {
-      if (end > written) break;
-      keep = end;
-      ++whole;
-    }
+    if (const size_t whole = WholeLines(ends, written); whole > 0) keep = ends[whole - 1];
   }
   if (keep < written && ::ftruncate(fd, size + off_t(keep)) != 0)
     cut_ = TPendingCut{size + off_t(keep), size + off_t(written)};
   return false;
 }
 
-int64_t TThreadLog::Abandon() {
-  abandoned_ = true;
-  return buffer_->Abandon(key_);
-}
+TUnwritten TThreadLog::Abandon() { return buffer_->Abandon(key_); }
 
-void TThreadLog::Notify(TLogNotice notice) {
+TUnwritten TThreadLog::Unwritten() const { return buffer_->Unwritten(key_); }
+
+bool TThreadLog::Notify(TLogNotice notice) {
   // After termination a worker never reaches the main thread again.
-  if (!notifies_ || onNotice_.expired() || Terminated()) return;
+  if (!notifies_ || onNotice_.expired() || Terminated()) return false;
   Dispatcher().Post([handler = onNotice_, notice = std::move(notice)] {
     if (const auto h = handler.lock()) (*h)(notice);
   });
+  return true;
 }
 
 void TThreadLog::Execute() {
@@ -362,19 +441,31 @@ int64_t JoinLogWriters(const std::vector<std::shared_ptr<TThreadLog>>& writers,
                        std::chrono::steady_clock::time_point since, std::chrono::milliseconds limit) {
   int64_t unwritten = 0;
   for (const auto& w : writers) {
-    if (!w || w->IsDetached() || w->JoinUntil(since + limit)) continue;
-    // Its file system stalls. The writer keeps itself and its queue alive until it returns, and
-    // after termination it never reaches the main thread again; what it holds is lost with the
-    // process, and said so.
-    w->Detach();
-    const int64_t left = w->Abandon();
-    if (left <= 0) continue;
-    unwritten += left;
-    std::fprintf(stderr,
-                 "Tarvelin: %lld line(s) were not written to the CSV log \"%s\": its file did not take them "
-                 "within %lld s of the close\n",
-                 static_cast<long long>(left), w->FileName().c_str(),
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    if (!w || w->IsDetached()) continue;
+    TUnwritten left;
+    if (w->JoinUntil(since + limit)) {
+      left = w->Unwritten();
+    } else {
+      // Its file system stalls. The writer keeps itself and its queue alive until it returns, and
+      // after termination it never reaches the main thread again; what it holds is lost with the
+      // process.
+      w->Detach();
+      left = w->Abandon();
+    }
+    // The close is the last chance to count them: no notice can reach the user any more.
+    if (left.Failed > 0) {
+      std::fprintf(stderr, "Tarvelin: %lld line(s) were not written to the CSV log \"%s\": %s\n",
+                   static_cast<long long>(left.Failed), w->FileName().c_str(), left.Reason.c_str());
+    }
+    if (left.Held > 0) {
+      std::fprintf(stderr,
+                   "Tarvelin: %s%lld line(s) were not written to the CSV log \"%s\": its file did not take "
+                   "them within %lld s of the close\n",
+                   left.MaybeWritten ? "up to " : "", static_cast<long long>(left.Held),
+                   w->FileName().c_str(),
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    }
+    unwritten += left.Failed + left.Held;
   }
   return unwritten;
 }

@@ -5,7 +5,8 @@
 // A file that cannot be written (full disk, read-only folder) is no reason to stop for the rest
 // of the run: a line reaches the file whole or not at all, the owner is told once when the file
 // fails and once when lines reach it again (with how many were lost in between), and the writer
-// tries again with a later batch, at most every few seconds.
+// tries again with a later batch, at most every few seconds. At the close, the lines that never
+// reached the file and that no notice has counted are counted on standard error instead.
 
 #include <sys/types.h>
 
@@ -24,11 +25,23 @@
 
 namespace tv {
 
+// What a writer leaves unwritten, as the close tells it.
+struct TUnwritten {
+  // Lines that did not reach the file (full disk, read-only folder, ...) and that no notice has
+  // counted yet, with the system's text for the last failure.
+  int64_t Failed = 0;
+  std::string Reason;
+  // Lines a writer let go at the close still held or had queued for it.
+  int64_t Held = 0;
+  // Some of Held were in a call that was still running, so they may have reached the file.
+  bool MaybeWritten = false;
+};
+
 // A locked line queue, shared by a log and every writer that ever served it. Only the writer
 // that claimed it last takes lines from it: one replaced for a new file name is not waited for,
 // and a poll it began before it was told to end must not carry lines for the new file off to the
-// old one. The lines a writer has taken and not yet finished with are counted here, under the
-// same lock, so that a writer given up on can be told exactly what it leaves unwritten.
+// old one. What each writer has taken, and how far the file has taken it, is counted here, under
+// the same lock, so that a writer given up on can be told exactly what it leaves unwritten.
 class TBuffer {
  public:
   void Add(const std::string& line);
@@ -38,21 +51,44 @@ class TBuffer {
   // Makes the caller the only writer that takes lines from now on; returns its key.
   uint64_t Claim();
   // Every queued line, oldest first, and the queue is emptied; none for a key claimed over since.
-  // The lines count as in the key's hands until Release.
+  // The lines count as in the key's hands until Settle.
   std::vector<std::string> TakeLines(uint64_t key);
-  // The key is done with the lines it took: written, or lost and told.
-  void Release(uint64_t key);
-  // The key is given up on: it takes no line from now on. Returns the lines it still held and,
-  // when it was the one that takes them, those queued for it.
-  int64_t Abandon(uint64_t key);
+  // Before a call that may put lines into the file: `reached` of the lines in the key's hands are
+  // in the file for certain, and the call decides about `deciding` more. False when the key was
+  // given up on: the call must not be made.
+  bool Enter(uint64_t key, int64_t reached, int64_t deciding);
+  // The call returned, and `reached` of the lines in the key's hands are in the file.
+  void Leave(uint64_t key, int64_t reached);
+  bool GivenUp(uint64_t key) const;
+  // The key is done with the lines it took: those the file did not take count as failed, for
+  // `reason`, until a notice tells their number (Told).
+  void Settle(uint64_t key, const std::string& reason);
+  int64_t FailedLines(uint64_t key) const;
+  void Told(uint64_t key, int64_t lines);
+  // The key is given up on: it takes no line and makes no call from now on. Returns what it leaves
+  // unwritten: its failed lines, those in its hands and, when it was the one that takes them,
+  // those queued for it.
+  TUnwritten Abandon(uint64_t key);
+  // What a key whose writer has ended leaves unwritten.
+  TUnwritten Unwritten(uint64_t key) const;
   int Count() const;
   void Clear();
 
  private:
+  struct TTally {
+    int64_t Held = 0;      // taken and not settled
+    int64_t Reached = 0;   // of Held, in the file for certain
+    int64_t Deciding = 0;  // of Held, the fate of which a running call decides
+    int64_t Failed = 0;
+    std::string Reason;
+    bool GivenUp = false;
+  };
+  void Forget(std::map<uint64_t, TTally>::iterator tally);
+
   mutable std::mutex lock_;
   std::vector<std::string> lines_;
   uint64_t taker_ = 0;
-  std::map<uint64_t, int64_t> inHand_;  // lines taken and not released, by key
+  std::map<uint64_t, TTally> tallies_;  // by key, while there is something to count
 };
 
 // What a writer tells its owner about the file.
@@ -95,10 +131,11 @@ class TThreadLog final : public TWorkerThread {
   // When set, the lines still queued when termination is requested are written before the end,
   // on the writer's thread, even when termination came before its body began.
   void SetFlushOnEnd(bool flush) { flushOnEnd_ = flush; }
-  // Main thread, for a writer let go at the close: it takes no more lines, and one that gets its
-  // file open after all writes nothing. Returns the lines it leaves unwritten, those in its hands
-  // and those queued for it.
-  int64_t Abandon();
+  // Main thread, for a writer let go at the close: it takes no more lines, and one that gets past
+  // its stall after all writes nothing more. Returns what it leaves unwritten.
+  TUnwritten Abandon();
+  // What the writer left unwritten, once it has ended.
+  TUnwritten Unwritten() const;
 
   // Before the first Start only.
   void SetWrite(TWriteFn write) { write_ = std::move(write); }
@@ -122,14 +159,15 @@ class TThreadLog final : public TWorkerThread {
   };
 
   void WriteBatch(const std::vector<std::string>& lines, Clock::time_point now, bool force);
-  // Appends the lines; false on a failure, with the lines that reached the file whole and the
-  // reason.
-  bool Append(const std::vector<std::string>& lines, size_t& whole, std::string& reason);
-  void Notify(TLogNotice notice);
+  // Appends the lines, telling the buffer how many have reached the file; false on a failure,
+  // with the reason.
+  bool Append(const std::vector<std::string>& lines, std::string& reason);
+  // False when the notice cannot reach the owner any more.
+  bool Notify(TLogNotice notice);
 
   bool firstWrite_ = true;
   std::atomic<bool> failed_{false};
-  int64_t lost_ = 0;
+  std::string reason_;  // of the last failure
   Clock::time_point nextAttempt_;
   std::optional<TPendingCut> cut_;
   Clock::time_point lastWrite_;
@@ -138,7 +176,6 @@ class TThreadLog final : public TWorkerThread {
   const std::shared_ptr<TBuffer> buffer_;
   const uint64_t key_;  // the claim on buffer_; a later writer's claim leaves this one nothing
   std::atomic<bool> flushOnEnd_{false};
-  std::atomic<bool> abandoned_{false};
   const bool notifies_;
   const std::weak_ptr<const TLogNoticeHandler> onNotice_;
   TWriteFn write_;
@@ -184,8 +221,10 @@ class TLog {
 
 // Main thread, at the close. Waits until `since + limit` for the writers (told to end and to
 // write what is queued) to end. One still busy then (its file system stalls) is let go with what
-// it holds, and standard error says how many lines of which file were not written. Returns the
-// number of lines not written.
+// it holds. Standard error says how many lines of which file were not written and why: those the
+// file refused and no notice has counted, and those of a writer let go ("up to" so many when it
+// was let go inside a call that may have written some of them). Returns the number of lines not
+// written, at the most.
 int64_t JoinLogWriters(const std::vector<std::shared_ptr<TThreadLog>>& writers,
                        std::chrono::steady_clock::time_point since, std::chrono::milliseconds limit);
 

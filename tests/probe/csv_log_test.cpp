@@ -1,20 +1,23 @@
 #include "probe/csv_log.h"
 #include "support/file_bytes.h"
+#include "support/slow_pipe.h"
+#include "support/small_tmpfs.h"
 #include "support/stalled_file.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -209,40 +212,9 @@ TEST(CsvWriter, TellsOnceAndTriesAgainOnlyAfterTheRetryDelay) {
   EXPECT_EQ(notices.notices[2].Kind, TLogNotice::TKind::Failed);
 }
 
-// Mounts a small tmpfs for the life of the object; Mounted() is false where that is not allowed
-// (not root, or root without CAP_SYS_ADMIN as in a container), and Error() tells why.
-class TSmallTmpfs {
- public:
-  TSmallTmpfs(const fs::path& at, const char* size) : at_(at) {
-    fs::create_directories(at_);
-    mounted_ = ::mount("tarvelin-test", at_.c_str(), "tmpfs", 0, size) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~TSmallTmpfs() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Error() const { return error_; }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
-// Fills the file system with one file; returns its name.
-fs::path FillUp(const fs::path& folder) {
-  const fs::path filler = folder / "filler";
-  std::ofstream out(filler, std::ios::binary);
-  const std::string block(4096, 'f');
-  while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
-  }
-  return filler;
-}
-
 TEST(CsvWriter, AFullFileSystemLeavesNoTornLineAndLoggingResumes) {
   TempDir dir;
-  TSmallTmpfs disk(dir / "disk", "size=64k");
+  test::TSmallTmpfs disk(dir / "disk", "size=64k");
   if (!disk.Mounted()) GTEST_SKIP() << "needs root with CAP_SYS_ADMIN to mount a tmpfs: " << disk.Error();
   const fs::path file = dir / "disk/Log/Graph1.csv";
   TNoticeLog notices;
@@ -261,7 +233,7 @@ TEST(CsvWriter, AFullFileSystemLeavesNoTornLineAndLoggingResumes) {
 
   add(10);
   EXPECT_TRUE(writer.ProcessOnce(t += 250ms));
-  const fs::path filler = FillUp(dir / "disk");
+  const fs::path filler = test::FillUp(dir / "disk");
   add(100);
   EXPECT_TRUE(writer.ProcessOnce(t += 250ms));
   EXPECT_TRUE(writer.Failed());
@@ -301,6 +273,185 @@ TEST(CsvWriter, AFullFileSystemLeavesNoTornLineAndLoggingResumes) {
   EXPECT_GT(lines.size() - 1, 20u) << "the lines before the disk filled and after it was freed";
   EXPECT_EQ(lines.back(), added.back());
   EXPECT_EQ(int64_t(lines.size() - 1) + notices.notices[1].LostLines, int64_t(added.size()));
+}
+
+// Tells every writer of the log to end and write what is queued, and closes as the program does,
+// letting go a writer still busy after `limit`; returns what standard error said.
+std::string CloseAsTheProgramDoes(const TLog& log, std::chrono::milliseconds limit,
+                                  int64_t* unwritten = nullptr) {
+  const std::vector<std::shared_ptr<TThreadLog>> writers = log.Writers();
+  for (const auto& w : writers) {
+    w->SetFlushOnEnd(true);
+    w->Terminate();
+  }
+  ::testing::internal::CaptureStderr();
+  const int64_t count = JoinLogWriters(writers, TThreadLog::Clock::now(), limit);
+  if (unwritten) *unwritten = count;
+  return ::testing::internal::GetCapturedStderr();
+}
+
+// Lines the file refuses at the close are counted on standard error with the system's reason,
+// whatever made the file refuse them, and the count names exactly the lines that are not in the
+// file. The first batch leaves the file's last page with room for a line and a half: on a full
+// disk one more line goes in, and the torn half is cut off.
+TEST(CsvLog, TheCloseCountsTheLinesItsFileRefusedWithTheReason) {
+  struct Case {
+    const char* name;
+    int error;
+    size_t closeLinesTaken;
+    std::function<void(const test::TSmallTmpfs& disk, const fs::path& at)> spoil;
+  };
+  const Case cases[] = {
+      {"a full disk", ENOSPC, 1, [](const test::TSmallTmpfs&, const fs::path& at) { test::FillUp(at); }},
+      {"a read-only folder", EROFS, 0,
+       // A writer between its write and its close keeps the file system busy for a moment.
+       [](const test::TSmallTmpfs& disk, const fs::path&) {
+         ASSERT_TRUE(
+             test::WaitUntil([&] { return disk.TurnReadOnly().empty(); }, "the disk to turn read-only"));
+       }},
+  };
+  // 3 + 10 x 356 bytes fill the first page but for 533 bytes.
+  const auto line = [](size_t i) {
+    std::string l = "line" + std::to_string(i) + ";";
+    l.resize(354, 'p');
+    return l;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    test::TSmallTmpfs disk(dir / "disk", "size=64k");
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root with CAP_SYS_ADMIN to mount a tmpfs: " << disk.Error();
+    const fs::path file = dir / "disk/Graph1.csv";
+    TLog log(file.string(), "H");
+    log.Resume();
+    for (size_t i = 0; i < 10; ++i) log.Add(line(i));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return test::ReadFileBytes(file).size() == 3 + 10 * 356; }, "the first batch"));
+    c.spoil(disk, dir / "disk");
+    for (size_t i = 10; i < 15; ++i) log.Add(line(i));
+
+    int64_t unwritten = 0;
+    const std::string errors = CloseAsTheProgramDoes(log, 20s, &unwritten);
+    std::vector<std::string> expected = {"H"};
+    for (size_t i = 0; i < 10 + c.closeLinesTaken; ++i) expected.push_back(line(i));
+    EXPECT_EQ(test::CrLfLines(test::ReadFileBytes(file)), expected);
+    EXPECT_EQ(test::ReadFileBytes(file).size(), 3 + (10 + c.closeLinesTaken) * 356) << "a torn line is left";
+    const int64_t refused = 5 - int64_t(c.closeLinesTaken);
+    EXPECT_EQ(unwritten, refused);
+    EXPECT_EQ(errors, "Tarvelin: " + std::to_string(refused) + " line(s) were not written to the CSV log \"" +
+                          file.string() + "\": " + std::generic_category().message(c.error) + "\n");
+  }
+}
+
+// A write that lands its data and then waits until the test lets it return, from its second call
+// on, as a write to a file system that stops answering may.
+class TStallingWrite {
+ public:
+  TWriteFn Fn() {
+    return [this](int fd, const void* data, size_t size) -> ssize_t {
+      const ssize_t n = ::write(fd, data, size);
+      std::unique_lock lock(mutex_);
+      if (++calls_ < 2 || n <= 0) return n;
+      landed_ = size_t(std::count(static_cast<const char*>(data), static_cast<const char*>(data) + n, '\n'));
+      waiting_ = true;
+      cv_.wait(lock, [&] { return released_; });
+      return n;
+    };
+  }
+  bool Waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+  // Lines the waiting call has put into the file.
+  size_t Landed() {
+    std::lock_guard lock(mutex_);
+    return landed_;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int calls_ = 0;
+  bool waiting_ = false;
+  bool released_ = false;
+  size_t landed_ = 0;
+};
+
+// A writer let go at the close inside a write may or may not land the lines it was writing, so
+// the count says "up to"; but only those: the lines of the pieces the file took before are not
+// counted, and those after it and the ones queued behind it are never written. A pipe takes each
+// piece whole, so it holds no torn line either.
+TEST(CsvLog, AWriterLetGoInsideAWriteCountsOnlyWhatTheFileMayNotHaveTaken) {
+  // 88 bytes a line with its end.
+  const auto line = [](size_t i) {
+    std::string l = "line" + std::to_string(i) + ";";
+    l.resize(86, 'p');
+    return l;
+  };
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe read slowly" : "a file whose write stalls");
+    TempDir dir;
+    const std::string path = (dir / "g.csv").string();
+    std::optional<test::TSlowPipe> slow;
+    TStallingWrite stall;
+    if (pipe) {
+      slow.emplace(path);
+      ASSERT_EQ(slow->Error(), "");
+    }
+    TLog log(path, "H");
+    const std::shared_ptr<TThreadLog> writer = log.Writer();
+    if (!pipe) writer->SetWrite(stall.Fn());
+    log.Resume();
+    std::vector<std::string> added;
+    for (size_t i = 0; i < 100; ++i) {
+      added.push_back(line(i));
+      log.Add(added.back());
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return pipe ? slow->WriterWaits(::getpid()) : stall.Waiting(); },
+                                "the writer to wait inside a write"));
+    for (int i = 0; i < 3; ++i) log.Add("queued" + std::to_string(i));
+
+    const std::string errors = CloseAsTheProgramDoes(log, 1s);
+    // The pipe is read in one go: the writer cannot add to it meanwhile.
+    const std::string atLetGo = pipe ? slow->Read() : test::ReadFileBytes(path);
+    ASSERT_GE(atLetGo.size(), 2u);
+    EXPECT_EQ(atLetGo.substr(atLetGo.size() - 2), "\r\n") << "a torn line";
+    const size_t landed = pipe ? 0 : stall.Landed();
+    size_t taken = 0;  // sample lines in the file when the writer was let go
+    for (const std::string& l : test::CrLfLines(atLetGo)) taken += l == "H" ? 0 : 1;
+    const size_t counted = 103 - (taken - landed);
+    EXPECT_EQ(errors, "Tarvelin: up to " + std::to_string(counted) +
+                          " line(s) were not written to the CSV log \"" + path +
+                          "\": its file did not take them within 1 s of the close\n");
+
+    // Let through, the write lands what it held, and the writer writes nothing more.
+    if (!pipe) stall.Release();
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          if (pipe) slow->Read();
+          return writer->IsFinished();
+        },
+        "the writer let go to end"));
+    const std::string text = pipe ? slow->Read() : test::ReadFileBytes(path);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "a torn line";
+    std::vector<std::string> lines = test::CrLfLines(text);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "H");
+    lines.erase(std::remove(lines.begin(), lines.end(), "H"), lines.end());
+    ASSERT_LE(lines.size(), added.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), added.begin()))
+        << "not the first lines, whole, in order";
+    EXPECT_LE(lines.size() - (taken - landed), PIPE_BUF / 88)
+        << "more than the one piece in flight came late";
+  }
 }
 
 // Holds posted calls until the test runs them, and lets the test wait for the first one.
