@@ -331,7 +331,7 @@ TEST(CsvLog, TheCloseCountsTheLinesItsFileRefusedWithTheReason) {
     for (size_t i = 10; i < 15; ++i) log.Add(line(i));
 
     int64_t unwritten = 0;
-    const std::string errors = CloseAsTheProgramDoes(log, 20s, &unwritten);
+    const std::string errors = CloseAsTheProgramDoes(log, test::kPatience, &unwritten);
     std::vector<std::string> expected = {"H"};
     for (size_t i = 0; i < 10 + c.closeLinesTaken; ++i) expected.push_back(line(i));
     EXPECT_EQ(test::CrLfLines(test::ReadFileBytes(file)), expected);
@@ -495,7 +495,7 @@ TEST(CsvLog, NoticesReachTheMainThreadOnlyWhileTheLogLives) {
                                       [told](const TLogNotice& n) { told->push_back(n); });
     log->Resume();
     for (int i = 0; i < 10; ++i) log->Add("x");
-    ASSERT_TRUE(dispatcher.WaitForPost(20s)) << "no notice was posted";
+    ASSERT_TRUE(dispatcher.WaitForPost(test::kPatience)) << "no notice was posted";
     EXPECT_TRUE(told->empty()) << "a notice ran off the main thread";
     if (closeFirst) log.reset();
     dispatcher.RunHeld();
@@ -538,8 +538,7 @@ TEST(CsvLog, SwitchingOffAndOnKeepsTheWriterAndAddsNoEmptyLine) {
     const auto writer = log.Writer();
     for (int i = 0; i < 10; ++i) log.Add("a");
     // Ten lines go at the next poll.
-    for (int i = 0; i < 100 && !fs::exists(file); ++i) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(fs::exists(file));
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(file); }, "the first lines"));
     log.Suspend();
     EXPECT_TRUE(log.IsSuspended());
     log.Add("lost");
@@ -561,8 +560,7 @@ TEST(CsvLog, AnotherLetterCaseIsAnotherFile) {
     TLog log(upper.string(), "H");
     log.Resume();
     for (int i = 0; i < 10; ++i) log.Add("a");
-    for (int i = 0; i < 100 && !fs::exists(upper); ++i) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(fs::exists(upper));
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(upper); }, "the first lines"));
 
     auto writer = log.Writer();
     log.SetFileName((dir / "." / "Graph1.csv").string());  // the same file, spelled otherwise
@@ -588,7 +586,7 @@ TEST(CsvLog, AReplacedWriterTakesNoLineMeantForTheNewFile) {
     log.Resume();
     const auto replaced = log.Writer();
     log.SetFileName(after.string());
-    ASSERT_TRUE(replaced->WaitFor(20s)) << "the replaced writer did not end";
+    ASSERT_TRUE(replaced->WaitFor(test::kPatience)) << "the replaced writer did not end";
     for (int i = 0; i < 10; ++i) log.Add("b" + std::to_string(i));
     // Its body cannot be held between its checkpoint and its poll, so the test makes the poll.
     EXPECT_FALSE(replaced->ProcessOnce(TThreadLog::Clock::now() + 2s));
@@ -655,7 +653,7 @@ TEST(CsvLog, AWriterStalledPastTheCloseBoundIsLetGoAndItsLinesAreCounted) {
                           " line(s) were not written to the CSV log \"" + stalledPath +
                           "\": its file did not take them within 1 s of the close\n");
     stalled.Release();
-    ASSERT_TRUE(held->WaitFor(20s)) << "the writer let go never ended";
+    ASSERT_TRUE(held->WaitFor(test::kPatience)) << "the writer let go never ended";
     EXPECT_EQ(stalled.Read(), "") << "lines told lost were written after all";
     if (replaced) {
       EXPECT_EQ(test::ReadFileBytes(nextPath), "H\r\nqueued0\r\nqueued1\r\nqueued2\r\n");

@@ -270,16 +270,15 @@ TEST_F(ProgramTest, ResetClearsAPageAndKeepsItSampling) {
   TProgram& p = Open();
   p.StartPage(1);
   TPingInfo& info = *p.Clusters()[0]->PingInfo[1];
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return info.Sent > 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return info.Sent > 2; }, test::kPatience));
   p.ResetStatistics(1);
   EXPECT_EQ(info.Sent, 0);
   EXPECT_EQ(info.Lost, 0);
   EXPECT_TRUE(p.PageRunning(1));
-  EXPECT_TRUE(dispatcher.PumpUntil([&] { return info.Sent > 0; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(dispatcher.PumpUntil([&] { return info.Sent > 0; }, test::kPatience));
   // The overall page's reset also empties its tables.
   p.StartPage(0);
-  ASSERT_TRUE(
-      dispatcher.PumpUntil([&] { return p.Clusters()[2]->PingInfo[0]->Sent > 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return p.Clusters()[2]->PingInfo[0]->Sent > 0; }, test::kPatience));
   p.ResetStatistics(0);
   EXPECT_EQ(p.Clusters()[2]->PingInfo[0]->Sent, 0);
   EXPECT_EQ(messages.Count(), 0);
@@ -470,11 +469,11 @@ TEST_F(ProgramTest, AnUnwritableLogIsToldInTheUsersLanguageAndSoIsItsResumption)
     prompt.Infos.clear();
     p.SetLoggingEnabled(true);
     for (int i = 0; i < 10; ++i) p.Log(1)->Add("a;" + std::to_string(i));
-    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, test::kPatience))
         << "the failure was not told";
     std::filesystem::remove(blocker);
     for (int i = 0; i < 10; ++i) p.Log(1)->Add("b;" + std::to_string(i));
-    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Infos.empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Infos.empty(); }, test::kPatience))
         << "the resumption was not told";
     ASSERT_NO_FATAL_FAILURE(Close());
 
@@ -532,7 +531,7 @@ TEST_F(ProgramTest, LogFailuresArrivingWhileABoxIsOpenShareTheNextBox) {
     EXPECT_EQ(prompt.Errors.size(), 1u) << "a box opened over the open one";
   };
   for (int i = 0; i < 10; ++i) p.Log(0)->Add("x");
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, test::kPatience));
   ASSERT_EQ(prompt.Errors.size(), 2u);
   EXPECT_NE(prompt.Errors[0].find(files[0]), std::string::npos);
   const size_t gap = prompt.Errors[1].find("\r\n\r\n");
@@ -579,7 +578,7 @@ TEST_F(ProgramTest, ALogThatKeepsFailingWhileABoxIsOpenWaitsAsOneStory) {
     dispatcher.PumpOnce();
   };
   add("lost");
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, test::kPatience));
   dispatcher.PumpFor(std::chrono::milliseconds(50));
   ASSERT_NO_FATAL_FAILURE(Close());  // writes what is still queued
   // The resumption after the first box, the failure it was followed by, and the last resumption
@@ -651,7 +650,7 @@ TEST_F(ProgramTest, EveryLostLineIsToldByALaterResumptionOfItsFile) {
       ASSERT_TRUE(turn('F'));
     } else {
       for (int i = 0; i < 10; ++i) p.Log(1)->Add("line");
-      ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, std::chrono::seconds(20)));
+      ASSERT_TRUE(dispatcher.PumpUntil([&] { return !prompt.Errors.empty(); }, test::kPatience));
     }
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(prompt.WhileErrorOpen) << "no box opened";
