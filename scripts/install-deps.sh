@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   iproute2 nftables procps
-  xvfb xauth fonts-dejavu-core openbox libx11-dev libxcb1-dev libxcb-xtest0-dev
+  xvfb xauth fonts-dejavu-core openbox metacity libx11-dev libxcb1-dev libxcb-xtest0-dev
   python3 openssl locales
   nlohmann-json3-dev
   fping mtr-tiny traceroute

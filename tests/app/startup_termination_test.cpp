@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,8 +29,7 @@ namespace {
 using test::TShownWindow;
 using test::TXDesktop;
 
-// Only a backstop against a hang: far above any busy machine's start or close.
-constexpr std::chrono::seconds kPatience(60);
+using test::kPatience;
 
 // The settings file as a user's earlier run left it: a window maximized at a place of its own,
 // two clusters of an older catalogue, the update check on (so that a newer catalogue is offered)
@@ -100,53 +98,6 @@ std::string Differences(const TValues& before, const TValues& after, const std::
   }
   return text;
 }
-
-// What the user does on the keyboard of the test's desktop.
-class TKeyboard {
- public:
-  explicit TKeyboard(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {}
-  ~TKeyboard() { xcb_disconnect(connection_); }
-  TKeyboard(const TKeyboard&) = delete;
-  TKeyboard& operator=(const TKeyboard&) = delete;
-
-  static constexpr xcb_keysym_t kReturn = 0xff0d, kEscape = 0xff1b;
-
-  // The window the keys go to.
-  xcb_window_t Focus() {
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
-        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free);
-    return focus ? focus->focus : xcb_window_t(XCB_NONE);
-  }
-
-  // Presses and releases the key of a key symbol in the window that has the focus; false when the
-  // server has no key for it.
-  bool Press(xcb_keysym_t symbol) {
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
-    const xcb_keycode_t first = setup->min_keycode;
-    const uint8_t count = uint8_t(setup->max_keycode - first + 1);
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
-        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count),
-                                       nullptr),
-        &std::free);
-    if (!map) return false;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-    const int perCode = map->keysyms_per_keycode;
-    for (int code = 0; code < count; ++code) {
-      if (syms[code * perCode] != symbol) continue;
-      xcb_test_fake_input(connection_, XCB_KEY_PRESS, uint8_t(first + code), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                          0);
-      xcb_test_fake_input(connection_, XCB_KEY_RELEASE, uint8_t(first + code), XCB_CURRENT_TIME, XCB_NONE, 0,
-                          0, 0);
-      // A round trip: the server has taken both once it answers.
-      std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-      return true;
-    }
-    return false;
-  }
-
- private:
-  xcb_connection_t* connection_;
-};
 
 class StartUpTermination : public ::testing::Test {
  protected:
@@ -278,22 +229,19 @@ TEST_F(StartUpTermination, ARequestDuringTheDamagedFileBoxKeepsTheFile) {
 TEST_F(StartUpTermination, WhatTheUserAnsweredBeforeTheRequestStands) {
   struct Case {
     const char* answer;
-    xcb_keysym_t key;
+    xcb_keysym_t key;  // Return (the default, Yes) or Escape
     const char *clustersDate, *clusterCount;
   };
-  for (const Case c : {Case{"Yes", TKeyboard::kReturn, "01.01.2030", "6"},
-                       Case{"No", TKeyboard::kEscape, "31.01.2023", "2"}}) {
+  for (const Case c : {Case{"Yes", 0xff0d, "01.01.2030", "6"}, Case{"No", 0xff1b, "31.01.2023", "2"}}) {
     SCOPED_TRACE(c.answer);
     test::WriteFileBytes(Path("Tarvelin.json"), EarlierSettings(/*debugMode=*/true));
     PutNewerCatalogue();
     const TValues before = ValuesOf(Path("Tarvelin.json"));
     Start(/*debugQuestion=*/true);
     ASSERT_TRUE(WaitForBox("the offer of a newer cluster list"));
-    TKeyboard keyboard(desktop_->Display());
     // The window manager gives a new box the focus once it has framed it.
-    ASSERT_TRUE(test::WaitUntil([&] { return keyboard.Focus() == lastBox_; }, "the box to have the focus",
-                                kPatience));
-    ASSERT_TRUE(keyboard.Press(c.key));
+    ASSERT_TRUE(test::WaitUntil([&] { return desktop_->Focus() == lastBox_; }, "the box to have the focus"));
+    ASSERT_TRUE(desktop_->Type(c.key));
     ASSERT_TRUE(WaitForBox("the offer to download the debug information"));
     RequestEnd(SIGTERM);
 

@@ -1,11 +1,13 @@
 // The program's window on a desktop whose window manager frames it, as every X11 desktop does:
-// the built program under Xvfb with openbox, its frame read off the screen, its place read back
-// from the settings file, run after run. The stored place is the frame's top-left corner.
+// the built program under Xvfb with openbox (or metacity), its frame read off the screen, moved
+// and sized by the pointer on that frame, its place read back from the settings file, run after
+// run. The stored place is the frame's top-left corner.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -27,11 +29,11 @@ namespace {
 using test::TScreenRect;
 using test::TShownWindow;
 using test::TXDesktop;
+using TManager = TXDesktop::TManager;
 
 constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 1000;
-// Only a backstop against a hang: far above any busy machine's start or move.
-constexpr std::chrono::seconds kPatience(60);
+using test::kPatience;
 
 // The window's values of the settings file.
 struct TStoredPlace {
@@ -47,9 +49,11 @@ std::ostream& operator<<(std::ostream& out, const TStoredPlace& p) {
 
 class WindowPlace : public ::testing::Test {
  protected:
+  virtual TManager Manager() const { return TManager::Openbox; }
+
   void SetUp() override {
-    if (const std::string why = TXDesktop::Unavailable(); !why.empty()) GTEST_SKIP() << why;
-    desktop_ = std::make_unique<TXDesktop>(kScreenWidth, kScreenHeight);
+    if (const std::string why = TXDesktop::Unavailable(Manager()); !why.empty()) GTEST_SKIP() << why;
+    desktop_ = std::make_unique<TXDesktop>(kScreenWidth, kScreenHeight, Manager());
     // Clusters on loopback only, taken at once on a first run.
     test::WriteFileBytes(
         Path("ClustersList.json"),
@@ -107,8 +111,13 @@ class WindowPlace : public ::testing::Test {
     ASSERT_GT(pid_, 0);
   }
 
-  // Ends the program as a logout does; it saves as when the user closes the window.
+  // Ends the program as a logout does; it saves as when the user closes the window. The window
+  // is saved where the window system last told the program it stands, so the program first takes
+  // every event its window was sent: the window manager's word on a move the test has just seen.
   void Close() {
+    if (const std::optional<TShownWindow> w = desktop_->MainWindowOf(pid_)) {
+      EXPECT_TRUE(desktop_->Sync(w->id));
+    }
     ::kill(pid_, SIGTERM);
     int status = 0;
     const bool ended = test::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
@@ -404,6 +413,213 @@ TEST_F(WindowPlace, ABoxBeforeTheWindowIsCentredOnTheScreenAndReadable) {
 TEST_F(WindowPlace, ATerminationRequestAnswersAStartUpBox) {
   WaitForStartUpBox();
   Close();
+}
+
+// The user's mouse on the window manager's frame.
+class WindowDragBase : public WindowPlace {
+ protected:
+  // The frame this window manager draws around the window, learnt from a run at a plain place.
+  void LearnFrame() {
+    Store({400, 300, 900, 500});
+    Start();
+    const TShownWindow w = WaitAt(400, 300, 900, 500);
+    Close();
+    frameWidth_ = w.frame.width - w.client.width;
+    frameHeight_ = w.frame.height - w.client.height;
+  }
+
+  // Waits until the frame stands at `frame`, not maximized; what it showed last.
+  TShownWindow WaitForFrame(const TScreenRect& frame) {
+    return WaitForWindow([&](const TShownWindow& w) { return !w.maximized && w.frame == frame; },
+                         "the frame at " + ToString(frame));
+  }
+
+  // Presses the button at x, y, drags what it holds there by dx, dy, and waits until the frame
+  // stands at `frame`; the button stays down.
+  void Drag(int x, int y, int dx, int dy, const TScreenRect& frame) {
+    desktop_->Press(x, y);
+    desktop_->DragTo(x + dx, y + dy);
+    auto stirred = std::chrono::steady_clock::now();
+    WaitForWindow(
+        [&](const TShownWindow& w) {
+          if (!w.maximized && w.frame == frame) return true;
+          if (std::chrono::steady_clock::now() - stirred > std::chrono::milliseconds(20)) {
+            desktop_->Stir();
+            stirred = std::chrono::steady_clock::now();
+          }
+          return false;
+        },
+        "the frame dragged to " + ToString(frame));
+  }
+
+  // Drags the window by the middle of its title bar, clear of its buttons, until its frame
+  // stands at x, y; the button stays down.
+  void DragTitleBar(const TShownWindow& shown, int x, int y) {
+    const TScreenRect& f = shown.frame;
+    const int pressX = f.x + f.width / 2, pressY = f.y + (shown.client.y - f.y) / 2;
+    Drag(pressX, pressY, x - f.x, y - f.y, {x, y, f.width, f.height});
+  }
+
+  // The place of the settings file for a window whose frame stands at `frame`.
+  TStoredPlace PlaceOf(const TScreenRect& frame) const {
+    return {frame.x, frame.y, frame.width - frameWidth_, frame.height - frameHeight_, false};
+  }
+
+  int frameWidth_ = 0, frameHeight_ = 0;
+};
+
+// Under each window manager that frames it.
+class WindowDrag : public WindowDragBase, public ::testing::WithParamInterface<TManager> {
+ protected:
+  TManager Manager() const override { return GetParam(); }
+};
+
+std::string ManagerName(const ::testing::TestParamInfo<TManager>& info) {
+  return info.param == TManager::Openbox ? "Openbox" : "Metacity";
+}
+
+// A drag of a border or a corner moves that border or corner and nothing else, wherever the edges
+// it leaves stand: near a screen edge the window is not pulled onto it, and where the dragged
+// border ends near one it stays where the user let it go. What stands is what is saved.
+TEST_P(WindowDrag, ADraggedBorderMovesAloneAndIsSavedAsItStands) {
+  LearnFrame();
+  const int width = 900 + frameWidth_, height = 500 + frameHeight_;
+  // Frames whose right or bottom edge is 10 pixels from the screen's.
+  const int nearRight = kScreenWidth - 10 - width, nearBottom = kScreenHeight - 10 - height;
+  struct Case {
+    const char* name;
+    int x, y;                       // where the frame stands before the drag
+    bool left, top, right, bottom;  // the borders the pointer holds
+    int dx, dy;                     // how far it drags them
+  };
+  for (const Case& c : {
+           Case{"left to 10 px from the screen's edge", 400, 300, true, false, false, false, 10 - 400, 0},
+           Case{"left, the right edge near the screen's", nearRight, 300, true, false, false, false, -100, 0},
+           Case{"top to 10 px from the screen's edge", 400, 300, false, true, false, false, 0, 10 - 300},
+           Case{"top, the bottom edge near the screen's", 400, nearBottom, false, true, false, false, 0,
+                300 - nearBottom},
+           Case{"right to 10 px from the screen's edge", 400, 300, false, false, true, false, nearRight - 400,
+                0},
+           Case{"right, the left edge near the screen's", 10, 300, false, false, true, false, 100, 0},
+           Case{"bottom to 10 px from the screen's edge", 400, 300, false, false, false, true, 0,
+                nearBottom - 300},
+           Case{"bottom, the top edge near the screen's", 400, 10, false, false, false, true, 0, 100},
+           Case{"top-left corner to 10,10", 400, 300, true, true, false, false, 10 - 400, 10 - 300},
+           Case{"top-left corner, the other edges near the screen's", nearRight, nearBottom, true, true,
+                false, false, -100, -100},
+           Case{"bottom-right corner to 10 px from the screen's edges", 400, 300, false, false, true, true,
+                nearRight - 400, nearBottom - 300},
+           Case{"bottom-right corner, the other edges near the screen's", 10, 10, false, false, true, true,
+                100, 100},
+           Case{"top-right corner, the other edges near the screen's", 10, nearBottom, false, true, true,
+                false, 100, -100},
+           Case{"bottom-left corner, the other edges near the screen's", nearRight, 10, true, false, false,
+                true, -100, 100},
+       }) {
+    SCOPED_TRACE(c.name);
+    const TScreenRect before{c.x, c.y, width, height};
+    Store(PlaceOf(before));
+    Start();
+    const TShownWindow shown = WaitForFrame(before);
+    // The pointer takes the border on the frame's edge, or a few pixels outside it where the
+    // window manager grips the border outside what it draws; a side by its middle.
+    const TScreenRect& f = shown.frame;
+    const TScreenRect& o = shown.outer;
+    const int pressX = c.left    ? f.x - std::min(3, f.x - o.x)
+                       : c.right ? f.x + f.width - 1 + std::min(3, o.x + o.width - f.x - f.width)
+                                 : f.x + f.width / 2;
+    const int pressY = c.top      ? f.y - std::min(3, f.y - o.y)
+                       : c.bottom ? f.y + f.height - 1 + std::min(3, o.y + o.height - f.y - f.height)
+                                  : f.y + f.height / 2;
+    const int left = before.x + (c.left ? c.dx : 0), top = before.y + (c.top ? c.dy : 0);
+    const int right = before.x + before.width + (c.right ? c.dx : 0);
+    const int bottom = before.y + before.height + (c.bottom ? c.dy : 0);
+    const TScreenRect after{left, top, right - left, bottom - top};
+    Drag(pressX, pressY, c.dx, c.dy, after);
+    desktop_->Release();
+    ASSERT_TRUE(desktop_->Sync(shown.id));
+    WaitForFrame(after);
+    Close();
+    EXPECT_EQ(Stored(), PlaceOf(after));
+  }
+}
+
+// The title bar dragged to within 20 pixels of a screen edge: the window lands on the edge once
+// the button is let go, and stands still under the pointer until then, where a close saves it.
+TEST_P(WindowDrag, AWindowDraggedNearAnEdgeSnapsOntoItWhenLetGo) {
+  LearnFrame();
+  const int width = 900 + frameWidth_, height = 500 + frameHeight_;
+  struct Case {
+    int x, y;          // where the drag leaves the frame
+    int landX, landY;  // where it lands
+  };
+  for (const Case c : {Case{15, 180, 0, 180}, Case{10, 10, 0, 0},
+                       Case{kScreenWidth - width - 12, kScreenHeight - height - 7, kScreenWidth - width,
+                            kScreenHeight - height},
+                       Case{30, 180, 30, 180}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    const TScreenRect before{400, 300, width, height};
+    Store(PlaceOf(before));
+    Start();
+    const TShownWindow shown = WaitForFrame(before);
+    DragTitleBar(shown, c.x, c.y);
+    ASSERT_TRUE(desktop_->Sync(shown.id));
+    WaitForFrame({c.x, c.y, width, height});
+    desktop_->Release();
+    WaitForFrame({c.landX, c.landY, width, height});
+    Close();
+    EXPECT_EQ(Stored(), PlaceOf({c.landX, c.landY, width, height}));
+  }
+}
+
+// A half maximize is the window manager's change of size, and so is the way back: the window
+// returns to where it stood, near a screen edge too, and is not snapped onto it.
+TEST_P(WindowDrag, AHalfMaximizedWindowComesBackToItsPlace) {
+  LearnFrame();
+  const TScreenRect place{10, 300, 900 + frameWidth_, 500 + frameHeight_};
+  Store(PlaceOf(place));
+  Start();
+  const TShownWindow shown = WaitForFrame(place);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    desktop_->SetMaximizedVertically(shown.id, true);
+    WaitForWindow([](const TShownWindow& w) { return w.frame.height == kScreenHeight; },
+                  "the window as high as the screen");
+    ASSERT_TRUE(desktop_->Sync(shown.id));
+    desktop_->SetMaximizedVertically(shown.id, false);
+    WaitForFrame(place);
+    ASSERT_TRUE(desktop_->Sync(shown.id));
+    WaitForFrame(place);
+  }
+  Close();
+  EXPECT_EQ(Stored(), PlaceOf(place));
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowDrag, ::testing::Values(TManager::Openbox, TManager::Metacity),
+                         ManagerName);
+
+// Metacity tells the program where the window stands at each step of a drag, and refuses a move
+// the program asks for meanwhile.
+class WindowDragUnderMetacity : public WindowDragBase {
+ protected:
+  TManager Manager() const override { return TManager::Metacity; }
+};
+
+// Ended while the user still holds the window by its title bar near an edge: the window stands
+// where the pointer took it, and that is saved, not a place the program would have given it.
+TEST_F(WindowDragUnderMetacity, AWindowClosedWhileDraggedIsSavedWhereItStands) {
+  LearnFrame();
+  const TScreenRect before{400, 300, 900 + frameWidth_, 500 + frameHeight_};
+  const TScreenRect held{10, 10, before.width, before.height};
+  Store(PlaceOf(before));
+  Start();
+  const TShownWindow shown = WaitForFrame(before);
+  DragTitleBar(shown, held.x, held.y);
+  ASSERT_TRUE(desktop_->Sync(shown.id));
+  WaitForFrame(held);
+  Close();
+  desktop_->Release();
+  EXPECT_EQ(Stored(), PlaceOf(held));
 }
 
 }  // namespace

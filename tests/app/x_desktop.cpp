@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -78,14 +79,16 @@ std::string ToString(const TScreenRect& r) {
          std::to_string(r.height);
 }
 
-std::string TXDesktop::Unavailable() {
+std::string TXDesktop::Unavailable(TManager manager) {
   if (!OnPath("Xvfb")) return "needs Xvfb (Debian package xvfb) for an X server of the test's own";
-  if (!OnPath("openbox"))
+  if (manager == TManager::Openbox && !OnPath("openbox"))
     return "needs openbox (Debian package openbox), a window manager that frames windows";
+  if (manager == TManager::Metacity && !OnPath("metacity"))
+    return "needs metacity (Debian package metacity), a window manager that frames windows";
   return {};
 }
 
-TXDesktop::TXDesktop(int width, int height, TManager manager) : managed_(manager == TManager::Openbox) {
+TXDesktop::TXDesktop(int width, int height, TManager manager) : managed_(manager != TManager::None) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> env;
@@ -115,14 +118,19 @@ TXDesktop::TXDesktop(int width, int height, TManager manager) : managed_(manager
 
   if (!managed_) return;
   env.push_back("DISPLAY=" + Display());
-  manager_ = Spawn({"openbox", "--sm-disable"}, env);
+  const std::string name = manager == TManager::Openbox ? "openbox" : "metacity";
+  // Metacity draws its frames itself, with no compositor to ask for.
+  manager_ =
+      Spawn(manager == TManager::Openbox ? std::vector<std::string>{name, "--sm-disable"}
+                                         : std::vector<std::string>{name, "--sm-disable", "--no-composite"},
+            env);
   // The window manager is ready once it names itself on the root window.
   const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Cardinals(root_, check, XCB_ATOM_WINDOW).empty()) {
     if (std::chrono::steady_clock::now() > end || ::waitpid(manager_, nullptr, WNOHANG) == manager_) {
       Shutdown();
-      throw std::runtime_error("openbox did not start on " + Display());
+      throw std::runtime_error(name + " did not start on " + Display());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -160,6 +168,7 @@ std::vector<TShownWindow> TXDesktop::WindowsOf(pid_t pid, const std::string& typ
   const xcb_atom_t stateAtom = Atom("_NET_WM_STATE");
   const xcb_atom_t vert = Atom("_NET_WM_STATE_MAXIMIZED_VERT");
   const xcb_atom_t horz = Atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  const xcb_atom_t extentsAtom = Atom("_NET_FRAME_EXTENTS");
   std::vector<TShownWindow> found;
   // Without a window manager nobody lists the clients: the mapped windows on the root are all.
   std::vector<uint32_t> clients;
@@ -178,6 +187,11 @@ std::vector<TShownWindow> TXDesktop::WindowsOf(pid_t pid, const std::string& typ
     const std::vector<uint32_t> owner = Cardinals(id, pidAtom, XCB_ATOM_CARDINAL);
     const std::vector<uint32_t> types = Cardinals(id, typeAtom, XCB_ATOM_ATOM);
     if (owner.empty() || pid_t(owner[0]) != pid || types.empty() || types[0] != wanted) continue;
+    // A window manager lists a window as it takes it over, before its frame is on screen to be
+    // seen or clicked.
+    auto attributes = Owned(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, id), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
     TShownWindow w;
     w.id = id;
     auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
@@ -194,8 +208,14 @@ std::vector<TShownWindow> TXDesktop::WindowsOf(pid_t pid, const std::string& typ
     }
     auto outer = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, frame), nullptr));
     if (!outer) continue;
-    w.frame = {outer->x, outer->y, outer->width + 2 * outer->border_width,
+    w.outer = {outer->x, outer->y, outer->width + 2 * outer->border_width,
                outer->height + 2 * outer->border_width};
+    // left, right, top, bottom
+    const std::vector<uint32_t> extents = Cardinals(id, extentsAtom, XCB_ATOM_CARDINAL);
+    w.frame = extents.size() == 4 ? TScreenRect{w.client.x - int(extents[0]), w.client.y - int(extents[2]),
+                                                w.client.width + int(extents[0] + extents[1]),
+                                                w.client.height + int(extents[2] + extents[3])}
+                                  : w.outer;
     int axes = 0;
     for (const uint32_t s : Cardinals(id, stateAtom, XCB_ATOM_ATOM)) axes += (s == vert) + (s == horz);
     w.maximized = axes == 2;
@@ -234,6 +254,11 @@ void TXDesktop::SetMaximized(xcb_window_t window, bool maximized) {
   SendToRoot(window, Atom("_NET_WM_STATE"),
              {maximized ? 1U : 0U, Atom("_NET_WM_STATE_MAXIMIZED_VERT"), Atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
               2U, 0});
+}
+
+void TXDesktop::SetMaximizedVertically(xcb_window_t window, bool maximized) {
+  SendToRoot(window, Atom("_NET_WM_STATE"),
+             {maximized ? 1U : 0U, Atom("_NET_WM_STATE_MAXIMIZED_VERT"), 0, 2U, 0});
 }
 
 bool TXDesktop::Sync(xcb_window_t window) {
@@ -286,6 +311,66 @@ void TXDesktop::ConfigureClient(xcb_window_t window, const TScreenRect& client) 
       connection_, window,
       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
   xcb_flush(connection_);
+}
+
+void TXDesktop::Press(int x, int y) {
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y), 0);
+  xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  xcb_flush(connection_);
+  pointerX_ = x;
+  pointerY_ = y;
+}
+
+void TXDesktop::DragTo(int x, int y) {
+  // Steps of a few pixels, as the pointer reports a hand's move.
+  constexpr int kSteps = 12;
+  const int fromX = pointerX_, fromY = pointerY_;
+  for (int i = 1; i <= kSteps; ++i) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                        int16_t(fromX + (x - fromX) * i / kSteps), int16_t(fromY + (y - fromY) * i / kSteps),
+                        0);
+  }
+  xcb_flush(connection_);
+  pointerX_ = x;
+  pointerY_ = y;
+}
+
+void TXDesktop::Stir() {
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(pointerX_ + 1),
+                      int16_t(pointerY_), 0);
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(pointerX_),
+                      int16_t(pointerY_), 0);
+  xcb_flush(connection_);
+}
+
+void TXDesktop::Release() {
+  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  xcb_flush(connection_);
+}
+
+bool TXDesktop::Type(xcb_keysym_t symbol) {
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  const xcb_keycode_t first = setup->min_keycode;
+  const uint8_t count = uint8_t(setup->max_keycode - first + 1);
+  auto map = Owned(xcb_get_keyboard_mapping_reply(
+      connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr));
+  if (!map) return false;
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
+  for (int code = 0; code < count; ++code) {
+    if (symbols[code * map->keysyms_per_keycode] != symbol) continue;
+    for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+      xcb_test_fake_input(connection_, type, uint8_t(first + code), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
+                          0);
+    // A round trip: the server has taken both once it answers.
+    Focus();
+    return true;
+  }
+  return false;
+}
+
+xcb_window_t TXDesktop::Focus() {
+  auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  return focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 }  // namespace tv::test

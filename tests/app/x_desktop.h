@@ -1,7 +1,7 @@
 #pragma once
 // A desktop of the test's own, as a user's X11 desktop is: an X server (Xvfb) with a window
-// manager that frames every window (openbox), and what a pager or the user's mouse can ask of
-// that window manager. Windows are read off the screen as the X server has them.
+// manager that frames every window (openbox or metacity), and what a pager or the user's mouse
+// can ask of that window manager. Windows are read off the screen as the X server has them.
 
 #include <sys/types.h>
 #include <xcb/xcb.h>
@@ -21,20 +21,23 @@ std::string ToString(const TScreenRect& r);
 // One top-level window of a program as the screen shows it.
 struct TShownWindow {
   xcb_window_t id = 0;
-  TScreenRect frame;   // the window manager's frame around it
+  TScreenRect frame;   // the window manager's frame around it, as it tells its extents
   TScreenRect client;  // the program's own area
+  // The window manager's own window around it, which takes the pointer on the frame's borders:
+  // the frame, or larger where the window manager grips the borders outside what it draws.
+  TScreenRect outer;
   bool maximized = false;
 };
 
 class TXDesktop {
  public:
-  // Why no desktop can be made here (Xvfb or openbox missing), or empty.
-  static std::string Unavailable();
+  // A screen of width x height with openbox or metacity running on it, or with no window manager
+  // at all (as a bare X session, where nothing frames or maximizes a window); throws when it
+  // cannot be made.
+  enum class TManager { Openbox, Metacity, None };
+  // Why no desktop with this window manager can be made here (a program missing), or empty.
+  static std::string Unavailable(TManager manager = TManager::Openbox);
 
-  // A screen of width x height with openbox running on it, or with no window manager at all
-  // (as a bare X session, where nothing frames or maximizes a window); throws when it cannot be
-  // made.
-  enum class TManager { Openbox, None };
   TXDesktop(int width, int height, TManager manager = TManager::Openbox);
   ~TXDesktop();
   TXDesktop(const TXDesktop&) = delete;
@@ -51,6 +54,8 @@ class TXDesktop {
   // restores it.
   void MoveFrame(xcb_window_t window, int x, int y);
   void SetMaximized(xcb_window_t window, bool maximized);
+  // Maximizes the window in height alone, or restores it from that, as a half maximize does.
+  void SetMaximizedVertically(xcb_window_t window, bool maximized);
   // Returns once the program of a window has taken every event the window was sent before, as it
   // answers the window manager's ping then; false when it never answers.
   bool Sync(xcb_window_t window);
@@ -58,6 +63,22 @@ class TXDesktop {
   void CloseWindow(xcb_window_t window);
   // Moves and sizes a window's own area, as a tool does on a desktop without a window manager.
   void ConfigureClient(xcb_window_t window, const TScreenRect& client);
+
+  // The user's mouse, through the server's test extension: the left button pressed at a point,
+  // the pointer moved to another in steps as a hand moves it, the button let go.
+  void Press(int x, int y);
+  void DragTo(int x, int y);
+  void Release();
+  // A window manager may take the first moves of a drag only to begin it, after the pointer has
+  // passed them: the pointer stirs a pixel and comes back to where it is, as a hand resting on
+  // the mouse does, for the window manager to follow it there.
+  void Stir();
+
+  // The user's keyboard: the key of a key symbol (XK_Return 0xff0d, XK_Escape 0xff1b) pressed and
+  // let go in the window that has the focus, once the server has taken both; false when it has no
+  // key for the symbol. And the window the keys go to.
+  bool Type(xcb_keysym_t symbol);
+  xcb_window_t Focus();
 
  private:
   void Shutdown();
@@ -72,6 +93,7 @@ class TXDesktop {
   xcb_window_t root_ = 0;
   bool managed_ = true;
   uint32_t pings_ = 0;
+  int pointerX_ = 0, pointerY_ = 0;
 };
 
 }  // namespace tv::test

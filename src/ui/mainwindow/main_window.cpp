@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <functional>
 
 #include "platform/file_version.h"
 #include "probe/cluster_factory.h"
@@ -33,6 +35,12 @@
 #include "ui/mainwindow/page_rules.h"
 #include "ui/mainwindow/window_services.h"
 #include "ui/ui_text.h"
+
+#ifdef TARVELIN_WITH_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 
 namespace tv {
 
@@ -53,6 +61,23 @@ std::vector<QRect> AvailableScreens() {
 
 const char* const kFontSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12",
                                   "13", "14", "16", "18", "20", "22", "24"};
+
+// The window system's own word on where a window stands: the move and resize events of its
+// handle, which only the window system raises, never a request of the program's.
+class TToldGeometry final : public QObject {
+ public:
+  TToldGeometry(QWindow* handle, std::function<void(const QEvent&)> told)
+      : QObject(handle), told_(std::move(told)) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->spontaneous() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+      told_(*event);
+    return false;
+  }
+
+ private:
+  std::function<void(const QEvent&)> told_;
+};
 
 }  // namespace
 
@@ -647,10 +672,11 @@ TWindowState TMain::CaptureWindowState() const {
     // A maximized window has another frame (or none): its normal place is the one it last stood
     // at in its normal state; one that has never stood there keeps the stored place.
     if (!ShownMaximized()) {
-      w.WindowLeft = NormalFramePos(geometry()).x();
-      w.WindowTop = NormalFramePos(geometry()).y();
-      w.WindowWidth = width();
-      w.WindowHeight = height();
+      const QRect client = Told();
+      w.WindowLeft = NormalFramePos(client).x();
+      w.WindowTop = NormalFramePos(client).y();
+      w.WindowWidth = client.width();
+      w.WindowHeight = client.height();
     } else if (normalPlace_.client.isValid()) {
       w.WindowLeft = normalPlace_.frame.x();
       w.WindowTop = normalPlace_.frame.y();
@@ -683,6 +709,16 @@ void TMain::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   ReportStage("shown");
+  if (QWindow* handle = windowHandle()) {
+    handle->installEventFilter(new TToldGeometry(handle, [this](const QEvent& told) {
+      QRect client = Told();
+      if (told.type() == QEvent::Move)
+        client.moveTopLeft(static_cast<const QMoveEvent&>(told).pos());
+      else
+        client.setSize(static_cast<const QResizeEvent&>(told).size());
+      told_ = client;
+    }));
+  }
   // Where the platform frames the window at once, nothing moves it after this.
   ScheduleGeometry();
   tmAutoStart_->start();
@@ -712,12 +748,14 @@ void TMain::FollowFrame() {
   // the next change (a maximize right after).
   normalPlace_ = {place.FramePos,
                   QRect(place.FramePos + QPoint(frame.left(), frame.top()), place.ClientSize)};
+  told_ = normalPlace_.client;
   // A window that opened maximized opened at that size, whatever its normal one.
   if (!openedMaximized_) openedSize_ = place.ClientSize;
 }
 
-QMargins TMain::NormalFrame() const {
-  if (!normalFrame_.isNull()) return normalFrame_;
+QMargins TMain::NormalFrame() const { return normalFrame_.isNull() ? FrameNow() : normalFrame_; }
+
+QMargins TMain::FrameNow() const {
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
   return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
@@ -736,8 +774,10 @@ bool TMain::ScreenSized() const {
   // may lag behind as well: a window manager may size the window where it stood before it moves
   // it.
   const auto covers = [&](QSize s) { return s.width() >= area.width() && s.height() >= area.height(); };
-  return covers(frameGeometry().size()) || covers(geometry().marginsAdded(NormalFrame()).size());
+  return covers(Told().marginsAdded(FrameNow()).size()) || covers(Told().marginsAdded(NormalFrame()).size());
 }
+
+QRect TMain::Told() const { return told_.isValid() ? told_ : geometry(); }
 
 bool TMain::ShownMaximized() const {
   return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && ScreenSized();
@@ -752,20 +792,72 @@ void TMain::FollowGeometry() {
   if ((windowState() & Qt::WindowMinimized) || ScreenSized()) {
     if (stayedNormal_) leftNormalAt_ = normalPlace_.client;
     stayedNormal_ = false;
+    ForgetUserMove();
     return;
   }
-  const QRect client = geometry();
+  const QRect client = Told();
   const QPoint frame = NormalFramePos(client);
-  const bool userMove = stayedNormal_ && normalPlace_.client.isValid() && frame != normalPlace_.frame &&
-                        client != leftNormalAt_;
+  if (stayedNormal_ && normalPlace_.client.isValid()) {
+    // Only a move keeps the size. Any change of size before the window is let go makes it no
+    // move: a resize from any edge or corner leaves the edges the user did not touch where they
+    // are, and one by the window manager (a half maximize, a tiling) is its own. The window
+    // system may tell a change of place and size in two parts, the size first.
+    if (client.size() != normalPlace_.client.size())
+      placeChange_ = std::max(placeChange_, TPlaceChange::Resized);
+    else if (frame != normalPlace_.frame && client != leftNormalAt_)
+      placeChange_ = std::max(placeChange_, TPlaceChange::Moved);
+    if (placeChange_ != TPlaceChange::None) {
+      // Looked at again once the window has stood still for a while.
+      if (!letGoTimer_) {
+        letGoTimer_ = new QTimer(this);
+        letGoTimer_->setInterval(40);
+        connect(letGoTimer_, &QTimer::timeout, this, [this] { SnapWhenLetGo(); });
+      }
+      letGoTimer_->start();
+    }
+  }
   normalPlace_ = {frame, client};
   stayedNormal_ = true;
-  if (!userMove || windowHandle() == nullptr || windowHandle()->screen() == nullptr) return;
-  // The user's move or resize snaps to the edges of the work area. Moved by the distance, the
-  // window lands right whatever frame the window system tells at the moment.
-  const QPoint snapped = SnapToWorkArea(frame, client.marginsAdded(NormalFrame()).size(),
-                                        windowHandle()->screen()->availableGeometry());
-  if (snapped != frame) move(pos() + (snapped - frame));
+}
+
+void TMain::ForgetUserMove() {
+  placeChange_ = TPlaceChange::None;
+  if (letGoTimer_) letGoTimer_->stop();
+}
+
+void TMain::SnapWhenLetGo() {
+  // The window manager moves the window with the pointer until the button is let go, and a move
+  // of the program's meanwhile fights it (or is refused). Nothing tells the program of the end of
+  // that drag: the buttons are looked at until they are up.
+  if (PointerButtonsHeld()) return;
+  const bool moved = placeChange_ == TPlaceChange::Moved;
+  ForgetUserMove();
+  if (!moved || !isVisible() || windowHandle() == nullptr || windowHandle()->screen() == nullptr) return;
+  // The user's move snaps to the edges of the work area. Moved by the distance from where Qt
+  // believes the window is, it lands right whatever frame the window system tells at the moment.
+  const QPoint snapped =
+      SnapToWorkArea(normalPlace_.frame, normalPlace_.client.marginsAdded(NormalFrame()).size(),
+                     windowHandle()->screen()->availableGeometry());
+  if (snapped != normalPlace_.frame) move(pos() + (snapped - NormalFramePos(geometry())));
+}
+
+bool TMain::PointerButtonsHeld() const {
+#ifdef TARVELIN_WITH_XCB
+  // Qt sees no button that the window manager holds the pointer with; the X server does. (Other
+  // platforms may answer for X11 too, without a connection or with one of their own.)
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection != nullptr && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xcb_window_t(winId())), nullptr);
+    if (reply != nullptr) {
+      const bool held = reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
+      std::free(reply);
+      return held;
+    }
+  }
+#endif
+  return QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
 void TMain::changeEvent(QEvent* event) {
@@ -774,6 +866,7 @@ void TMain::changeEvent(QEvent* event) {
   // A change of state is the window manager's: what it moves then is no move of the user's.
   if (stayedNormal_) leftNormalAt_ = normalPlace_.client;
   stayedNormal_ = false;
+  ForgetUserMove();
   FollowFrame();
   ScheduleGeometry();
 }

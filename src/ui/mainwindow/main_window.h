@@ -204,9 +204,18 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   // Fits the window once with the first frame it gets in its normal state.
   void FollowFrame();
   // Takes a change of the window's geometry once the window system has told all of it: notes
-  // where the window stands in its normal state, and snaps a user's move to the work area.
+  // where the window stands in its normal state, and snaps a user's move to the work area once
+  // the user has let the window go.
   void FollowGeometry();
   void ScheduleGeometry();
+  // The window's client area as the window system last told it: a place the program asked for
+  // counts once the window system has put the window there, and never where it refused.
+  QRect Told() const;
+  // Snaps the user's move once the window is let go: no mouse button held any more, as the window
+  // manager follows the pointer until then. And forgets a move that is not to be snapped.
+  void SnapWhenLetGo();
+  void ForgetUserMove();
+  bool PointerButtonsHeld() const;
   // The window is as large as the available area of its screen, as a maximized one is, wherever
   // the window system says it stands at the moment.
   bool ScreenSized() const;
@@ -216,6 +225,7 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   // The frame around the window in its normal state: the one the window manager gave it first,
   // else the one told now. And where that frame's top-left corner is around a client area.
   QMargins NormalFrame() const;
+  QMargins FrameNow() const;  // the frame the window system tells at the moment
   QPoint NormalFramePos(const QRect& client) const;
   void FillLogList();
   void FillOptionsList();
@@ -343,6 +353,12 @@ class TMain : public QMainWindow, public IMainWindowHooks {
   // move of the user's, not a change of state.
   bool stayedNormal_ = false;
   bool geometryPending_ = false;
+  QRect told_;  // see Told(); none before the window system has told anything
+  // What has become of the window's place in its normal state since it was last let go, and the
+  // timer that looks whether it is let go once it stands still.
+  enum class TPlaceChange { None, Moved, Resized };
+  TPlaceChange placeChange_ = TPlaceChange::None;
+  QTimer* letGoTimer_ = nullptr;
   bool destroying_ = false;
   // Why echoes cannot be sent, from the worker that opened a handle to the window; the user
   // hears each cause (rights refused, any other failure) once per run, not per thread.
