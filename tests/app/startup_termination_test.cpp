@@ -160,21 +160,10 @@ class StartUpTermination : public ::testing::Test {
   // Sends the request and waits for the program to end, as a close ends it and without its main
   // window ever on screen.
   void RequestEnd(int signal) {
-    ASSERT_EQ(::kill(pid_, signal), 0);
-    int status = 0;
     bool windowShown = false;
-    const bool ended = test::WaitUntil(
-        [&] {
-          windowShown = windowShown || desktop_->MainWindowOf(pid_).has_value();
-          return ::waitpid(pid_, &status, WNOHANG) == pid_;
-        },
-        "the program to end", kPatience);
-    if (!ended) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
+    const int status = test::RequestEnd(
+        pid_, signal, [&] { windowShown = windowShown || desktop_->MainWindowOf(pid_).has_value(); });
     pid_ = -1;
-    EXPECT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_FALSE(windowShown) << "the main window was shown";
   }

@@ -104,17 +104,8 @@ TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
   // end the program all the same, and only the untouched file goes unchecked.
   ASSERT_TRUE(folder.MakeReadOnly());
   const std::string writable = folder.StillWritable();
-  ::kill(pid, SIGTERM);
-
-  // A hang would wait here for ever; the limit is only a backstop far above any busy machine's close.
-  int status = 0;
-  const bool ended = test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
-                                     "the program to end after one request", std::chrono::seconds(90));
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  EXPECT_TRUE(ended);
+  // One request: a hang would wait here for ever.
+  const int status = test::RequestEnd(pid, SIGTERM);
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
   if (!writable.empty()) GTEST_SKIP() << "the close's save cannot be made to fail here: " << writable;
   EXPECT_EQ(test::ReadFileBytes(settingsPath), settings);

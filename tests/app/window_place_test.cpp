@@ -118,16 +118,8 @@ class WindowPlace : public ::testing::Test {
     if (const std::optional<TShownWindow> w = desktop_->MainWindowOf(pid_)) {
       EXPECT_TRUE(desktop_->Sync(w->id));
     }
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = test::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
-                                       "the program to end", kPatience);
-    if (!ended) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
+    const int status = test::RequestEnd(pid_, SIGTERM);
     pid_ = -1;
-    EXPECT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/wait_until.h"
 
 extern char** environ;
 
@@ -72,6 +74,26 @@ inline bool CatchesTerm(pid_t pid) {
     }
   }
   return false;
+}
+
+// Sends a request (SIGTERM, SIGINT) and waits for the program to end, looking at `meanwhile` at
+// each turn; the program is killed once the backstop has passed. Its wait status, with the failure
+// of a program that never ended.
+inline int RequestEnd(pid_t pid, int signal, const std::function<void()>& meanwhile = {}) {
+  EXPECT_EQ(::kill(pid, signal), 0);
+  int status = 0;
+  const bool ended = WaitUntil(
+      [&] {
+        if (meanwhile) meanwhile();
+        return ::waitpid(pid, &status, WNOHANG) == pid;
+      },
+      "the program to end");
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended);
+  return status;
 }
 
 }  // namespace tv::test
