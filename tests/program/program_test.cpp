@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -796,12 +797,16 @@ TEST_F(ProgramTest, ClosingWaitsForALogFileThatStallsPastTheJointLimit) {
   ASSERT_TRUE(test::WaitUntil([&] { return p.Log(0)->Queued() == 0; }, "the writer to take its batch"));
   lines.push_back("queued;behind");
   p.Log(0)->Add(lines.back());
+  // Noted before the release: the writer's open returns the moment the pipe has a reader, which may
+  // be before the releasing thread has taken the reader's descriptor in hand.
+  std::atomic<bool> releasing{false};
   std::thread release([&] {
     std::this_thread::sleep_for(kWorkerJoinLimit + std::chrono::seconds(1));
+    releasing = true;
     stalled.Release();
   });
   program.reset();
-  const bool waited = stalled.Released();
+  const bool waited = releasing.load();
   release.join();
   EXPECT_TRUE(waited) << "the close ended while the log's file still stalled";
   // Each batch opens the pipe anew, which is an empty file each time: it gets the header.

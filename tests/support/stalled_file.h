@@ -32,7 +32,6 @@ class TStalledFile {
     if (fd_.load() >= 0) return;
     fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   }
-  bool Released() const { return fd_.load() >= 0; }
   // Everything written since the release, as far as it has arrived.
   const std::string& Read() {
     const int fd = fd_.load();
