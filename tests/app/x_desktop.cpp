@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/patience.h"
+
 extern char** environ;
 
 namespace tv::test {
@@ -126,7 +128,7 @@ TXDesktop::TXDesktop(int width, int height, TManager manager) : managed_(manager
             env);
   // The window manager is ready once it names itself on the root window.
   const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto end = std::chrono::steady_clock::now() + kPatience;
   while (Cardinals(root_, check, XCB_ATOM_WINDOW).empty()) {
     if (std::chrono::steady_clock::now() > end || ::waitpid(manager_, nullptr, WNOHANG) == manager_) {
       Shutdown();
@@ -277,7 +279,7 @@ bool TXDesktop::Sync(xcb_window_t window) {
   event.data.data32[2] = window;
   xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
   xcb_flush(connection_);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto end = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < end) {
     auto next = Owned(xcb_poll_for_event(connection_));
     if (!next) {
@@ -346,6 +348,22 @@ void TXDesktop::Stir() {
 void TXDesktop::Release() {
   xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
   xcb_flush(connection_);
+  // A window manager holds the pointer while it moves or sizes a window, and lets it go as it ends
+  // the drag, when it also tells the window where it stands: the pointer is free once it has.
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < end) {
+    auto grab = Owned(xcb_grab_pointer_reply(
+        connection_,
+        xcb_grab_pointer(connection_, 0, root_, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                         XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
+      xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+      xcb_flush(connection_);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool TXDesktop::Type(xcb_keysym_t symbol) {

@@ -65,7 +65,8 @@ class TXDesktop {
   void ConfigureClient(xcb_window_t window, const TScreenRect& client);
 
   // The user's mouse, through the server's test extension: the left button pressed at a point,
-  // the pointer moved to another in steps as a hand moves it, the button let go.
+  // the pointer moved to another in steps as a hand moves it, the button let go (once the window
+  // manager has let the pointer go too, so has ended the drag).
   void Press(int x, int y);
   void DragTo(int x, int y);
   void Release();
