@@ -5,16 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -22,6 +19,7 @@
 #include "support/file_bytes.h"
 #include "support/loopback_echo.h"
 #include "support/program_process.h"
+#include "support/small_tmpfs.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
 
@@ -34,21 +32,12 @@ namespace {
 // container).
 class TFolderThatTurnsReadOnly {
  public:
-  TFolderThatTurnsReadOnly() {
-    mounted_ = ::mount("tarvelin-test", folder_.Path().c_str(), "tmpfs", 0, "size=4m") == 0;
-    if (!mounted_) mountError_ = std::strerror(errno);
-  }
   ~TFolderThatTurnsReadOnly() {
-    if (mounted_) {
-      ::umount2(folder_.Path().c_str(), MNT_DETACH);
-    } else {
-      ::chmod(folder_.Path().c_str(), 0755);
-    }
+    if (!disk_.Mounted()) ::chmod(folder_.Path().c_str(), 0755);
   }
   std::string Path() const { return folder_.Path(); }
   bool MakeReadOnly() {
-    if (mounted_)
-      return ::mount(nullptr, folder_.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (disk_.Mounted()) return disk_.TurnReadOnly().empty();
     return ::chmod(folder_.Path().c_str(), 0555) == 0;
   }
   // After MakeReadOnly: "" when a new file is refused in the folder, else why it is not.
@@ -58,17 +47,16 @@ class TFolderThatTurnsReadOnly {
     if (fd < 0) return {};
     ::close(fd);
     ::unlink(probe.c_str());
-    if (mounted_) return "the folder's file system takes new files after its read-only remount";
+    if (disk_.Mounted()) return "the folder's file system takes new files after its read-only remount";
     return "the folder takes new files without write permission, which does not bind this process "
            "(CAP_DAC_OVERRIDE), and no read-only file system can be mounted on it instead (needs "
            "CAP_SYS_ADMIN; mount: " +
-           mountError_ + ")";
+           disk_.Error() + ")";
   }
 
  private:
   test::TTestFolder folder_{"tv_term"};
-  bool mounted_ = false;
-  std::string mountError_;
+  test::TSmallTmpfs disk_{folder_.Dir(), "size=4m"};
 };
 
 TEST(ProgramTermination, OneRequestEndsTheProgramWhenTheClosesSaveFails) {
