@@ -507,6 +507,54 @@ TEST(CsvLog, NoticesReachTheMainThreadOnlyWhileTheLogLives) {
   }
 }
 
+// Lines lost while the file fails are counted once: by the notice that logging has resumed, or,
+// where the file never came back before the close, by the close itself, with the reason.
+TEST(CsvLog, LinesLostWhileTheFileFailsAreCountedOnceByTheResumptionOrByTheClose) {
+  for (const bool comesBack : {false, true}) {
+    SCOPED_TRACE(comesBack ? "the file comes back" : "the file never comes back");
+    TempDir dir;
+    std::ofstream(dir / "blocker") << "x";
+    const std::string file = (dir / "blocker/g.csv").string();
+    THeldDispatcher dispatcher;
+    std::vector<TLogNotice> told;
+    TLog log(file, "H", &dispatcher, [&told](const TLogNotice& n) { told.push_back(n); });
+    log.Writer()->SetRetryDelay(std::chrono::milliseconds(0));
+    log.Resume();
+    for (int i = 0; i < 10; ++i) log.Add("lost" + std::to_string(i));
+    ASSERT_TRUE(dispatcher.WaitForPost(test::kPatience)) << "the failure was not told";
+    dispatcher.RunHeld();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Kind, TLogNotice::TKind::Failed);
+    if (comesBack) {
+      fs::remove(dir / "blocker");
+      fs::create_directory(dir / "blocker");
+    }
+    // A second batch while the box of the first failure is still up.
+    for (int i = 0; i < 10; ++i) log.Add("second" + std::to_string(i));
+    if (comesBack) {
+      ASSERT_TRUE(dispatcher.WaitForPost(test::kPatience)) << "the resumption was not told";
+      dispatcher.RunHeld();
+      ASSERT_EQ(told.size(), 2u);
+      EXPECT_EQ(told[1].Kind, TLogNotice::TKind::Resumed);
+      EXPECT_EQ(told[1].LostLines, 10);
+    }
+
+    int64_t unwritten = -1;
+    const std::string errors = CloseAsTheProgramDoes(log, test::kPatience, &unwritten);
+    if (comesBack) {
+      EXPECT_EQ(errors, "");
+      EXPECT_EQ(unwritten, 0);
+      std::string expected = "H\r\n";
+      for (int i = 0; i < 10; ++i) expected += "second" + std::to_string(i) + "\r\n";
+      EXPECT_EQ(test::ReadFileBytes(file), expected);
+    } else {
+      EXPECT_EQ(errors, "Tarvelin: 20 line(s) were not written to the CSV log \"" + file +
+                            "\": " + std::generic_category().message(ENOTDIR) + "\n");
+      EXPECT_EQ(unwritten, 20);
+    }
+  }
+}
+
 TEST(CsvLog, WritesHeaderOnceSeparatesRunsAndFlushesAtDestroy) {
   TempDir dir;
   const auto file = dir / "Log/OverallGraph.csv";
